@@ -1,0 +1,112 @@
+// The host utility library's services (WyUtility), over hostsim's model state.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "state.h"
+
+#if defined(_WIN32)
+#define HOSTSIM_SERVICE extern "C" __declspec(dllexport)
+#else
+#define HOSTSIM_SERVICE extern "C" __attribute__((visibility("default")))
+#endif
+
+using hostsim::detail::answer;
+using hostsim::detail::record;
+using hostsim::detail::state;
+
+namespace {
+
+std::string idList(const int* ids, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += " " + std::to_string(ids[i]);
+  return out;
+}
+
+std::string trimmed(const char* text, std::size_t len) {
+  std::string s(text, len);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+HOSTSIM_SERVICE void GTSTRG(const int* id, char* text, std::size_t text_len, int* count,
+                            int* error) {
+  record("GTSTRG", std::to_string(*id));
+  std::memset(text, ' ', text_len);
+  auto it = state().strings.find(*id);
+  if (it == state().strings.end() || !it->second.readable) {
+    *count = 0;
+    *error = 1;
+    return;
+  }
+  const std::string& s = it->second.text;
+  const std::size_t n = std::min(s.size(), text_len);
+  std::memcpy(text, s.data(), n);
+  *count = static_cast<int>(n);
+  *error = 0;
+}
+
+HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* status) {
+  record("GTARAY", std::to_string(*id));
+  auto it = state().arrays.find(*id);
+  if (it == state().arrays.end()) {
+    *count = 0;
+    *status = -1;
+    return;
+  }
+  std::copy(it->second.begin(), it->second.end(), values);
+  *count = static_cast<int>(it->second.size());
+  *status = 0;
+}
+
+HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids,
+                            const int* nids, double* value, int* error) {
+  const std::string n(name, name_len);
+  record("SYSFNC", n + idList(ids, *nids));
+  std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
+  *value = v.empty() ? 0.0 : v[0];
+  *error = 0;
+  state().functionCalls.push_back(
+      {n, std::vector<int>(ids, ids + *nids), std::vector<double>{*value}});
+}
+
+HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids,
+                            const int* nids, double* values, int* count, int* error) {
+  const std::string n(name, name_len);
+  record("SYSARY", n + idList(ids, *nids));
+  std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
+  v.resize(3, 0.0);
+  std::copy(v.begin(), v.end(), values);
+  *count = 3;
+  *error = 0;
+  state().functionCalls.push_back({n, std::vector<int>(ids, ids + *nids), v});
+}
+
+HOSTSIM_SERVICE void TIMGET(double* time) {
+  record("TIMGET", "");
+  *time = state().time;
+}
+
+HOSTSIM_SERVICE void GTGRAV(double* gravity) {
+  record("GTGRAV", "");
+  std::copy(state().gravity.begin(), state().gravity.end(), gravity);
+}
+
+HOSTSIM_SERVICE void MODIFY(const char* command, std::size_t command_len, int* error) {
+  std::string text(command, command_len);
+  record("MODIFY", trimmed(command, command_len));
+  const bool applied = hostsim::applyCommand(text);
+  state().commands.push_back({std::move(text), applied});
+  *error = applied ? 0 : 1;
+}
+
+HOSTSIM_SERVICE void ERRMES(const int* error_flag, const char* message, std::size_t message_len,
+                            const int* id, const char* end_flag, std::size_t end_flag_len) {
+  hostsim::ErrorReport r{*error_flag, std::string(message, message_len), *id,
+                         std::string(end_flag, end_flag_len)};
+  // Append first: an observer (zelto-host) may end the run from the event.
+  state().errors.push_back(r);
+  record("ERRMES", trimmed(message, message_len) + " [" + std::to_string(*id) + "] " + r.endFlag);
+}

@@ -1,0 +1,64 @@
+// The three dispatching entries: each makes the function id from PAR(1), finds the id in its
+// own routing table and calls the handler with its arguments unchanged, or reports the id as
+// invalid.
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "dispatch/entries.h"
+#include "dispatch/par.h"
+#include "dispatch/routes.h"
+#include "host/services.h"
+#include "textio/fields.h"
+
+namespace {
+
+// "Error in dispatcher subroutine conSUB: Invalid PAR(1): " and the id in four characters,
+// blank-filled to 80 and reported with id 0. Ids that do not fit in four characters show as
+// asterisks; shorter ones are right-aligned with leading blanks.
+void reportInvalid(std::string_view entry, int id) {
+  std::array<char, 80> text;
+  text.fill(' ');
+  constexpr std::string_view kHead = "Error in dispatcher subroutine ";
+  constexpr std::string_view kTail = ": Invalid PAR(1): ";
+  char* p = text.data();
+  p = std::copy(kHead.begin(), kHead.end(), p);
+  p = std::copy(entry.begin(), entry.end(), p);
+  p = std::copy(kTail.begin(), kTail.end(), p);
+  textio::formatInteger(std::span<char>(p, 4), id == par::kInvalid ? 99999 : id);
+  host::stop(std::string_view(text.data(), text.size()), 0);
+}
+
+template <typename Route>
+auto* find(std::span<const Route> routes, int id) {
+  for (const Route& r : routes) {
+    if (r.id == id) return r.handler;
+  }
+  return static_cast<decltype(routes.front().handler)>(nullptr);
+}
+
+}  // namespace
+
+ZELTO_EXPORT void CONSUB(const double* par) {
+  const int id = par::truncate(par[0]);
+  if (auto* handler = find(dispatch::controlRoutes(), id)) return handler(par);
+  reportInvalid("conSUB", id);
+}
+
+ZELTO_EXPORT void REQSUB(const int* id, const double* time, const double* par, const int* npar,
+                         const int* iflag, double* result) {
+  const int fid = par::truncate(par[0]);
+  if (auto* handler = find(dispatch::requestRoutes(), fid)) {
+    return handler(id, time, par, npar, iflag, result);
+  }
+  reportInvalid("reqSUB", fid);
+}
+
+ZELTO_EXPORT void VARSUB(const int* id, const double* time, const double* par, const int* npar,
+                         const int* dflag, const int* iflag, double* value) {
+  const int fid = par::truncate(par[0]);
+  if (auto* handler = find(dispatch::variableRoutes(), fid)) {
+    return handler(id, time, par, npar, dflag, iflag, value);
+  }
+  reportInvalid("varSUB", fid);
+}
