@@ -1,6 +1,7 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "sweptsteer/handlers.h"
 
 namespace dispatch {
 namespace {
@@ -9,6 +10,11 @@ constexpr ControlRoute kControl[] = {
     // command
 
     // sweptsteer
+    {102, CON102},
+    {1153, CON1153},
+    {1155, CON1155},
+    {1159, CON1159},
+    {1162, CON1162},
 
     // handsoff
 
@@ -18,6 +24,8 @@ constexpr ControlRoute kControl[] = {
 
 constexpr RequestRoute kRequest[] = {
     // sweptsteer
+    {1154, REQ1154},
+    {1155, REQ1155},
 
     // handsoff
 
