@@ -1,6 +1,8 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "handsoff/handsoff.h"
+#include "measure/measure.h"
 
 namespace dispatch {
 namespace {
@@ -11,6 +13,10 @@ constexpr ControlRoute kControl[] = {
     // sweptsteer
 
     // handsoff
+    {206, CON206},
+    {207, CON207},
+    {1163, CON1163},
+    {1167, CON1167},
 
     // vehchar
     {0, nullptr},
@@ -20,13 +26,18 @@ constexpr RequestRoute kRequest[] = {
     // sweptsteer
 
     // handsoff
+    {203, REQ203},
+    {1163, REQ1163},
 
     // measure
+    {204, REQ204},
+    {1164, REQ1164},
     {0, nullptr},
 };
 
 constexpr VariableRoute kVariable[] = {
     // measure
+    {1101, VAR1101},
     {0, nullptr},
 };
 
