@@ -104,7 +104,9 @@ TEST_P(Command, CarriesTheNegatedAngle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Angles, Command,
-    ::testing::Values(AngleCase{0.25, "-0.2500000", true}, AngleCase{-0.5, " 0.5000000", true},
+    ::testing::Values(AngleCase{0.25, "-0.2500000", true},
+                      // The negation of a zero angle keeps its sign, as F editing shows it.
+                      AngleCase{0.0, "-0.0000000", true}, AngleCase{-0.5, " 0.5000000", true},
                       AngleCase{-3.14159265, " 3.1415927", true},
                       AngleCase{-99.99999994, "99.9999999", true},
                       // Too wide for the field: asterisks, and the host cannot apply it.
