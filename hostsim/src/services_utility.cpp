@@ -61,8 +61,8 @@ HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* stat
   *status = 0;
 }
 
-HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids,
-                            const int* nids, double* value, int* error) {
+HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids, const int* nids,
+                            double* value, int* error) {
   const std::string n(name, name_len);
   record("SYSFNC", n + idList(ids, *nids));
   std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
@@ -72,8 +72,8 @@ HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* i
       {n, std::vector<int>(ids, ids + *nids), std::vector<double>{*value}});
 }
 
-HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids,
-                            const int* nids, double* values, int* count, int* error) {
+HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids,
+                            double* values, int* count, int* error) {
   const std::string n(name, name_len);
   record("SYSARY", n + idList(ids, *nids));
   std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));

@@ -26,6 +26,8 @@ constexpr int nearest(double value) {
 }
 
 // PAR(k), counted from 1 as the host's statements count.
-inline double at(const double* p, int k) { return p[k - 1]; }
+inline double at(const double* p, int k) {
+  return p[k - 1];
+}
 
 }  // namespace par

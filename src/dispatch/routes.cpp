@@ -49,8 +49,14 @@ constexpr std::span<const Route> routed(const Route (&table)[N]) {
 
 }  // namespace
 
-std::span<const ControlRoute> controlRoutes() { return routed(kControl); }
-std::span<const RequestRoute> requestRoutes() { return routed(kRequest); }
-std::span<const VariableRoute> variableRoutes() { return routed(kVariable); }
+std::span<const ControlRoute> controlRoutes() {
+  return routed(kControl);
+}
+std::span<const RequestRoute> requestRoutes() {
+  return routed(kRequest);
+}
+std::span<const VariableRoute> variableRoutes() {
+  return routed(kVariable);
+}
 
 }  // namespace dispatch
