@@ -13,8 +13,9 @@ double handsOffAngle = 0.0;
 
 namespace {
 
-void keepAngle(const double* par) {
-  const std::array<int, 2> markers{par::nearest(par::at(par, 2)), par::nearest(par::at(par, 3))};
+void keepAngle(const double* par, const int* npar) {
+  const std::array<int, 2> markers{par::nearest(par::at(par, npar, 2)),
+                                   par::nearest(par::at(par, npar, 3))};
   handsoff::handsOffAngle = -host::function("AZ", markers.data(), 2);
 }
 
@@ -32,14 +33,14 @@ void handOver(int id) {
 
 }  // namespace
 
-ZELTO_EXPORT void REQ1163(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void REQ1163(const int*, const double*, const double* par, const int* npar, const int*,
                           double*) {
-  keepAngle(par);
+  keepAngle(par, npar);
 }
 
-ZELTO_EXPORT void REQ203(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void REQ203(const int*, const double*, const double* par, const int* npar, const int*,
                          double*) {
-  keepAngle(par);
+  keepAngle(par, npar);
 }
 
 ZELTO_EXPORT void CON1167(const double*) {

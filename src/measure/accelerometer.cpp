@@ -20,12 +20,12 @@ struct Reading {
   double s;  // scale factor, unchanged
 };
 
-Reading read(const double* par) {
-  const int i = par::nearest(par::at(par, 2));
-  const int j = par::nearest(par::at(par, 3));
+Reading read(const double* par, const int* npar) {
+  const int i = par::nearest(par::at(par, npar, 2));
+  const int j = par::nearest(par::at(par, npar, 3));
   const std::array<int, 3> markers{i, j, i};
   Reading r;
-  r.s = par::at(par, 4);
+  r.s = par::at(par, npar, 4);
   r.a = host::arrayFunction("TACC", markers.data(), 3);
   const std::array<double, 3> angles = host::arrayFunction("RDISP", markers.data(), 2);
   const double theta = angles[1];
@@ -47,9 +47,9 @@ std::array<double, 3> sensed(const Reading& r) {
 
 }  // namespace
 
-ZELTO_EXPORT void REQ1164(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void REQ1164(const int*, const double*, const double* par, const int* npar, const int*,
                           double* result) {
-  const std::array<double, 3> f = sensed(read(par));
+  const std::array<double, 3> f = sensed(read(par, npar));
   result[1] = f[0];
   result[2] = f[1];
   result[3] = f[2];
@@ -58,9 +58,9 @@ ZELTO_EXPORT void REQ1164(const int*, const double*, const double* par, const in
   result[7] = 0.0;
 }
 
-ZELTO_EXPORT void REQ204(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void REQ204(const int*, const double*, const double* par, const int* npar, const int*,
                          double* result) {
-  const Reading r = read(par);
+  const Reading r = read(par, npar);
   const double s = r.s;
   const double ax = r.a[0], ay = r.a[1], az = r.a[2];
   result[1] = (-(G * r.sinTheta) * r.sinPhi - ax) * s;
@@ -71,9 +71,9 @@ ZELTO_EXPORT void REQ204(const int*, const double*, const double* par, const int
   result[7] = 0.0;
 }
 
-ZELTO_EXPORT void VAR1101(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void VAR1101(const int*, const double*, const double* par, const int* npar, const int*,
                           const int*, double* value) {
-  const int k = par::nearest(par::at(par, 5));
-  const std::array<double, 3> f = sensed(read(par));
+  const int k = par::nearest(par::at(par, npar, 5));
+  const std::array<double, 3> f = sensed(read(par, npar));
   *value = k == 1 ? f[0] : k == 2 ? f[1] : f[2];
 }

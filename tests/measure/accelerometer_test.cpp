@@ -199,6 +199,16 @@ TEST(HostCalls, TheRequestFlagChangesNothing) {
   EXPECT_EQ(hostsim::functionCalls().size(), 4u);
 }
 
+// Elements a statement does not pass read as 0, never past the host's array: no K selects the
+// vertical component, no scale gives zeros.
+TEST(ShortStatements, MissingElementsReadAsZero) {
+  script({100, 200, 300}, {0, 0, 0});
+  EXPECT_EQ(zt::variable({1101, 1, 2, 2.0}), (G + 300) * 2.0);
+  const zt::Result r = zt::request({1164, 1, 2}, kHostValues);
+  EXPECT_EQ(std::abs(r[1]) + std::abs(r[2]) + std::abs(r[3]), 0.0);
+  EXPECT_EQ(r[0], kHostValues[0]);
+}
+
 TEST(Exports, EachHandlerAnswersUnderItsOwnName) {
   script({100, 200, 300}, {0, 0.3, 0.4});
   EXPECT_EQ(zt::requestNamed("REQ1164", {1164, 1, 2, 1}, kHostValues),
