@@ -1,6 +1,8 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "handsoff/handsoff.h"
+#include "measure/measure.h"
 #include "sweptsteer/handlers.h"
 
 namespace dispatch {
@@ -17,6 +19,10 @@ constexpr ControlRoute kControl[] = {
     {1162, CON1162},
 
     // handsoff
+    {206, CON206},
+    {207, CON207},
+    {1163, CON1163},
+    {1167, CON1167},
 
     // vehchar
     {0, nullptr},
@@ -28,13 +34,18 @@ constexpr RequestRoute kRequest[] = {
     {1155, REQ1155},
 
     // handsoff
+    {203, REQ203},
+    {1163, REQ1163},
 
     // measure
+    {204, REQ204},
+    {1164, REQ1164},
     {0, nullptr},
 };
 
 constexpr VariableRoute kVariable[] = {
     // measure
+    {1101, VAR1101},
     {0, nullptr},
 };
 
