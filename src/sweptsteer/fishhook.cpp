@@ -42,8 +42,9 @@ struct Parameters {
   int level;    // the last element: 2 or more turns file work on
 };
 
-Parameters take(const double* par, int count) {
-  auto element = [&](int k) { return k <= count ? par::at(par, k) : 0.0; };
+Parameters take(const double* par, const int* npar) {
+  auto element = [&](int k) { return par::at(par, npar, k); };
+  const int count = *npar;
   Parameters p;
   p.velocity = element(2);
   p.direction = par::nearest(element(3));
@@ -139,7 +140,7 @@ void logToFile(const Parameters& p) {
 ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
                           double* result) {
   textio::CallScope call;
-  const Parameters p = take(par, *npar);
+  const Parameters p = take(par, npar);
   if (p.level >= 2) logToFile(p);
   result[1] = p.velocity;
   result[2] = p.initialVelocity;

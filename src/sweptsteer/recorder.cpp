@@ -54,11 +54,12 @@ struct Reading {
   double angle;         // steering wheel, degrees
 };
 
-// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6).
-Reading readVehicle(const double* par) {
-  const int azIds[2] = {par::nearest(par::at(par, 2)), par::nearest(par::at(par, 3))};
-  const int accIds[3] = {par::nearest(par::at(par, 4)), par::nearest(par::at(par, 5)),
-                         par::nearest(par::at(par, 6))};
+// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6); an element past the
+// count reads as 0.
+Reading readVehicle(const double* par, const int* npar) {
+  auto marker = [&](int k) { return par::nearest(par::at(par, npar, k)); };
+  const int azIds[2] = {marker(2), marker(3)};
+  const int accIds[3] = {marker(4), marker(5), marker(6)};
   const double radians = host::function("AZ", azIds, 2);
   const std::array<double, 3> acc = host::arrayFunction("TACC", accIds, 3);
   return {std::fabs(acc[1] / kGravity), -(kDegreesPerRadian * radians)};
@@ -128,12 +129,12 @@ void combineSides() {
 
 }  // namespace
 
-ZELTO_EXPORT void REQ1155(const int*, const double*, const double* par, const int*, const int*,
+ZELTO_EXPORT void REQ1155(const int*, const double*, const double* par, const int* npar, const int*,
                           double*) {
-  const int side = par::nearest(par::at(par, 7));
+  const int side = par::nearest(par::at(par, npar, 7));
   if (side != kRight && side != kLeft) return;
   const bool left = side == kLeft;
-  const Reading r = readVehicle(par);
+  const Reading r = readVehicle(par, npar);
 
   // Samples in the band are kept whether or not the side's fit is done. A NaN acceleration
   // fails every comparison: it is neither kept nor a crossing.
@@ -150,8 +151,10 @@ ZELTO_EXPORT void REQ1155(const int*, const double*, const double* par, const in
 ZELTO_EXPORT void CON1155(const double* par) {
   const int side = par::nearest(par::at(par, 7));
   if (side == kRight || side == kLeft) {
-    // The angle is read as the recorder reads it, though only the acceleration is used.
-    const Reading r = readVehicle(par);
+    // The angle is read as the recorder reads it, though only the acceleration is used. A
+    // control statement passes no count: PAR(2) to PAR(6) are read as they are.
+    const int count = 7;
+    const Reading r = readVehicle(par, &count);
     if (r.acceleration <= kBandHigh) (side == kLeft ? leftShort : rightShort) = 1;
     return;
   }
