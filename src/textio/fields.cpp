@@ -111,14 +111,11 @@ Field integerField(std::array<char, 24>& buffer, long long value, std::size_t wi
   return fit({{buffer.data(), static_cast<std::size_t>(end - buffer.data())}}, width);
 }
 
-std::size_t widthOf(int width) {
-  return static_cast<std::size_t>(width);
-}
-
 }  // namespace
 
 void text(Line& line, std::string_view literal) {
   const std::size_t n = std::min(literal.size(), kLineCapacity - line.size);
+  if (n == 0) return;
   std::memcpy(line.chars.data() + line.size, literal.data(), n);
   line.size += n;
 }
@@ -129,14 +126,16 @@ void blanks(Line& line, std::size_t n) {
 
 void fixed(Line& line, double value, int width, int decimals) {
   if (width < 0) return;
+  const auto w = static_cast<std::size_t>(width);
   FixedBuffer buffer;
-  append(line, fixedField(buffer, value, widthOf(width), decimals), widthOf(width));
+  append(line, fixedField(buffer, value, w, decimals), w);
 }
 
 void integer(Line& line, long long value, int width) {
   if (width < 0) return;
+  const auto w = static_cast<std::size_t>(width);
   std::array<char, 24> buffer;
-  append(line, integerField(buffer, value, widthOf(width)), widthOf(width));
+  append(line, integerField(buffer, value, w), w);
 }
 
 void formatFixed(std::span<char> out, double value, int decimals) {
@@ -201,11 +200,12 @@ double toDouble(const Digits& digits, long long exponent, bool negative) {
     }
     // Far outside the range of doubles either way; keeps the exponent short.
     e = std::clamp(e, -100000LL, 100000LL);
+    const bool large = static_cast<long long>(n) + e > 0;  // the value is 0.digits × 10^(n + e)
     text[n++] = 'e';
     char* const end = std::to_chars(text.data() + n, text.data() + text.size(), e).ptr;
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec == std::errc::result_out_of_range) {
-      value = e + static_cast<long long>(n) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      value = large ? std::numeric_limits<double>::infinity() : 0.0;
     }
   }
   return negative ? -value : value;
