@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -54,13 +55,15 @@ struct Mismatches {
 class Gfortran : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(ZELTO_GFORTRAN).empty()) {
-      GTEST_SKIP() << "no gfortran was found when the build was configured; the comparison with "
-                      "GNU Fortran's runtime needs it to compile fields_reference.f90";
+    const std::string gfortran = ZELTO_GFORTRAN;
+    if (gfortran.empty() || !std::filesystem::exists(gfortran)) {
+      GTEST_SKIP() << "no gfortran (looked for when the build was configured: \"" << gfortran
+                   << "\"); the comparison with GNU Fortran's runtime needs it to compile "
+                      "fields_reference.f90";
     }
     zt::freshWorkdir();
-    const std::string compile = std::string("\"") + ZELTO_GFORTRAN + "\" -o fields_reference \"" +
-                                ZELTO_FIELDS_REFERENCE + "\"";
+    const std::string compile =
+        "\"" + gfortran + "\" -o fields_reference \"" + ZELTO_FIELDS_REFERENCE + "\"";
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
   }
 
