@@ -1,12 +1,15 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "command/command.h"
 
 namespace dispatch {
 namespace {
 
 constexpr ControlRoute kControl[] = {
     // command
+    {1154, CON1154},
+    {1161, CON1161},
 
     // sweptsteer
 
