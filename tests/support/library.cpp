@@ -44,10 +44,12 @@ void* entry(const char* name) {
 
 using Control = void(const double*);
 using Request = void(const int*, const double*, const double*, const int*, const int*, double*);
-using Variable = void(const int*, const double*, const double*, const int*, const int*,
-                      const int*, double*);
+using Variable = void(const int*, const double*, const double*, const int*, const int*, const int*,
+                      double*);
 
-void controlNamed(const char* name, std::vector<double> par) { entryAs<Control>(name)(par.data()); }
+void controlNamed(const char* name, std::vector<double> par) {
+  entryAs<Control>(name)(par.data());
+}
 
 Result requestNamed(const char* name, std::vector<double> par, Result initial) {
   const int id = 1;
@@ -58,7 +60,9 @@ Result requestNamed(const char* name, std::vector<double> par, Result initial) {
   return initial;
 }
 
-void control(std::vector<double> par) { controlNamed("CONSUB", std::move(par)); }
+void control(std::vector<double> par) {
+  controlNamed("CONSUB", std::move(par));
+}
 
 Result request(std::vector<double> par, Result initial) {
   return requestNamed("REQSUB", std::move(par), initial);
@@ -89,8 +93,8 @@ std::filesystem::path freshWorkdir() {
     if (c == '/') c = '_';
   }
   std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("zelto-" + name + "-" + std::to_string(rd()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("zelto-" + name + "-" + std::to_string(rd()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
