@@ -1,6 +1,7 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "command/command.h"
 #include "handsoff/handsoff.h"
 #include "measure/measure.h"
 #include "sweptsteer/handlers.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr ControlRoute kControl[] = {
     // command
+    {1154, CON1154},
+    {1161, CON1161},
 
     // sweptsteer
     {102, CON102},
