@@ -95,4 +95,89 @@ std::array<char, 200> command(const Line& line) {
   return out;
 }
 
+// Temporary bodies for the vehchar branch until the input field kinds land on main; the
+// version on main replaces both at merge.
+double readFixed(std::string_view field, int decimals, bool* ok) {
+  char buf[128];
+  std::size_t n = 0;
+  for (char c : field) {
+    if (c != ' ' && n + 1 < sizeof buf) buf[n++] = c;
+  }
+  if (ok) *ok = true;
+  if (n == 0) return 0.0;
+  auto fail = [&] {
+    if (ok) *ok = false;
+    return 0.0;
+  };
+  std::size_t i = 0;
+  char mant[160];
+  std::size_t m = 0;
+  if (buf[i] == '+' || buf[i] == '-') mant[m++] = buf[i++];
+  bool point = false;
+  std::size_t digits = 0;
+  for (; i < n; ++i) {
+    if (buf[i] >= '0' && buf[i] <= '9') {
+      mant[m++] = buf[i];
+      ++digits;
+    } else if (buf[i] == '.' && !point) {
+      mant[m++] = '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return fail();
+  long exponent = 0;
+  if (i < n) {
+    if (buf[i] == 'E' || buf[i] == 'e' || buf[i] == 'D' || buf[i] == 'd') ++i;
+    int sign = 1;
+    if (i < n && (buf[i] == '+' || buf[i] == '-')) sign = buf[i++] == '-' ? -1 : 1;
+    if (i == n) return fail();
+    for (; i < n; ++i) {
+      if (buf[i] < '0' || buf[i] > '9') return fail();
+      if (exponent < 100000) exponent = exponent * 10 + (buf[i] - '0');
+    }
+    exponent *= sign;
+  }
+  if (!point) exponent -= decimals;
+  auto [end, ec] = std::to_chars(mant + m, mant + sizeof mant, exponent);
+  (void)ec;
+  const std::size_t expStart = m;
+  std::memmove(mant + m + 1, mant + m, static_cast<std::size_t>(end - (mant + m)));
+  mant[expStart] = 'e';
+  const char* last = end + 1;
+  const char* first = mant[0] == '+' ? mant + 1 : mant;
+  double value = 0.0;
+  auto r = std::from_chars(first, last, value);
+  if (r.ec == std::errc::result_out_of_range) {
+    return (mant[0] == '-' ? -1.0 : 1.0) * (exponent > 0 ? HUGE_VAL : 0.0);
+  }
+  if (r.ec != std::errc() || r.ptr != last) return fail();
+  return value;
+}
+
+std::size_t readFree(std::string_view text, std::span<double> out) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (count < out.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == ',')) ++i;
+    if (i == text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != ',') ++j;
+    char item[128];
+    const std::size_t n = std::min(j - i, sizeof item);
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = text[i + k];
+      item[k] = (c == 'D' || c == 'd') ? 'e' : c;
+    }
+    const char* first = item[0] == '+' ? item + 1 : item;
+    double value = 0.0;
+    auto r = std::from_chars(first, item + n, value);
+    if (r.ec != std::errc() || r.ptr != item + n) break;
+    out[count++] = value;
+    i = j;
+  }
+  return count;
+}
+
 }  // namespace textio
