@@ -1,6 +1,7 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "vehchar/conversion.h"
 
 namespace dispatch {
 namespace {
@@ -13,6 +14,8 @@ constexpr ControlRoute kControl[] = {
     // handsoff
 
     // vehchar
+    {122, CON122},
+    {1151, CON1151},
     {0, nullptr},
 };
 
