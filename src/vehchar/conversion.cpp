@@ -36,8 +36,8 @@ bool vehicleNameWanted() {
   return std::any_of(value.begin(), value.end(), [](char c) { return c != ' '; });
 }
 
-// "ARRAY/779, NUM =" and the total weight in %9.4f. A weight the host could not take as a number
-// (a division by zero gravity, or none to divide) is reported instead and nothing is sent.
+// "ARRAY/779, NUM =" and the total weight in %9.4f. A total of zero, or one that is no finite
+// number (weights divided by a zero gravity), is reported instead and nothing is sent.
 void sendTotalWeight(const VehicleCharacteristics& values, int handlerId) {
   if (!values.poundUnits && values.gravityZ == 0.0) {
     host::stop("GRAVITY Z IS ZERO. ARRAY/779 NOT SET.", handlerId);
@@ -59,12 +59,13 @@ void sendTotalWeight(const VehicleCharacteristics& values, int handlerId) {
 
 void convert(const double* par, int handlerId) {
   textio::CallScope call;
-  const bool useVehicleName = handlerId == 1151 && vehicleNameWanted();
+  const bool con1151 = handlerId == 1151;
+  const bool useVehicleName = con1151 && vehicleNameWanted();
   const int stringId = par::truncate(par::at(par, 2));
   const int updateSwitch = par::truncate(par::at(par, 3));
 
   textio::FileName controlName;
-  if (!textio::fetchFileName(stringId, controlName)) return;
+  if (!textio::fetchFileName(stringId, controlName)) return;  // reported; the run stops
   // Nothing is written to the control file: an existing one keeps its content.
   if (!textio::open(kControlUnit, controlName.view(), textio::Mode::CreateOrOverwrite, handlerId)) {
     return;
@@ -79,17 +80,19 @@ void convert(const double* par, int handlerId) {
   }
   if (!textio::open(kFormUnit, fileName(control.vhifile), textio::Mode::CreateOrOverwrite,
                     handlerId)) {
+    // Reported; the report is let go unread, the control file stays as after a missing report.
     textio::close(kReportUnit);
     return;
   }
   const VehicleCharacteristics values = readReport(kReportUnit);
 
+  // The global VEHNUM: CON1151 writes 80 characters (the vehname text, or "CAE_Tag" and blanks),
+  // CON122 the seven of "CAE_Tag".
   Text vehicleNumber = blankText();
   std::copy(kVehicleTag.begin(), kVehicleTag.end(), vehicleNumber.begin());
   if (useVehicleName) vehicleNumber = control.vehname;
   const std::string_view vehicleNumberText =
-      handlerId == 1151 ? std::string_view(vehicleNumber.data(), vehicleNumber.size())
-                        : kVehicleTag;
+      con1151 ? std::string_view(vehicleNumber.data(), vehicleNumber.size()) : kVehicleTag;
   writeForm(kFormUnit, control, values, vehicleNumberText);
 
   textio::close(kFormUnit);
