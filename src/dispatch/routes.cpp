@@ -1,6 +1,9 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "command/command.h"
+#include "handsoff/handsoff.h"
+#include "measure/measure.h"
 #include "vehchar/conversion.h"
 
 namespace dispatch {
@@ -8,10 +11,16 @@ namespace {
 
 constexpr ControlRoute kControl[] = {
     // command
+    {1154, CON1154},
+    {1161, CON1161},
 
     // sweptsteer
 
     // handsoff
+    {206, CON206},
+    {207, CON207},
+    {1163, CON1163},
+    {1167, CON1167},
 
     // vehchar
     {122, CON122},
@@ -23,13 +32,18 @@ constexpr RequestRoute kRequest[] = {
     // sweptsteer
 
     // handsoff
+    {203, REQ203},
+    {1163, REQ1163},
 
     // measure
+    {204, REQ204},
+    {1164, REQ1164},
     {0, nullptr},
 };
 
 constexpr VariableRoute kVariable[] = {
     // measure
+    {1101, VAR1101},
     {0, nullptr},
 };
 
