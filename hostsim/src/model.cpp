@@ -117,9 +117,10 @@ void setEventObserver(EventObserver observer) {
 }
 
 std::int64_t forwardResult(std::string_view wrapper, const std::array<std::int64_t, 8>& args) {
-  std::int64_t mix = wrapper == "TQ_RELSUB_WRAPPER" ? 0x52454c : 0x534156;
-  for (std::int64_t a : args) mix = mix * 1000003 + a;
-  return mix;
+  // Unsigned arithmetic: the mix wraps around instead of overflowing.
+  std::uint64_t mix = wrapper == "TQ_RELSUB_WRAPPER" ? 0x52454c : 0x534156;
+  for (std::int64_t a : args) mix = mix * 1000003 + static_cast<std::uint64_t>(a);
+  return static_cast<std::int64_t>(mix);
 }
 
 // ---- Model commands ----------------------------------------------------------------------
