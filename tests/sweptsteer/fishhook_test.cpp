@@ -270,7 +270,9 @@ TEST(Fishhook, CallWithNothingChangedReachesNoFile) {
   const long long before = writeCalls();
   if (before < 0) GTEST_SKIP() << "no write count in /proc/self/io";
   for (int i = 0; i < 100; ++i) fish(80, 1);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' runtime makes write calls of its own
   EXPECT_EQ(writeCalls(), before);
+#endif
   EXPECT_FALSE(fs::exists("fish.txt"));
   fish(90, 1);
   EXPECT_EQ(zt::readLines("moved.txt"),
