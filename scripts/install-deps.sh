@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
+          clang libclang-rt-14-dev
           binutils)
 
 missing=()

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz": clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for a bounded time, starting from its seed corpus in fuzz/corpus/<target>/.
+# Fails when any target reports a finding (a failed check, a sanitizer report, a crash, a leak, a
+# time-out); the input that caused it is left in build/fuzz/findings/<target>/ — copy it into
+# fuzz/regressions/<target>/ together with the fix, so that the test suite replays it.
+#
+# Environment:
+#   FUZZ_SECONDS  run time per target in seconds (default 60)
+#   FUZZ_JOBS     targets run at the same time (default: the number of processors)
+#   FUZZ_TARGETS  the targets to run, separated by blanks (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+build=build/fuzz
+all_targets=$(cd fuzz/targets && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||')
+targets=${FUZZ_TARGETS:-$all_targets}
+
+# Scratch files of the targets go to a folder of this run (in memory where possible).
+scratch_root=/dev/shm
+[ -d "$scratch_root" ] && [ -w "$scratch_root" ] || scratch_root=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$scratch_root/zelto-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# Inputs longer than the channels' 8 KiB buffers, so that lines cross buffer ends.
+max_len() {
+  case "$1" in
+    channel_lines) echo 40000 ;;
+    report | control_file | angle_file) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+run_target() {
+  local t=$1
+  local work=$build/corpus/$t findings=$build/findings/$t
+  mkdir -p "$work" "$findings" "$scratch/$t"
+  ZELTO_FUZZ_SCRATCH="$scratch/$t" "$build/bin/fuzz_$t" \
+    -max_total_time="$FUZZ_SECONDS" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$work" "fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1
+}
+
+echo "fuzzing for ${FUZZ_SECONDS} s per target, ${FUZZ_JOBS} at a time: $(echo $targets)"
+declare -A pid_of
+running=0
+for t in $targets; do
+  [ -x "$build/bin/fuzz_$t" ] || { echo "no fuzz target $t" >&2; exit 2; }
+  if [ "$running" -ge "$FUZZ_JOBS" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  pid_of[$t]=$!
+  running=$((running + 1))
+done
+
+status=0
+printf '%-16s %12s %14s %10s  %s\n' target "exec/s" executions corpus result
+for t in $targets; do
+  if wait "${pid_of[$t]}"; then result=clean; else result=FINDING; status=1; fi
+  log=$build/fuzz_$t.log
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  size=$(find "$build/corpus/$t" -type f | wc -l)
+  printf '%-16s %12s %14s %10s  %s\n' "$t" "${rate:-?}" "${runs:-?}" "$size" "$result"
+  if [ "$result" != clean ]; then
+    echo "---- $log (last lines)"
+    tail -n 40 "$log"
+    echo "---- reproducer: $(ls "$build/findings/$t" | head -5)"
+  fi
+done
+exit $status
