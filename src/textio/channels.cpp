@@ -46,6 +46,10 @@ bool isDirectory(int fd) {
   struct _stat64 st;
   return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
 }
+bool isRegularFile(int fd) {
+  struct _stat64 st;
+  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) != 0;
+}
 #else
 using Offset = off_t;
 int osOpen(const char* name, int flags) {
@@ -70,6 +74,10 @@ bool isDirectory(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
+bool isRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
 #endif
 
 // ---- The channel table -------------------------------------------------------------------
@@ -83,6 +91,7 @@ struct Channel {
   std::size_t nameSize = 0;
   bool truncatePending = false;  // create-or-overwrite: old content goes at the first line written
   bool failed = false;           // a write failed in this call
+  int writeRefused = 0;  // the reason the file could be opened for reading only, 0 when writable
   int handlerId = 0;
   // Lines not yet handed to the operating system.
   std::array<char, kBufferSize> out;
@@ -157,6 +166,7 @@ void release(Channel& c) {
   c.atEnd = false;
   c.truncatePending = false;
   c.failed = false;
+  c.writeRefused = 0;
 }
 
 // Before the first line of a write: moves the file position back over read-ahead not yet taken,
@@ -233,16 +243,26 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   c->name[name.size()] = '\0';
 
   int fd = -1;
+  int refused = 0;
   switch (mode) {
     case Mode::CreateOrOverwrite:
       fd = osOpen(c->name.data(), O_RDWR | O_CREAT);
       // A file that may be read but not written (a conversion control file, say) still opens; a
-      // line written to it is then reported.
-      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = osOpen(c->name.data(), O_RDONLY);
+      // line written to it is then reported with the reason the system gave here. When it cannot
+      // be read either, that first reason is the one reported.
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        refused = errno;
+        fd = osOpen(c->name.data(), O_RDONLY);
+        if (fd < 0) errno = refused;
+      }
       break;
     case Mode::Append:
       fd = osOpen(c->name.data(), O_RDWR);
-      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = osOpen(c->name.data(), O_WRONLY);
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        const int error = errno;
+        fd = osOpen(c->name.data(), O_WRONLY);
+        if (fd < 0) errno = error;
+      }
       break;
     case Mode::Read:
       fd = osOpen(c->name.data(), O_RDONLY);
@@ -260,13 +280,21 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   }
   c->fd = fd;
   c->nameSize = name.size();
-  c->truncatePending = mode == Mode::CreateOrOverwrite;
+  c->writeRefused = fd >= 0 ? refused : 0;
+  // Only a regular file has old content to discard: a device or a pipe (/dev/null, say) is
+  // written as it is.
+  c->truncatePending = mode == Mode::CreateOrOverwrite && isRegularFile(fd);
   return true;
 }
 
 void write(int unit, std::string_view text) {
   Channel* c = find(unit);
   if (c == nullptr || c->fd < 0 || c->failed) return;
+  if (c->writeRefused != 0) {
+    c->failed = true;
+    report("COULD NOT WRITE FILE", nameOf(*c), reasonOf(c->writeRefused), c->handlerId);
+    return;
+  }
   if (c->outSize == 0 && !prepareWrite(*c)) {
     c->failed = true;
     report("COULD NOT WRITE FILE", nameOf(*c), reasonOf(errno), c->handlerId);
