@@ -33,8 +33,9 @@ struct State {
   EventObserver observer;
 };
 
-State& state();
-void record(std::string service, std::string detail);
+// Exported for the vehicle services, which on Windows live in a DLL of their own.
+HOSTSIM_API State& state();
+HOSTSIM_API void record(std::string service, std::string detail);
 std::vector<double> answer(std::string_view name, std::span<const int> ids);
 
 }  // namespace hostsim::detail
