@@ -56,8 +56,11 @@ HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* stat
     *status = -1;
     return;
   }
-  std::copy(it->second.begin(), it->second.end(), values);
-  *count = static_cast<int>(it->second.size());
+  // The caller's storage holds 1024 values (the size the host's interface promises); a longer
+  // ARRAY is cut there.
+  const std::size_t n = std::min<std::size_t>(it->second.size(), 1024);
+  std::copy_n(it->second.begin(), n, values);
+  *count = static_cast<int>(n);
   *status = 0;
 }
 
