@@ -37,23 +37,41 @@ std::vector<double> answer(std::string_view name, std::span<const int> ids) {
 
 using detail::state;
 
-void setString(int id, std::string_view text) { state().strings[id] = {std::string(text), true}; }
-void removeString(int id) { state().strings.erase(id); }
-void setStringUnreadable(int id) { state().strings[id] = {"", false}; }
+void setString(int id, std::string_view text) {
+  state().strings[id] = {std::string(text), true};
+}
+void removeString(int id) {
+  state().strings.erase(id);
+}
+void setStringUnreadable(int id) {
+  state().strings[id] = {"", false};
+}
 
-void setArray(int id, std::vector<double> values) { state().arrays[id] = std::move(values); }
-void removeArray(int id) { state().arrays.erase(id); }
+void setArray(int id, std::vector<double> values) {
+  state().arrays[id] = std::move(values);
+}
+void removeArray(int id) {
+  state().arrays.erase(id);
+}
 std::optional<std::vector<double>> array(int id) {
   auto it = state().arrays.find(id);
   if (it == state().arrays.end()) return std::nullopt;
   return it->second;
 }
 
-void setTime(double time) { state().time = time; }
-double time() { return state().time; }
-void setGravity(double x, double y, double z) { state().gravity = {x, y, z}; }
+void setTime(double time) {
+  state().time = time;
+}
+double time() {
+  return state().time;
+}
+void setGravity(double x, double y, double z) {
+  state().gravity = {x, y, z};
+}
 
-void setMarker(int id, const Marker& marker) { state().markers[id] = marker; }
+void setMarker(int id, const Marker& marker) {
+  state().markers[id] = marker;
+}
 std::optional<Marker> marker(int id) {
   auto it = state().markers.find(id);
   if (it == state().markers.end()) return std::nullopt;
@@ -63,14 +81,28 @@ std::optional<Marker> marker(int id) {
 void setFunction(std::string_view name, std::vector<int> ids, std::vector<double> values) {
   state().answers[{std::string(name), std::move(ids)}] = std::move(values);
 }
-void setFunctionSource(FunctionSource source) { state().source = std::move(source); }
+void setFunctionSource(FunctionSource source) {
+  state().source = std::move(source);
+}
 
-const std::vector<Event>& events() { return state().events; }
-const std::vector<ErrorReport>& errors() { return state().errors; }
-const std::vector<Command>& commands() { return state().commands; }
-const std::vector<std::string>& messages() { return state().messages; }
-const std::vector<FunctionCall>& functionCalls() { return state().functionCalls; }
-const std::vector<ForwardCall>& forwards() { return state().forwards; }
+const std::vector<Event>& events() {
+  return state().events;
+}
+const std::vector<ErrorReport>& errors() {
+  return state().errors;
+}
+const std::vector<Command>& commands() {
+  return state().commands;
+}
+const std::vector<std::string>& messages() {
+  return state().messages;
+}
+const std::vector<FunctionCall>& functionCalls() {
+  return state().functionCalls;
+}
+const std::vector<ForwardCall>& forwards() {
+  return state().forwards;
+}
 void clearRecords() {
   auto& s = state();
   s.events.clear();
@@ -80,7 +112,9 @@ void clearRecords() {
   s.functionCalls.clear();
   s.forwards.clear();
 }
-void setEventObserver(EventObserver observer) { state().observer = std::move(observer); }
+void setEventObserver(EventObserver observer) {
+  state().observer = std::move(observer);
+}
 
 std::int64_t forwardResult(std::string_view wrapper, const std::array<std::int64_t, 8>& args) {
   std::int64_t mix = wrapper == "TQ_RELSUB_WRAPPER" ? 0x52454c : 0x534156;

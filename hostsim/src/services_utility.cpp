@@ -56,13 +56,16 @@ HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* stat
     *status = -1;
     return;
   }
-  std::copy(it->second.begin(), it->second.end(), values);
-  *count = static_cast<int>(it->second.size());
+  // The caller's storage holds 1024 values (the size the host's interface promises); a longer
+  // ARRAY is cut there.
+  const std::size_t n = std::min<std::size_t>(it->second.size(), 1024);
+  std::copy_n(it->second.begin(), n, values);
+  *count = static_cast<int>(n);
   *status = 0;
 }
 
-HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids,
-                            const int* nids, double* value, int* error) {
+HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids, const int* nids,
+                            double* value, int* error) {
   const std::string n(name, name_len);
   record("SYSFNC", n + idList(ids, *nids));
   std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
@@ -72,8 +75,8 @@ HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* i
       {n, std::vector<int>(ids, ids + *nids), std::vector<double>{*value}});
 }
 
-HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids,
-                            const int* nids, double* values, int* count, int* error) {
+HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids,
+                            double* values, int* count, int* error) {
   const std::string n(name, name_len);
   record("SYSARY", n + idList(ids, *nids));
   std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));

@@ -1,11 +1,12 @@
 // The three dispatching entries: each makes the function id from PAR(1), finds the id in its
 // own routing table and calls the handler with its arguments unchanged, or reports the id as
 // invalid.
+#include "dispatch/entries.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "dispatch/entries.h"
 #include "dispatch/par.h"
 #include "dispatch/routes.h"
 #include "host/services.h"

@@ -6,5 +6,5 @@
 using ControlHandler = void(const double* par);
 using RequestHandler = void(const int* id, const double* time, const double* par, const int* npar,
                             const int* iflag, double* result);
-using VariableHandler = void(const int* id, const double* time, const double* par,
-                             const int* npar, const int* dflag, const int* iflag, double* value);
+using VariableHandler = void(const int* id, const double* time, const double* par, const int* npar,
+                             const int* dflag, const int* iflag, double* value);

@@ -26,6 +26,14 @@ constexpr int nearest(double value) {
 }
 
 // PAR(k), counted from 1 as the host's statements count.
-inline double at(const double* p, int k) { return p[k - 1]; }
+inline double at(const double* p, int k) {
+  return p[k - 1];
+}
+
+// PAR(k) of a request or variable statement that passed npar values: an element the statement
+// does not have reads as 0 instead of whatever lies past the host's array.
+inline double at(const double* p, const int* npar, int k) {
+  return k <= *npar ? p[k - 1] : 0.0;
+}
 
 }  // namespace par

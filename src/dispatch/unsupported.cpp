@@ -19,8 +19,8 @@ void reportUnsupported(std::string_view head) {
 
 }  // namespace
 
-#define ZELTO_UNSUPPORTED(entry, short_name)                                   \
-  ZELTO_EXPORT void entry(void) {                                              \
+#define ZELTO_UNSUPPORTED(entry, short_name)                                 \
+  ZELTO_EXPORT void entry(void) {                                            \
     reportUnsupported("Error in dispatcher subroutine " short_name "SUB: "); \
   }
 

@@ -14,8 +14,8 @@ void GTSTRG(const int* id, char* text, std::size_t text_len, int* count, int* er
 void GTARAY(const int* id, double* values, int* count, int* status);
 void SYSFNC(const char* name, std::size_t name_len, const int* ids, const int* nids, double* value,
             int* error);
-void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids,
-            double* values, int* count, int* error);
+void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids, double* values,
+            int* count, int* error);
 void TIMGET(double* time);
 void GTGRAV(double* gravity);
 void MODIFY(const char* command, std::size_t command_len, int* error);

@@ -20,8 +20,8 @@ void blanks(Line& line, std::size_t n) {
 }
 
 void integer(Line& line, long long value, int width) {
-  const std::size_t w = std::min(static_cast<std::size_t>(width < 0 ? 0 : width),
-                                 kLineCapacity - line.size);
+  const std::size_t w =
+      std::min(static_cast<std::size_t>(width < 0 ? 0 : width), kLineCapacity - line.size);
   formatInteger(std::span<char>(line.chars.data() + line.size, w), value);
   line.size += w;
 }
@@ -39,8 +39,8 @@ void formatInteger(std::span<char> out, long long value) {
 }
 
 void fixed(Line& line, double value, int width, int decimals) {
-  const std::size_t w = std::min(static_cast<std::size_t>(width < 0 ? 0 : width),
-                                 kLineCapacity - line.size);
+  const std::size_t w =
+      std::min(static_cast<std::size_t>(width < 0 ? 0 : width), kLineCapacity - line.size);
   formatFixed(std::span<char>(line.chars.data() + line.size, w), value, decimals);
   line.size += w;
 }
@@ -71,8 +71,8 @@ void formatFixed(std::span<char> out, double value, int decimals) {
   // ties to even, as GNU Fortran writes them). 309 integer digits at most.
   char digits[320 + 64];
   const int d = std::clamp(decimals, 0, 60);
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits - 1, value,
-                                 std::chars_format::fixed, d);
+  auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits - 1, value, std::chars_format::fixed, d);
   if (ec != std::errc()) return std::fill(out.begin(), out.end(), '*');
   if (d == 0) *end++ = '.';  // F editing always writes the decimal point
   std::string_view text(digits, static_cast<std::size_t>(end - digits));

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"varSUB", 1164, "1164"}, InvalidCase{"conSUB", 12345, "****"},
                       InvalidCase{"conSUB", 3e9, "****"}, InvalidCase{"conSUB", -3e9, "****"},
                       InvalidCase{"reqSUB", kNaN, "****"}, InvalidCase{"varSUB", kInf, "****"},
-                      InvalidCase{"conSUB", -kInf, "****"}, InvalidCase{"conSUB", 2147483647.5,
-                                                                          "****"},
+                      InvalidCase{"conSUB", -kInf, "****"},
+                      InvalidCase{"conSUB", 2147483647.5, "****"},
                       // Ids of fewer than four characters are right-aligned with blanks.
                       InvalidCase{"conSUB", 7, "   7"}, InvalidCase{"conSUB", -0.7, "   0"},
                       InvalidCase{"reqSUB", -12.9, " -12"}, InvalidCase{"conSUB", -999, "-999"},
@@ -66,19 +66,18 @@ TEST_P(Unsupported, ReportsItsOwnLiteral) {
                           80));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, Unsupported,
-    ::testing::Values(std::pair{"BRASUB", "bra"}, std::pair{"COUSUB", "cou"},
-                      std::pair{"COUXX", "cxx"}, std::pair{"COUXX2", "cxd"},
-                      std::pair{"CURSUB", "cur"}, std::pair{"DIFSUB", "dif"},
-                      std::pair{"DMPSUB", "dmp"}, std::pair{"FIESUB", "fie"},
-                      std::pair{"GFOSUB", "gfo"}, std::pair{"GSESUB", "gse"},
-                      std::pair{"MFOSUB", "mfo"}, std::pair{"MOTSUB", "mot"},
-                      std::pair{"SENSUB", "sen"}, std::pair{"SFOSUB", "sfo"},
-                      std::pair{"STRSUB", "str"}, std::pair{"THRSUB", "thr"},
-                      std::pair{"TIRSUB", "tir"}, std::pair{"UCOSUB", "uco"},
-                      std::pair{"VFOSUB", "vfo"}, std::pair{"VTOSUB", "vto"},
-                      std::pair{"CNFSUB", "cnf"}, std::pair{"CFFSUB", "cff"}));
+INSTANTIATE_TEST_SUITE_P(Entries, Unsupported,
+                         ::testing::Values(std::pair{"BRASUB", "bra"}, std::pair{"COUSUB", "cou"},
+                                           std::pair{"COUXX", "cxx"}, std::pair{"COUXX2", "cxd"},
+                                           std::pair{"CURSUB", "cur"}, std::pair{"DIFSUB", "dif"},
+                                           std::pair{"DMPSUB", "dmp"}, std::pair{"FIESUB", "fie"},
+                                           std::pair{"GFOSUB", "gfo"}, std::pair{"GSESUB", "gse"},
+                                           std::pair{"MFOSUB", "mfo"}, std::pair{"MOTSUB", "mot"},
+                                           std::pair{"SENSUB", "sen"}, std::pair{"SFOSUB", "sfo"},
+                                           std::pair{"STRSUB", "str"}, std::pair{"THRSUB", "thr"},
+                                           std::pair{"TIRSUB", "tir"}, std::pair{"UCOSUB", "uco"},
+                                           std::pair{"VFOSUB", "vfo"}, std::pair{"VTOSUB", "vto"},
+                                           std::pair{"CNFSUB", "cnf"}, std::pair{"CFFSUB", "cff"}));
 
 TEST(Unsupported, BrasubTextIsThirtyNineAndTwentySevenCharactersAndFourteenBlanks) {
   zt::entryAs<void()>("BRASUB")();
@@ -89,8 +88,8 @@ TEST(Unsupported, BrasubTextIsThirtyNineAndTwentySevenCharactersAndFourteenBlank
   EXPECT_EQ(m.substr(66), std::string(14, ' '));
 }
 
-using Forwarder = std::int64_t(std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                               std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+using Forwarder = std::int64_t(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                               std::int64_t, std::int64_t, std::int64_t);
 
 TEST(Forwarding, RelsubAndSavsubHandEveryArgumentAndTheResultThrough) {
   const std::array<std::int64_t, 8> args{1, -2, 3000000000LL, 4, 5, 6, 0x7777777777LL, -8};

@@ -1,5 +1,7 @@
 #include "support/library.h"
 
+#include <hostsim/hostsim.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +21,9 @@ namespace {
 
 void* handle() {
   static void* h = [] {
+    // The library's host services bind to hostsim's when the library is loaded: make sure every
+    // test program keeps hostsim among its libraries, even one that calls nothing of it itself.
+    (void)hostsim::events();
 #if defined(_WIN32)
     void* p = reinterpret_cast<void*>(LoadLibraryA(ZELTO_SOLVER_PATH));
 #else
@@ -44,10 +49,12 @@ void* entry(const char* name) {
 
 using Control = void(const double*);
 using Request = void(const int*, const double*, const double*, const int*, const int*, double*);
-using Variable = void(const int*, const double*, const double*, const int*, const int*,
-                      const int*, double*);
+using Variable = void(const int*, const double*, const double*, const int*, const int*, const int*,
+                      double*);
 
-void controlNamed(const char* name, std::vector<double> par) { entryAs<Control>(name)(par.data()); }
+void controlNamed(const char* name, std::vector<double> par) {
+  entryAs<Control>(name)(par.data());
+}
 
 Result requestNamed(const char* name, std::vector<double> par, Result initial) {
   const int id = 1;
@@ -58,7 +65,9 @@ Result requestNamed(const char* name, std::vector<double> par, Result initial) {
   return initial;
 }
 
-void control(std::vector<double> par) { controlNamed("CONSUB", std::move(par)); }
+void control(std::vector<double> par) {
+  controlNamed("CONSUB", std::move(par));
+}
 
 Result request(std::vector<double> par, Result initial) {
   return requestNamed("REQSUB", std::move(par), initial);
@@ -89,8 +98,8 @@ std::filesystem::path freshWorkdir() {
     if (c == '/') c = '_';
   }
   std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("zelto-" + name + "-" + std::to_string(rd()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("zelto-" + name + "-" + std::to_string(rd()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);

@@ -109,7 +109,7 @@ HOSTSIM_API void setEventObserver(EventObserver observer);
 // The value the forwarding wrappers return: a fixed mix of their arguments, so that a caller can
 // check that arguments and result passed through untouched.
 HOSTSIM_API std::int64_t forwardResult(std::string_view wrapper,
-                                        const std::array<std::int64_t, 8>& args);
+                                       const std::array<std::int64_t, 8>& args);
 
 // Applies a model command as the host would. Understands "ARRAY/id,NUM=v[,v...]" (blanks around
 // the comma, NUM and the equals sign allowed) and "MARKER/id,QP=x,y,z,REU=a,b,c" (angles in

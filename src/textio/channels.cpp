@@ -1,0 +1,331 @@
+#include "textio/channels.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/services.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace textio {
+
+namespace {
+
+// ---- The operating system's file calls, binary on every platform --------------------------
+
+#if defined(_WIN32)
+using Offset = long long;
+int osOpen(const char* name, int flags) {
+  return _open(name, flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+long osRead(int fd, char* data, std::size_t n) {
+  return _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+long osWrite(int fd, const char* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+Offset osSeek(int fd, Offset offset, int whence) {
+  return _lseeki64(fd, offset, whence);
+}
+int osTruncate(int fd, Offset size) {
+  return _chsize_s(fd, size) == 0 ? 0 : -1;
+}
+int osClose(int fd) {
+  return _close(fd);
+}
+bool isDirectory(int fd) {
+  struct _stat64 st;
+  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+}
+#else
+using Offset = off_t;
+int osOpen(const char* name, int flags) {
+  return ::open(name, flags | O_CLOEXEC, 0666);
+}
+long osRead(int fd, char* data, std::size_t n) {
+  return ::read(fd, data, n);
+}
+long osWrite(int fd, const char* data, std::size_t n) {
+  return ::write(fd, data, n);
+}
+Offset osSeek(int fd, Offset offset, int whence) {
+  return ::lseek(fd, offset, whence);
+}
+int osTruncate(int fd, Offset size) {
+  return ::ftruncate(fd, size);
+}
+int osClose(int fd) {
+  return ::close(fd);
+}
+bool isDirectory(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+#endif
+
+// ---- The channel table -------------------------------------------------------------------
+
+constexpr std::size_t kNameCapacity = 256;
+constexpr std::size_t kBufferSize = 8192;
+
+struct Channel {
+  int fd = -1;
+  std::array<char, kNameCapacity + 1> name{};
+  std::size_t nameSize = 0;
+  bool truncatePending = false;  // create-or-overwrite: old content goes at the first line written
+  bool failed = false;           // a write failed in this call
+  int handlerId = 0;
+  // Lines not yet handed to the operating system.
+  std::array<char, kBufferSize> out;
+  std::size_t outSize = 0;
+  // Read-ahead: in[inPos, inSize) is read from the file but not yet taken.
+  std::array<char, kBufferSize> in;
+  std::size_t inPos = 0;
+  std::size_t inSize = 0;
+  bool atEnd = false;
+};
+
+constexpr int kUnits[] = {67, 68, 69};
+Channel channels[std::size(kUnits)];
+
+Channel* find(int unit) {
+  for (std::size_t i = 0; i < std::size(kUnits); ++i) {
+    if (kUnits[i] == unit) return &channels[i];
+  }
+  return nullptr;
+}
+
+std::string_view nameOf(const Channel& c) {
+  return {c.name.data(), c.nameSize};
+}
+
+// "COULD NOT OPEN FILE: name (reason)" or "COULD NOT WRITE FILE: name (reason)", with the
+// handler's id and "STOP".
+void report(std::string_view what, std::string_view name, std::string_view reason, int id) {
+  std::array<char, 32 + kNameCapacity + 128> text;
+  std::size_t size = 0;
+  for (std::string_view part : {what, std::string_view(": "), name, std::string_view(" ("), reason,
+                                std::string_view(")")}) {
+    const std::size_t n = std::min(part.size(), text.size() - size);
+    std::memcpy(text.data() + size, part.data(), n);
+    size += n;
+  }
+  host::stop(std::string_view(text.data(), size), id);
+}
+
+std::string_view reasonOf(int error) {
+  return std::strerror(error);
+}
+
+// Hands c.out to the operating system. A failure is reported once and ends writing on the
+// channel until it is opened again; the lines that could not be written are dropped.
+void flush(Channel& c) {
+  std::size_t done = 0;
+  while (done < c.outSize) {
+    const long n = osWrite(c.fd, c.out.data() + done, c.outSize - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      const int error = n < 0 ? errno : ENOSPC;
+      c.failed = true;
+      c.outSize = 0;
+      report("COULD NOT WRITE FILE", nameOf(c), reasonOf(error), c.handlerId);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  c.outSize = 0;
+}
+
+void release(Channel& c) {
+  if (c.fd >= 0) {
+    if (c.outSize > 0 && !c.failed) flush(c);
+    osClose(c.fd);
+  }
+  c.fd = -1;
+  c.nameSize = 0;
+  c.outSize = 0;
+  c.inPos = c.inSize = 0;
+  c.atEnd = false;
+  c.truncatePending = false;
+  c.failed = false;
+}
+
+// Before the first line of a write: moves the file position back over read-ahead not yet taken,
+// and discards the old content of a create-or-overwrite file.
+bool prepareWrite(Channel& c) {
+  if (c.inSize > c.inPos) {
+    if (osSeek(c.fd, -static_cast<Offset>(c.inSize - c.inPos), SEEK_CUR) < 0) return false;
+  }
+  c.inPos = c.inSize = 0;
+  c.atEnd = false;
+  if (c.truncatePending) {
+    const Offset here = osSeek(c.fd, 0, SEEK_CUR);
+    if (here < 0 || osTruncate(c.fd, here) != 0) return false;
+    c.truncatePending = false;
+  }
+  return true;
+}
+
+bool fill(Channel& c) {
+  if (c.atEnd) return false;
+  for (;;) {
+    const long n = osRead(c.fd, c.in.data(), c.in.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      c.atEnd = true;
+      return false;
+    }
+    c.inPos = 0;
+    c.inSize = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+}  // namespace
+
+bool fetchFileName(int stringId, FileName& name) {
+  std::array<char, kRecordLength> text;
+  int count = 0;
+  int error = 0;
+  GTSTRG(&stringId, text.data(), text.size(), &count, &error);
+  if (error != 0) {
+    name.size = 0;
+    host::stop("COULD NOT READ (STRING).", stringId);
+    return false;
+  }
+  std::size_t n = count < 1 ? 0 : std::min(static_cast<std::size_t>(count), text.size());
+  while (n > 0 && text[n - 1] == ' ') --n;
+  std::memcpy(name.chars.data(), text.data(), n);
+  name.chars[n] = '\0';
+  name.size = n;
+  return true;
+}
+
+bool open(int unit, std::string_view name, Mode mode, int handlerId) {
+  Channel* c = find(unit);
+  if (c == nullptr) return false;
+  c->handlerId = handlerId;
+  if (c->fd >= 0 && nameOf(*c) == name) {
+    c->failed = false;
+    return true;
+  }
+  release(*c);
+
+  const bool reported = mode != Mode::Read;
+  auto refuse = [&](std::string_view reason) {
+    if (reported) report("COULD NOT OPEN FILE", name, reason, handlerId);
+    return false;
+  };
+  if (name.empty()) return refuse("empty file name");
+  if (name.size() > kNameCapacity || name.find('\0') != std::string_view::npos) {
+    return refuse("invalid file name");
+  }
+  std::memcpy(c->name.data(), name.data(), name.size());
+  c->name[name.size()] = '\0';
+
+  int fd = -1;
+  switch (mode) {
+    case Mode::CreateOrOverwrite:
+      fd = osOpen(c->name.data(), O_RDWR | O_CREAT);
+      // A file that may be read but not written (a conversion control file, say) still opens; a
+      // line written to it is then reported.
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = osOpen(c->name.data(), O_RDONLY);
+      break;
+    case Mode::Append:
+      fd = osOpen(c->name.data(), O_RDWR);
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = osOpen(c->name.data(), O_WRONLY);
+      break;
+    case Mode::Read:
+      fd = osOpen(c->name.data(), O_RDONLY);
+      break;
+  }
+  if (fd < 0) return refuse(reasonOf(errno));
+  if (isDirectory(fd)) {
+    osClose(fd);
+    return refuse(reasonOf(EISDIR));
+  }
+  if (mode == Mode::Append && osSeek(fd, 0, SEEK_END) < 0) {
+    const int error = errno;
+    osClose(fd);
+    return refuse(reasonOf(error));
+  }
+  c->fd = fd;
+  c->nameSize = name.size();
+  c->truncatePending = mode == Mode::CreateOrOverwrite;
+  return true;
+}
+
+void write(int unit, std::string_view text) {
+  Channel* c = find(unit);
+  if (c == nullptr || c->fd < 0 || c->failed) return;
+  if (c->outSize == 0 && !prepareWrite(*c)) {
+    c->failed = true;
+    report("COULD NOT WRITE FILE", nameOf(*c), reasonOf(errno), c->handlerId);
+    return;
+  }
+  text = text.substr(0, kLineCapacity);
+  if (c->outSize + text.size() + 2 > c->out.size()) {
+    flush(*c);
+    if (c->failed) return;
+  }
+  std::memcpy(c->out.data() + c->outSize, text.data(), text.size());
+  c->outSize += text.size();
+  c->out[c->outSize++] = '\r';
+  c->out[c->outSize++] = '\n';
+}
+
+void write(int unit, const Line& line) {
+  write(unit, line.view());
+}
+
+bool read(int unit, Record& record) {
+  Channel* c = find(unit);
+  if (c == nullptr || c->fd < 0) return false;
+  if (c->outSize > 0) flush(*c);
+  record.fill(' ');
+  if (c->inPos == c->inSize && !fill(*c)) return false;
+  // Take characters up to the line feed; keep the first 80, drop the rest of the line.
+  std::size_t taken = 0;
+  bool lastWasCR = false;
+  for (;;) {
+    if (c->inPos == c->inSize && !fill(*c)) break;
+    const char* begin = c->in.data() + c->inPos;
+    const char* end = c->in.data() + c->inSize;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* stop = lf ? lf : end;
+    for (const char* p = begin; p < stop; ++p) {
+      if (taken < record.size()) record[taken] = *p;
+      ++taken;
+    }
+    if (stop > begin) lastWasCR = stop[-1] == '\r';
+    c->inPos = static_cast<std::size_t>(stop - c->in.data());
+    if (lf) {
+      ++c->inPos;
+      break;
+    }
+  }
+  // A CR LF line end leaves its CR as the last character taken.
+  if (lastWasCR && taken >= 1 && taken <= record.size()) record[taken - 1] = ' ';
+  return true;
+}
+
+void close(int unit) {
+  if (Channel* c = find(unit)) release(*c);
+}
+
+void flushAll() {
+  for (Channel& c : channels) {
+    if (c.fd >= 0 && c.outSize > 0 && !c.failed) flush(c);
+  }
+}
+
+}  // namespace textio

@@ -1,0 +1,75 @@
+// The process-wide numbered file channels (67, 68 and 69) and the naming of files from STRING
+// statements.
+//
+// Rules, the same for every handler:
+//  1. Opening a channel on the file it already holds changes nothing (the mode is ignored; the
+//     position stays).
+//  2. Opening a channel that holds another file first closes that file.
+//  3. A free channel opens in the mode asked for: create-or-overwrite (created when missing; an
+//     existing file loses its content at the first line written, so a file that is only read keeps
+//     it), append (the file must exist; lines go after its last line) or read (the file must
+//     exist).
+//  4. A write adds one line ending in CR LF.
+//  5. A read takes the next line as 80 characters, blank-filled; characters past column 80 are not
+//     read. LF and CR LF line ends are accepted.
+//  6. A channel stays open until a handler closes it, across calls and handlers.
+//
+// Lines are kept in a fixed buffer per channel and handed to the operating system when the
+// buffer fills and when the handler's call ends (CallScope): every line written reaches the
+// operating system before control goes back to the host. A file that cannot be opened for
+// writing, or a write that fails, is reported once through ERRMES with the file's name, the reason,
+// the handler's id and "STOP"; nothing more is written to that channel until it is opened again.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "textio/fields.h"
+
+namespace textio {
+
+enum class Mode { CreateOrOverwrite, Append, Read };
+
+inline constexpr std::size_t kRecordLength = 80;
+using Record = std::array<char, kRecordLength>;
+
+// A file name taken from a STRING statement: at most 80 characters, trailing blanks not included.
+struct FileName {
+  std::array<char, kRecordLength + 1> chars{};
+  std::size_t size = 0;
+  std::string_view view() const { return {chars.data(), size}; }
+};
+
+// Fetches the name of STRING stringId. When the host cannot give the text, reports
+// "COULD NOT READ (STRING)." with the STRING id and "STOP", and returns false.
+bool fetchFileName(int stringId, FileName& name);
+
+// Opens channel `unit` on `name`. Returns true when the channel holds the file afterwards. A
+// failure in read mode is not reported (the caller decides); in the other modes it is reported
+// with handlerId. The id is also kept for reports of later write failures in this call.
+bool open(int unit, std::string_view name, Mode mode, int handlerId);
+
+// Writes one line (its characters, then CR LF). Nothing happens on a free channel or one whose
+// writing failed in this call.
+void write(int unit, const Line& line);
+void write(int unit, std::string_view text);
+
+// Reads the next line into record. Returns false at the end of the file or on a free channel.
+bool read(int unit, Record& record);
+
+// Hands the channel's lines to the operating system, closes the file and frees the channel.
+void close(int unit);
+
+// Hands every channel's pending lines to the operating system.
+void flushAll();
+
+// Held by every handler that writes lines, for the length of its call.
+struct CallScope {
+  CallScope() = default;
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  ~CallScope() { flushAll(); }
+};
+
+}  // namespace textio

@@ -1,0 +1,227 @@
+#include "textio/channels.h"
+
+#include <gtest/gtest.h>
+#include <hostsim/hostsim.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using textio::Mode;
+
+std::string recordText(const textio::Record& r) {
+  return std::string(r.data(), r.size());
+}
+
+// Every line of a file as the channel reads it.
+std::vector<std::string> readAll(const std::string& name) {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(textio::open(69, name, Mode::Read, 1));
+  textio::Record r;
+  while (textio::read(69, r)) lines.push_back(recordText(r));
+  textio::close(69);
+  return lines;
+}
+
+TEST(Channels, ReopeningTheSameFileKeepsThePosition) {
+  zt::freshWorkdir();
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "table.txt", Mode::CreateOrOverwrite, 102));
+    textio::write(68, "one");
+    textio::write(68, "two");
+  }
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "table.txt", Mode::CreateOrOverwrite, 102));
+    textio::write(68, "three");
+  }
+  EXPECT_EQ(zt::readFile("table.txt"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_TRUE(hostsim::errors().empty());
+}
+
+TEST(Channels, OpeningAnotherFileClosesTheFirstWithItsLines) {
+  zt::freshWorkdir();
+  textio::CallScope call;
+  ASSERT_TRUE(textio::open(68, "first.txt", Mode::CreateOrOverwrite, 1));
+  textio::write(68, "kept");
+  ASSERT_TRUE(textio::open(68, "second.txt", Mode::CreateOrOverwrite, 1));
+  EXPECT_EQ(zt::readFile("first.txt"), "kept\r\n");
+  // Opening the first file again starts it afresh.
+  ASSERT_TRUE(textio::open(68, "first.txt", Mode::CreateOrOverwrite, 1));
+  textio::write(68, "new");
+  textio::flushAll();
+  EXPECT_EQ(zt::readFile("first.txt"), "new\r\n");
+}
+
+TEST(Channels, CreateOrOverwriteDiscardsContentOnlyWhenALineIsWritten) {
+  zt::freshWorkdir();
+  zt::writeFile("control.txt", "keep me\n");
+  ASSERT_TRUE(textio::open(68, "control.txt", Mode::CreateOrOverwrite, 1151));
+  textio::Record r;
+  ASSERT_TRUE(textio::read(68, r));
+  EXPECT_EQ(recordText(r), zt::padded("keep me", 80));
+  textio::close(68);
+  EXPECT_EQ(zt::readFile("control.txt"), "keep me\n");
+
+  ASSERT_TRUE(textio::open(68, "control.txt", Mode::CreateOrOverwrite, 1151));
+  textio::write(68, "replaced");
+  textio::close(68);
+  EXPECT_EQ(zt::readFile("control.txt"), "replaced\r\n");
+}
+
+TEST(Channels, AppendAddsAfterTheLastLine) {
+  zt::freshWorkdir();
+  zt::writeFile("table.txt", "old\r\n");
+  ASSERT_TRUE(textio::open(68, "table.txt", Mode::Append, 1159));
+  textio::write(68, "added");
+  textio::close(68);
+  EXPECT_EQ(zt::readFile("table.txt"), "old\r\nadded\r\n");
+}
+
+TEST(Channels, ReadTakesEightyColumnsOfEveryKindOfLine) {
+  zt::freshWorkdir();
+  const std::string longLine(100000, 'x');
+  zt::writeFile("in.txt", "lf\ncrlf\r\n" + longLine + "\r\n" + std::string("nul\0byte", 8) +
+                              "\n\n" + std::string(79, 'y') + "\r\nlast without end");
+  const auto lines = readAll("in.txt");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], zt::padded("lf", 80));
+  EXPECT_EQ(lines[1], zt::padded("crlf", 80));
+  EXPECT_EQ(lines[2], std::string(80, 'x'));
+  EXPECT_EQ(lines[3], zt::padded(std::string("nul\0byte", 8), 80));
+  EXPECT_EQ(lines[4], std::string(80, ' '));
+  EXPECT_EQ(lines[5], std::string(79, 'y') + " ");
+  EXPECT_EQ(lines[6], zt::padded("last without end", 80));
+}
+
+TEST(Channels, ReadOfAnEmptyOrCrOnlyFile) {
+  zt::freshWorkdir();
+  zt::writeFile("empty.txt", "");
+  EXPECT_TRUE(readAll("empty.txt").empty());
+  zt::writeFile("cr.txt", "a\rb\rc\r");
+  const auto lines = readAll("cr.txt");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], zt::padded("a\rb\rc", 80));
+}
+
+TEST(Channels, ReadModeFailureIsLeftToTheCaller) {
+  zt::freshWorkdir();
+  EXPECT_FALSE(textio::open(69, "missing.txt", Mode::Read, 1151));
+  EXPECT_FALSE(textio::open(69, "", Mode::Read, 1151));
+  fs::create_directory("dir");
+  EXPECT_FALSE(textio::open(69, "dir", Mode::Read, 1151));
+  EXPECT_TRUE(hostsim::errors().empty());
+  textio::Record r;
+  EXPECT_FALSE(textio::read(69, r));
+}
+
+struct OpenFailure {
+  const char* name;
+  Mode mode;
+  const char* reason;
+};
+
+class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(OpenFailures, AreReportedOnceWithNameReasonAndIdAndNothingIsWritten) {
+  zt::freshWorkdir();
+  fs::create_directory("dir");
+  const OpenFailure& f = GetParam();
+  {
+    textio::CallScope call;
+    EXPECT_FALSE(textio::open(68, f.name, f.mode, 1162));
+    textio::write(68, "lost");
+    textio::write(68, "lost");
+  }
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  const auto& e = hostsim::errors()[0];
+  EXPECT_EQ(e.message, std::string("COULD NOT OPEN FILE: ") + f.name + " (" + f.reason + ")");
+  EXPECT_EQ(e.id, 1162);
+  EXPECT_EQ(e.endFlag, "STOP");
+  EXPECT_EQ(e.flag, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpenFailures,
+    ::testing::Values(OpenFailure{"", Mode::CreateOrOverwrite, "empty file name"},
+                      OpenFailure{"dir", Mode::CreateOrOverwrite, "Is a directory"},
+                      OpenFailure{"dir", Mode::Append, "Is a directory"},
+                      OpenFailure{"no/such/folder/x.txt", Mode::CreateOrOverwrite,
+                                  "No such file or directory"},
+                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}));
+
+#if !defined(_WIN32)
+TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {
+  zt::freshWorkdir();
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "/dev/full", Mode::Append, 1159));
+    textio::write(68, "lost");
+  }
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::errors()[0].message,
+            "COULD NOT WRITE FILE: /dev/full (No space left on device)");
+  EXPECT_EQ(hostsim::errors()[0].id, 1159);
+  // Many more lines than one buffer holds: still a single report.
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "/dev/full", Mode::Append, 1159));
+    for (int i = 0; i < 2000; ++i) textio::write(68, std::string(100, 'z'));
+  }
+  EXPECT_EQ(hostsim::errors().size(), 2u);
+}
+
+TEST(Channels, AFileWithoutWritePermissionIsReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file; run as another user to check";
+  zt::freshWorkdir();
+  zt::writeFile("ro.txt", "x\n");
+  fs::permissions("ro.txt", fs::perms::owner_read);
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "ro.txt", Mode::CreateOrOverwrite, 102));
+    textio::write(68, "y");
+  }
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::errors()[0].message.rfind("COULD NOT WRITE FILE: ro.txt (", 0), 0u);
+  EXPECT_EQ(zt::readFile("ro.txt"), "x\n");
+}
+#endif
+
+TEST(Channels, LinesReachTheSystemWhenTheCallEnds) {
+  zt::freshWorkdir();
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "t.txt", Mode::CreateOrOverwrite, 1));
+    textio::write(68, "a");
+  }
+  // The channel stays open, but another reader already sees the line.
+  EXPECT_EQ(zt::readFile("t.txt"), "a\r\n");
+}
+
+TEST(FileNames, TakeTheCountedCharactersWithoutTrailingBlanks) {
+  hostsim::setString(5, "out/table.txt   ");
+  hostsim::setString(6, "");
+  hostsim::setString(7, std::string(120, 'n'));
+  hostsim::setStringUnreadable(8);
+  textio::FileName name;
+  ASSERT_TRUE(textio::fetchFileName(5, name));
+  EXPECT_EQ(name.view(), "out/table.txt");
+  ASSERT_TRUE(textio::fetchFileName(6, name));
+  EXPECT_EQ(name.view(), "");
+  ASSERT_TRUE(textio::fetchFileName(7, name));
+  EXPECT_EQ(name.view(), std::string(80, 'n'));
+  EXPECT_TRUE(hostsim::errors().empty());
+  EXPECT_FALSE(textio::fetchFileName(8, name));
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::errors()[0].message, "COULD NOT READ (STRING).");
+  EXPECT_EQ(hostsim::errors()[0].id, 8);
+  EXPECT_EQ(hostsim::errors()[0].endFlag, "STOP");
+}
+
+}  // namespace
