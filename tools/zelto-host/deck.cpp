@@ -53,6 +53,12 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens) {
   return true;
 }
 
+std::string shortNumber(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -372,6 +378,24 @@ std::optional<Body> steerStatement(Reader& r) {
     s.steer = ramp;
     return s;
   }
+  if (r.word("step")) {
+    vehicle::Step st;
+    bool angle = false;
+    const bool ok = settings(r, "angle delay", [&](const std::string& key) {
+      if (key == "angle") {
+        angle = true;
+        return r.number("the steering-wheel angle in degrees", st.angle);
+      }
+      return value(key, st.delay, false);
+    });
+    if (!ok) return {};
+    if (!angle) {
+      r.fail("angle=DEG (positive counter-clockwise)");
+      return {};
+    }
+    s.steer = st;
+    return s;
+  }
   if (r.word("fishhook")) {
     vehicle::Fishhook f;
     bool amplitude = false;
@@ -409,7 +433,7 @@ std::optional<Body> steerStatement(Reader& r) {
     s.steer = f;
     return s;
   }
-  r.fail("none, ramp or fishhook");
+  r.fail("none, ramp, step or fishhook");
   return {};
 }
 
@@ -485,7 +509,7 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
     return {};
   }
   if (!(s.end > c.time)) {
-    r.failWith("the end time must lie after the current time " + std::to_string(c.time) +
+    r.failWith("the end time must lie after the current time " + shortNumber(c.time) +
                " (end times count from the start of the run)");
     return {};
   }

@@ -93,9 +93,9 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string join(std::span<const double> values) {
+std::string join(std::span<const double> values, const char* separator = " ") {
   std::string out;
-  for (double v : values) out += (out.empty() ? "" : " ") + number(v);
+  for (double v : values) out += (out.empty() ? "" : separator) + number(v);
   return out;
 }
 
@@ -116,8 +116,8 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   std::string upper = flag;
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   const bool stops = upper == "STOP";
-  say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " from " + s.caller +
-      " at t = " + number(hostsim::time()) + ", id " + std::to_string(r.id) + ":");
+  say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " (id " + std::to_string(r.id) +
+      ") from " + s.caller + ", t = " + number(hostsim::time()) + ":");
   say("*** " + printable(trimmed(r.message)));
   say("*** end flag \"" + printable(r.endFlag) +
       "\": " + (stops ? "the run ends" : "the run goes on"));
@@ -144,13 +144,13 @@ void command(Session& s, const hostsim::Command& c) {
   }
   if (auto id = commandId(c.text, "ARRAY/")) {
     if (auto values = hostsim::array(*id)) {
-      say("  ARRAY/" + std::to_string(*id) + " = " + join(*values));
+      say("  model: ARRAY/" + std::to_string(*id) + " = " + join(*values));
       if (*id == 777 && !values->empty()) s.sweep.fittedAngle = values->front();
     }
   } else if (auto mid = commandId(c.text, "MARKER/")) {
     if (auto m = hostsim::marker(*mid)) {
-      say("  MARKER/" + std::to_string(*mid) + " at QP = " + join(m->position) +
-          ", REU = " + join(m->orientation) + " (radians)");
+      say("  model: MARKER/" + std::to_string(*mid) + " QP = " + join(m->position, ", ") +
+          "  REU = " + join(m->orientation, ", ") + " (rad)");
     }
   }
 }

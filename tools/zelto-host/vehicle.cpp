@@ -48,6 +48,10 @@ double degrees(const Ramp& r, double t) {
   return s > 0.0 ? r.rate * s : 0.0;
 }
 
+double degrees(const Step& st, double t) {
+  return t >= st.delay ? st.angle : 0.0;
+}
+
 // The fishhook as a chain of segments: each ramps at the given rate toward a target angle, or
 // holds the angle it starts from.
 double degrees(const Fishhook& f, double t) {

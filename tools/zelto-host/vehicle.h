@@ -68,6 +68,12 @@ struct Ramp {
   double delay = 0.0;
 };
 
+// The step steer: the angle, at once, from `delay` on.
+struct Step {
+  double angle = 0.0;
+  double delay = 0.0;
+};
+
 // The fishhook: steer at `rate` to direction * amplitude, hold for `dwell`, steer at `rate`
 // through zero to -direction * amplitude, hold for `hold`, steer back to zero at `rate`.
 struct Fishhook {
@@ -79,7 +85,7 @@ struct Fishhook {
   double delay = 0.0;
 };
 
-using Steer = std::variant<Straight, Ramp, Fishhook>;
+using Steer = std::variant<Straight, Ramp, Step, Fishhook>;
 
 // Steering-wheel angle in radians, `t` seconds after the profile started.
 double steeringWheelAngle(const Steer& steer, double t);

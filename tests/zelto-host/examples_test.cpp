@@ -1,0 +1,127 @@
+// Every folder of examples/ holds one deck, the files it names as inputs and, in golden/, what
+// running it gives: stdout.txt, with the library's path written as <LIB> and the run directory as
+// <OUT>, and every file the run writes besides the inputs. Set ZELTO_UPDATE_GOLDEN=1 to rewrite
+// golden/ from a run (then review the difference before committing it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "support/library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> deckIn(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.is_regular_file() && e.path().extension() == ".deck") return e.path();
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> exampleNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(zh::examples())) {
+    if (e.is_directory() && deckIn(e.path())) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::set<std::string> filesUnder(const fs::path& folder) {
+  std::set<std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), folder).generic_string());
+  }
+  return out;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t p = text.find(from); !from.empty() && p != std::string::npos;
+       p = text.find(from, p + to.size())) {
+    text.replace(p, from.size(), to);
+  }
+}
+
+// The machine-dependent parts of what zelto-host shows.
+std::string normalised(std::string out, const fs::path& runDir) {
+  const std::string head = "library:   ";
+  const std::size_t at = out.find(head);
+  if (at != std::string::npos) {
+    const std::size_t begin = at + head.size();
+    const std::size_t end = out.find(" (release", begin);
+    if (end != std::string::npos) out.replace(begin, end - begin, "<LIB>");
+  }
+  replaceAll(out, runDir.string(), "<OUT>");
+  return out;
+}
+
+class Example : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Example, MatchesItsGoldenOutputs) {
+  const fs::path folder = zh::examples() / GetParam();
+  const fs::path deck = *deckIn(folder);
+  const fs::path work = zt::freshWorkdir();
+  const fs::path runDir = work / "out";
+  zh::plainEnvironment();
+  fs::current_path(folder);
+  const zh::Run r = zh::host({"run", deck.filename().string(), "--out", runDir.string()});
+  fs::current_path(work);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::set<std::string> inputs;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.is_regular_file()) inputs.insert(e.path().filename().string());
+  }
+  std::set<std::string> produced;
+  for (const std::string& f : filesUnder(runDir)) {
+    if (!inputs.contains(f)) produced.insert(f);
+  }
+  const std::string out = normalised(r.out, runDir);
+  const fs::path golden = folder / "golden";
+
+  if (const char* update = std::getenv("ZELTO_UPDATE_GOLDEN"); update && *update == '1') {
+    fs::remove_all(golden);
+    fs::create_directories(golden);
+    zt::writeFile(golden / "stdout.txt", out);
+    for (const std::string& f : produced) {
+      fs::create_directories((golden / f).parent_path());
+      fs::copy_file(runDir / f, golden / f);
+    }
+    GTEST_SKIP() << "golden outputs of " << GetParam() << " rewritten";
+  }
+
+  ASSERT_TRUE(fs::exists(golden / "stdout.txt"))
+      << "no golden outputs yet: run with ZELTO_UPDATE_GOLDEN=1 and review them";
+  EXPECT_EQ(out, zt::readFile(golden / "stdout.txt"));
+  std::set<std::string> expected = filesUnder(golden);
+  expected.erase("stdout.txt");
+  EXPECT_EQ(produced, expected);
+  for (const std::string& f : expected) {
+    if (produced.contains(f)) {
+      EXPECT_EQ(zt::readFile(runDir / f), zt::readFile(golden / f)) << f;
+    }
+  }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Example);
+INSTANTIATE_TEST_SUITE_P(Decks, Example, ::testing::ValuesIn(exampleNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
