@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
-          binutils)
+          binutils gnuplot-nox)
 
 missing=()
 for p in "${packages[@]}"; do

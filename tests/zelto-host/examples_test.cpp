@@ -1,7 +1,8 @@
 // Every folder of examples/ holds one deck, the files it names as inputs and, in golden/, what
-// running it gives: stdout.txt, with the library's path written as <LIB> and the run directory as
-// <OUT>, and every file the run writes besides the inputs. Set ZELTO_UPDATE_GOLDEN=1 to rewrite
-// golden/ from a run (then review the difference before committing it).
+// running it gives: stdout.txt, with the library's path written as <LIB>, the run directory as
+// <OUT> and the release as <VERSION>, and every file the run writes besides the inputs. Set
+// ZELTO_UPDATE_GOLDEN=1 to rewrite golden/ from a run (then review the difference before committing
+// it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,15 +53,21 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// The machine-dependent parts of what zelto-host shows.
+// Replaces the text between `head` and `tail` at the first place `head` occurs.
+void replaceBetween(std::string& text, const std::string& head, const std::string& tail,
+                    const std::string& by) {
+  const std::size_t at = text.find(head);
+  if (at == std::string::npos) return;
+  const std::size_t begin = at + head.size();
+  const std::size_t end = text.find(tail, begin);
+  if (end != std::string::npos) text.replace(begin, end - begin, by);
+}
+
+// The parts of what zelto-host shows that depend on the machine and the build.
 std::string normalised(std::string out, const fs::path& runDir) {
-  const std::string head = "library:   ";
-  const std::size_t at = out.find(head);
-  if (at != std::string::npos) {
-    const std::size_t begin = at + head.size();
-    const std::size_t end = out.find(" (release", begin);
-    if (end != std::string::npos) out.replace(begin, end - begin, "<LIB>");
-  }
+  replaceBetween(out, "zelto-host ", "\n", "<VERSION>");
+  replaceBetween(out, "library:   ", " (release ", "<LIB>");
+  replaceBetween(out, " (release ", ")\n", "<VERSION>");
   replaceAll(out, runDir.string(), "<OUT>");
   return out;
 }
