@@ -43,8 +43,9 @@ ClosedForm closedForm(const vehicle::Parameters& p) {
 }
 
 struct Case {
-  double rate;  // steering-wheel rate, deg/s
-  double step;  // output step, s
+  double rate;       // steering-wheel rate, deg/s
+  double step;       // output step, s
+  double tolerance;  // deg: the start transient still weighs on a fast ramp's first samples
 };
 
 class SweptSteerFit : public ::testing::TestWithParam<Case> {};
@@ -98,12 +99,13 @@ TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
       "(+%.5f deg), closed form with the handlers' constants %.5f, fitted right %.5f, "
       "left %.5f, average %.5f\n",
       c.rate, c.step, steady, f.lag, c.rate * f.lag, expected, right, left, average);
-  EXPECT_NEAR(right, expected, 1e-4);
-  EXPECT_NEAR(left, -expected, 1e-4);
-  EXPECT_NEAR(average, expected, 1e-4);
+  EXPECT_NEAR(right, expected, c.tolerance);
+  EXPECT_NEAR(left, -expected, c.tolerance);
+  EXPECT_NEAR(average, expected, c.tolerance);
   EXPECT_NE(r.out.find("model: ARRAY/777 = "), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ramps, SweptSteerFit, ::testing::Values(Case{13.5, 0.01}, Case{2.0, 0.1}));
+INSTANTIATE_TEST_SUITE_P(Ramps, SweptSteerFit,
+                         ::testing::Values(Case{13.5, 0.01, 1e-3}, Case{2.0, 0.1, 2e-5}));
 
 }  // namespace

@@ -5,7 +5,6 @@
 // it).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +27,16 @@ std::optional<fs::path> deckIn(const fs::path& folder) {
   return std::nullopt;
 }
 
+// The examples the build found (one folder each), so that a new one makes the test list anew.
 std::vector<std::string> exampleNames() {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(zh::examples())) {
-    if (e.is_directory() && deckIn(e.path())) names.push_back(e.path().filename().string());
+  const std::string list = ZELTO_EXAMPLE_NAMES;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    names.push_back(list.substr(start, end - start));
+    start = end + 1;
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -156,7 +156,8 @@ int runCommand(const Arguments& a) {
       std::fprintf(stderr, "%s\n", deck::describe(a.file, parsed.errors[i]).c_str());
     }
     if (parsed.errors.size() > kShown) {
-      std::fprintf(stderr, "%s: %zu more errors\n", a.file.c_str(), parsed.errors.size() - kShown);
+      std::fprintf(stderr, "%s: %s more errors\n", a.file.c_str(),
+                   std::to_string(parsed.errors.size() - kShown).c_str());
     }
     return runner::failed;
   }

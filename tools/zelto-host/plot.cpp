@@ -79,8 +79,9 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     gp << "set label 3 \"ARRAY 777 received no angle\" at graph 0.5, graph 0.9 center\n";
   }
   gp << "plot ";
-  const char* style[] = {"", "pointtype 7 linecolor rgb \"#1f77b4\"",
-                         "pointtype 5 linecolor rgb \"#d62728\""};
+  // The two sides often lie on one another: the right one wide and open, the left one on top.
+  const char* style[] = {"", "pointtype 6 pointsize 1.2 linewidth 3 linecolor rgb \"#1f77b4\"",
+                         "pointtype 5 pointsize 0.5 linewidth 1 linecolor rgb \"#d62728\""};
   const char* title[] = {"", "right-hand event (side 1)", "left-hand event (side 2)"};
   int index = 0;
   bool first = true;
@@ -89,8 +90,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     for (const Sample& s : data.samples) any = any || s.side == side;
     if (!any) continue;
     gp << (first ? "" : ", \\\n     ") << "\"swept-steer.dat\" index " << index++
-       << " using 1:2 with linespoints pointsize 0.6 " << style[side] << " title \"" << title[side]
-       << "\"";
+       << " using 1:2 with linespoints " << style[side] << " title \"" << title[side] << "\"";
     first = false;
   }
   if (data.steadyStateSlope) {
