@@ -133,6 +133,15 @@ TEST(Cli, LibraryThatCannotRun) {
       << other.err;
 }
 
+TEST(Cli, ACrashInsideTheLibrarySaysWhere) {
+  if (zh::crashingLibrary().empty()) GTEST_SKIP() << "no crashing stand-in on this platform";
+  zh::Run r = runDeck("simulate end=1 step=0.5\ncontrol 1167\n", {"--lib", zh::crashingLibrary()});
+  EXPECT_NE(r.status, 0);
+  // (the shell may add a line of its own)
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "zelto-host: the library crashed (abort) in the control at line 2, t = 1\n");
+}
+
 TEST(Cli, DeckErrorsFoundWhileRunning) {
   zh::Run r = runDeck("input no-such.svc\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);

@@ -56,6 +56,14 @@ std::string hostsimLibrary() {
   return ZELTO_HOSTSIM_PATH;
 }
 
+std::string crashingLibrary() {
+#if defined(ZELTO_CRASHING_LIBRARY)
+  return ZELTO_CRASHING_LIBRARY;
+#else
+  return "";
+#endif
+}
+
 bool libraryHas(const char* entry) {
   try {
     return zt::entry(entry) != nullptr;

@@ -8,7 +8,7 @@
 namespace zh {
 
 struct Run {
-  int status = -1;
+  int status = -1;  // -1 when the program did not end by itself (a signal)
   std::string out;  // standard output
   std::string err;  // standard error
 };
@@ -18,6 +18,7 @@ Run host(const std::vector<std::string>& args);
 
 std::filesystem::path examples();    // the examples folder of the source tree
 std::string hostsimLibrary();        // a shared library that is not the library
+std::string crashingLibrary();       // one with the library's entries, whose CONSUB aborts
 bool libraryHas(const char* entry);  // the library under test exports the entry
 
 // The process environment the children inherit.

@@ -3,9 +3,12 @@
 #if defined(_WIN32)
 #include <process.h>
 #include <windows.h>
+
+#include <cstdio>
 #else
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +17,39 @@ extern char** environ;
 
 namespace platform {
 
+namespace {
+
+char context[256] = "zelto_solver_initialize";
+
+}  // namespace
+
+void crashContext(const std::string& what) {
+  const std::size_t n = what.size() < sizeof context - 1 ? what.size() : sizeof context - 1;
+  what.copy(context, n);
+  context[n] = '\0';
+}
+
 #if defined(_WIN32)
 
 std::string libraryFileName() {
   return "zelto_solver.dll";
+}
+
+namespace {
+
+LONG WINAPI crashed(EXCEPTION_POINTERS* e) {
+  char line[400];
+  std::snprintf(line, sizeof line, "zelto-host: the library crashed (exception 0x%08lx) in %s\n",
+                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode), context);
+  std::fputs(line, stderr);
+  std::fflush(stderr);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void reportCrashes() {
+  SetUnhandledExceptionFilter(crashed);
 }
 
 void* openLibrary(const std::string& path, std::string& reason) {
@@ -55,6 +87,48 @@ int runProgram(const std::vector<std::string>& args) {
 
 std::string libraryFileName() {
   return "libzelto_solver.so";
+}
+
+namespace {
+
+// Only async-signal-safe calls here: write() and raise().
+void crashed(int signal) {
+  const char* name = signal == SIGSEGV  ? "segmentation fault"
+                     : signal == SIGBUS ? "bus error"
+                     : signal == SIGFPE ? "arithmetic exception"
+                     : signal == SIGILL ? "illegal instruction"
+                                        : "abort";
+  auto put = [](const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    while (n > 0) {
+      const ssize_t w = write(2, text, n);
+      if (w <= 0) return;
+      text += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  };
+  put("zelto-host: the library crashed (");
+  put(name);
+  put(") in ");
+  put(context);
+  put("\n");
+  raise(signal);  // the handler was reset: the process ends as it would have
+}
+
+}  // namespace
+
+void reportCrashes() {
+  static char stack[64 * 1024];  // so that a stack overflow can still be reported
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_handler = crashed;
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 
 void* openLibrary(const std::string& path, std::string& reason) {

@@ -2,6 +2,7 @@
 
 #include <hostsim/hostsim.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,10 +10,12 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "platform.h"
 #include "plot.h"
 #include "vehicle.h"
 
@@ -47,22 +50,19 @@ struct Row {
   std::map<int, double> variables;
 };
 
-struct VehicleRow {
-  int simulation = 0;
-  double time = 0.0;
-  vehicle::Outputs out;
-};
-
 struct Session {
+  Session(const library::Library& l, const Options& o) : lib(l), options(o) {}
+
   const library::Library& lib;
   const Options& options;
   std::map<Key, deck::Source> answers;
   vehicle::Vehicle car;
-  bool vehicleUsed = false;
   std::vector<int> requestOrder, variableOrder;
   std::map<int, Evaluated> requests, variables;
-  std::vector<Row> rows;
-  std::vector<VehicleRow> vehicleRows;
+  // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
+  // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
+  std::vector<int> requestColumns, variableColumns;
+  std::ofstream results, vehicleCsv;
   int simulation = 0;
   bool outputAtStart = true;  // the first simulation also evaluates at its start time
   bool stop = false;          // the library asked to end the run
@@ -256,6 +256,12 @@ void sample(Session& s, const Evaluated& r) {
   }
 }
 
+// Who calls the library now, for its error reports and a crash report.
+void enter(Session& s, std::string caller) {
+  s.caller = std::move(caller);
+  platform::crashContext(s.caller + ", t = " + number(hostsim::time()));
+}
+
 void callControl(Session& s, const std::vector<double>& par) {
   hostsim::clearRecords();
   const std::vector<double> p = padded(par);
@@ -263,7 +269,7 @@ void callControl(Session& s, const std::vector<double>& par) {
 }
 
 std::array<double, 8> callRequest(Session& s, int id, const Evaluated& r, double time) {
-  s.caller = "REQUEST/" + std::to_string(id) + " (line " + std::to_string(r.line) + ")";
+  enter(s, "REQUEST/" + std::to_string(id) + " (line " + std::to_string(r.line) + ")");
   hostsim::clearRecords();
   std::array<double, 8> result{};
   const std::vector<double> p = padded(r.par);
@@ -275,7 +281,7 @@ std::array<double, 8> callRequest(Session& s, int id, const Evaluated& r, double
 }
 
 double callVariable(Session& s, int id, const Evaluated& v, double time) {
-  s.caller = "VARIABLE/" + std::to_string(id) + " (line " + std::to_string(v.line) + ")";
+  enter(s, "VARIABLE/" + std::to_string(id) + " (line " + std::to_string(v.line) + ")");
   hostsim::clearRecords();
   double value = 0.0;
   const std::vector<double> p = padded(v.par);
@@ -283,6 +289,35 @@ double callVariable(Session& s, int id, const Evaluated& v, double time) {
   const int flag = 0;
   s.lib.varsub(&id, &time, p.data(), &npar, &flag, &flag, &value);
   return value;
+}
+
+void writeRow(Session& s, const Row& row) {
+  if (s.results.is_open()) {
+    std::ostream& out = s.results;
+    out << row.simulation << ',' << number(row.time, 12);
+    for (int id : s.requestColumns) {
+      auto it = row.requests.find(id);
+      for (std::size_t k = 0; k < 8; ++k) {
+        out << ',';
+        if (it != row.requests.end()) out << number(it->second[k], 12);
+      }
+    }
+    for (int id : s.variableColumns) {
+      out << ',';
+      auto it = row.variables.find(id);
+      if (it != row.variables.end()) out << number(it->second, 12);
+    }
+    out << '\n';
+  }
+  if (s.vehicleCsv.is_open()) {
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    const vehicle::Outputs o = vehicle::outputs(s.car);
+    s.vehicleCsv << row.simulation << ',' << number(row.time, 12) << ','
+                 << number(o.steeringWheel * kDeg, 12) << ','
+                 << number(o.lateralAcceleration / kOneG, 12) << ',' << number(o.yawRate * kDeg, 12)
+                 << ',' << number(o.yawAngle * kDeg, 12) << ',' << number(o.lateralVelocity, 12)
+                 << '\n';
+  }
 }
 
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
@@ -307,8 +342,7 @@ bool outputStep(Session& s, double time) {
     row.variables[id] = callVariable(s, id, v, time);
     if (s.stop) going = false;
   }
-  s.rows.push_back(std::move(row));
-  if (s.vehicleUsed) s.vehicleRows.push_back({s.simulation, time, vehicle::outputs(s.car)});
+  writeRow(s, row);
   return going;
 }
 
@@ -338,7 +372,6 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     hostsim::setMarker(x->id, {x->position, x->orientation});
   } else if (const auto* x = std::get_if<deck::AnswerStatement>(&b)) {
     s.answers[{x->function, x->ids}] = x->source;
-    if (std::holds_alternative<deck::FromVehicle>(x->source)) s.vehicleUsed = true;
   } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
     vehicle::advance(s.car, now);
     for (const auto& [parameter, value] : x->settings) {
@@ -371,7 +404,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
     vehicle::advance(s.car, now);
     say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
-    s.caller = st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control";
+    enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
     callControl(s, x->par);
   } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
     const double steps = std::max(1.0, std::ceil((x->end - now) / x->step - 1e-6));
@@ -404,45 +437,33 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
-void writeResults(const Session& s, const fs::path& folder) {
-  if (s.requestOrder.empty() && s.variableOrder.empty()) return;
-  std::ofstream out(folder / "results.csv", std::ios::binary);
-  out << "simulation,time";
-  for (int id : s.requestOrder) {
-    for (int k = 1; k <= 8; ++k) out << ",request" << id << '_' << k;
-  }
-  for (int id : s.variableOrder) out << ",variable" << id;
-  out << '\n';
-  for (const Row& row : s.rows) {
-    out << row.simulation << ',' << number(row.time, 12);
-    for (int id : s.requestOrder) {
-      auto it = row.requests.find(id);
-      for (int k = 0; k < 8; ++k) {
-        out << ',';
-        if (it != row.requests.end()) out << number(it->second[static_cast<std::size_t>(k)], 12);
-      }
+// Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
+void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
+  bool vehicleUsed = false;
+  for (const deck::Statement& st : deck.statements) {
+    const deck::Body& b = st.body;
+    auto add = [](std::vector<int>& columns, int id) {
+      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
+    };
+    if (const auto* r = std::get_if<deck::RequestStatement>(&b)) add(s.requestColumns, r->id);
+    if (const auto* v = std::get_if<deck::VariableStatement>(&b)) add(s.variableColumns, v->id);
+    if (const auto* a = std::get_if<deck::AnswerStatement>(&b)) {
+      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
     }
-    for (int id : s.variableOrder) {
-      out << ',';
-      auto it = row.variables.find(id);
-      if (it != row.variables.end()) out << number(it->second, 12);
-    }
-    out << '\n';
   }
-}
-
-void writeVehicle(const Session& s, const fs::path& folder) {
-  if (!s.vehicleUsed) return;
-  constexpr double kDeg = 180.0 / 3.14159265358979323846;
-  std::ofstream out(folder / "vehicle.csv", std::ios::binary);
-  out << "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
-         "yaw_angle_deg,lateral_velocity_mm_s\n";
-  for (const VehicleRow& r : s.vehicleRows) {
-    out << r.simulation << ',' << number(r.time, 12) << ','
-        << number(r.out.steeringWheel * kDeg, 12) << ','
-        << number(r.out.lateralAcceleration / kOneG, 12) << ',' << number(r.out.yawRate * kDeg, 12)
-        << ',' << number(r.out.yawAngle * kDeg, 12) << ',' << number(r.out.lateralVelocity, 12)
-        << '\n';
+  if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
+    s.results.open(folder / "results.csv", std::ios::binary);
+    s.results << "simulation,time";
+    for (int id : s.requestColumns) {
+      for (int k = 1; k <= 8; ++k) s.results << ",request" << id << '_' << k;
+    }
+    for (int id : s.variableColumns) s.results << ",variable" << id;
+    s.results << '\n';
+  }
+  if (vehicleUsed) {
+    s.vehicleCsv.open(folder / "vehicle.csv", std::ios::binary);
+    s.vehicleCsv << "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+                    "yaw_angle_deg,lateral_velocity_mm_s\n";
   }
 }
 
@@ -503,15 +524,15 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   const Snapshot before = snapshot(folder);
   fs::current_path(folder, ec);
 
-  Session s{lib, options, {},           {},    false,
-            {},  {},      {},           {},    {},
-            {},  0,       true,         false, "zelto_solver_initialize",
-            {},  {},      std::nullopt, false};
+  Session s(lib, options);
+  if (options.results) openOutputs(s, deck, folder);
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
   hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
     return answer(s, name, ids, time);
   });
 
+  enter(s, "zelto_solver_initialize");
+  platform::reportCrashes();
   lib.initialize();
   std::optional<RuntimeError> error;
   int stopLine = 0;
@@ -527,7 +548,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   outcome.time = hostsim::time();
   const bool stoppedByLibrary = s.stop;
-  s.caller = "zelto_solver_terminate";
+  enter(s, "zelto_solver_terminate");
   lib.terminate();
   hostsim::setEventObserver(nullptr);
   hostsim::setFunctionSource(nullptr);
@@ -536,10 +557,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     std::fprintf(stderr, "%s\n",
                  deck::describe(options.deckName, {error->line, error->message}).c_str());
   }
-  if (options.results) {
-    writeResults(s, folder);
-    writeVehicle(s, folder);
-  }
+  s.results.close();
+  s.vehicleCsv.close();
   if (options.plot) {
     if (s.sweepGain && !s.sweepGainMixed) {
       s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
