@@ -99,10 +99,12 @@ HOSTSIM_SERVICE void GTGRAV(double* gravity) {
 
 HOSTSIM_SERVICE void MODIFY(const char* command, std::size_t command_len, int* error) {
   std::string text(command, command_len);
-  record("MODIFY", trimmed(command, command_len));
   const bool applied = hostsim::applyCommand(text);
   state().commands.push_back({std::move(text), applied});
   *error = applied ? 0 : 1;
+  // Recorded once applied: an observer (zelto-host) sees the command, its outcome and the model
+  // after it.
+  record("MODIFY", trimmed(command, command_len));
 }
 
 HOSTSIM_SERVICE void ERRMES(const int* error_flag, const char* message, std::size_t message_len,
