@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...].
 #
-# PREFIX is the Wine prefix to use unless WINEPREFIX is already set; it is made on first use.
+# PREFIX is the Wine prefix to use unless WINEPREFIX is already set; it is made on first use, with
+# its temporary folder in PREFIX/tmp.
 # `wine-run.sh PREFIX --boot` only makes the prefix and starts the server. Wine's own diagnostics
 # are off unless WINEDEBUG says otherwise, and no window system is needed.
 #
@@ -38,10 +39,21 @@ mkdir -p "$WINEPREFIX"
   fresh=0
   "$server" -p"${ZELTO_WINE_LINGER:-30}" </dev/null >/dev/null 2>&1 9>&- || fresh=$?
   if [ ! -f "$WINEPREFIX/.booted" ]; then
-    "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- ||
+      { echo "wine-run.sh: wineboot could not make the prefix $WINEPREFIX" >&2; exit 1; }
+    # Temporary files on drive Z: (Wine's view of /), as the build tree is: a program that has
+    # moved into a temporary folder still reaches the build tree's Unix paths built into it.
+    mkdir -p "$WINEPREFIX/tmp"
+    temp="Z:$(echo "$WINEPREFIX/tmp" | tr / '\\')"
+    for name in TEMP TMP; do
+      "$wine" reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d "$temp" /f \
+        </dev/null >/dev/null 2>&1 9>&- ||
+        { echo "wine-run.sh: could not set $name in $WINEPREFIX" >&2; exit 1; }
+    done
     touch "$WINEPREFIX/.booted"
   elif [ "$fresh" -eq 0 ]; then
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+    # Only a warm-up: should it fail, the program still runs.
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$WINEPREFIX/.lock"
 
