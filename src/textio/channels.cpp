@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
@@ -46,6 +47,10 @@ bool isDirectory(int fd) {
   struct _stat64 st;
   return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
 }
+bool isDirectoryName(const char* name) {
+  struct _stat64 st;
+  return _stat64(name, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+}
 #else
 using Offset = off_t;
 int osOpen(const char* name, int flags) {
@@ -69,6 +74,10 @@ int osClose(int fd) {
 bool isDirectory(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool isDirectoryName(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 #endif
 
@@ -248,7 +257,11 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
       fd = osOpen(c->name.data(), O_RDONLY);
       break;
   }
-  if (fd < 0) return refuse(reasonOf(errno));
+  if (fd < 0) {
+    // Windows refuses to open a directory with "Permission denied"; name it as it is.
+    const int error = errno;
+    return refuse(reasonOf(isDirectoryName(c->name.data()) ? EISDIR : error));
+  }
   if (isDirectory(fd)) {
     osClose(fd);
     return refuse(reasonOf(EISDIR));

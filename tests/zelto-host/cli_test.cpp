@@ -205,6 +205,9 @@ const char* kSweptSteer =
 
 TEST(Cli, PlotsTheSweptSteer) {
   if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+#if defined(_WIN32)
+  GTEST_SKIP() << "no Windows gnuplot on the build machine";
+#endif
   zh::Run r = runDeck(kSweptSteer, {"--plot=png"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::string png = zt::readFile("out/swept-steer.png");

@@ -17,6 +17,7 @@
 
 #include "deck.h"
 #include "library.h"
+#include "platform.h"
 #include "plot.h"
 #include "runner.h"
 
@@ -257,6 +258,7 @@ int versionCommand() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::binaryOutput();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.empty()) return usage("no command");
   const std::string& command = args[0];

@@ -1,6 +1,8 @@
 #include "platform.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <windows.h>
 
@@ -30,6 +32,11 @@ void crashContext(const std::string& what) {
 }
 
 #if defined(_WIN32)
+
+void binaryOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 std::string libraryFileName() {
   return "zelto_solver.dll";
@@ -84,6 +91,8 @@ int runProgram(const std::vector<std::string>& args) {
 }
 
 #else
+
+void binaryOutput() {}
 
 std::string libraryFileName() {
   return "libzelto_solver.so";

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Standard output and error write their bytes as given: lines end as the program writes them,
+// with a line feed, on every platform (Windows' text mode would add carriage returns).
+void binaryOutput();
+
 // The library's file name as the build makes it ("libzelto_solver.so", "zelto_solver.dll").
 std::string libraryFileName();
 
