@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -19,18 +20,23 @@ void record(std::string service, std::string detail) {
   if (s.observer) s.observer(s.events.back());
 }
 
-std::vector<double> answer(std::string_view name, std::span<const int> ids) {
+void answer(std::string_view name, std::span<const int> ids, std::span<double> out) {
+  std::ranges::fill(out, 0.0);
+  auto put = [out](std::span<const double> values) {
+    std::copy_n(values.begin(), std::min(values.size(), out.size()), out.begin());
+  };
   State& s = state();
-  auto it = s.answers.find({std::string(name), std::vector<int>(ids.begin(), ids.end())});
-  if (it != s.answers.end()) return it->second;
+  // A plain search: the scripted answers are few, and it builds no key.
+  for (const auto& [key, values] : s.answers) {
+    if (key.first == name && std::ranges::equal(key.second, ids)) return put(values);
+  }
   if (s.source) {
-    if (auto values = s.source(name, ids, s.time)) return *values;
+    if (auto values = s.source(name, ids, s.time)) return put(*values);
   }
-  if ((name == "DX" || name == "DZ") && ids.size() == 1) {
+  if ((name == "DX" || name == "DZ") && ids.size() == 1 && !out.empty()) {
     auto m = s.markers.find(ids[0]);
-    if (m != s.markers.end()) return {m->second.position[name == "DX" ? 0 : 2]};
+    if (m != s.markers.end()) out[0] = m->second.position[name == "DX" ? 0 : 2];
   }
-  return {};
 }
 
 }  // namespace detail
@@ -111,6 +117,9 @@ void clearRecords() {
   s.messages.clear();
   s.functionCalls.clear();
   s.forwards.clear();
+}
+void setQuiet(bool quiet) {
+  state().quiet = quiet;
 }
 void setEventObserver(EventObserver observer) {
   state().observer = std::move(observer);
