@@ -18,9 +18,13 @@ using hostsim::detail::state;
 
 namespace {
 
-std::string idList(const int* ids, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += " " + std::to_string(ids[i]);
+// "NAME id id ...", as the events show a function call.
+std::string callDetail(std::string_view name, const int* ids, int n) {
+  std::string out(name);
+  for (int i = 0; i < n; ++i) {
+    out += ' ';
+    out += std::to_string(ids[i]);
+  }
   return out;
 }
 
@@ -68,7 +72,7 @@ HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* stat
 HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids, const int* nids,
                             double* value, int* error) {
   const std::string_view n(name, name_len);
-  if (recording()) record("SYSFNC", std::string(n) + idList(ids, *nids));
+  if (recording()) record("SYSFNC", callDetail(n, ids, *nids));
   answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)), std::span(value, 1));
   *error = 0;
   if (recording()) {
@@ -80,7 +84,7 @@ HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* i
 HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids,
                             double* values, int* count, int* error) {
   const std::string_view n(name, name_len);
-  if (recording()) record("SYSARY", std::string(n) + idList(ids, *nids));
+  if (recording()) record("SYSARY", callDetail(n, ids, *nids));
   answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)), std::span(values, 3));
   *count = 3;
   *error = 0;
