@@ -1,16 +1,26 @@
 #include "dispatch/routes.h"
 
 // Each subsystem's handlers, grouped as the tables below are.
+#include "command/command.h"
 #include "handsoff/handsoff.h"
 #include "measure/measure.h"
+#include "sweptsteer/handlers.h"
+#include "vehchar/conversion.h"
 
 namespace dispatch {
 namespace {
 
 constexpr ControlRoute kControl[] = {
     // command
+    {1154, CON1154},
+    {1161, CON1161},
 
     // sweptsteer
+    {102, CON102},
+    {1153, CON1153},
+    {1155, CON1155},
+    {1159, CON1159},
+    {1162, CON1162},
 
     // handsoff
     {206, CON206},
@@ -19,11 +29,14 @@ constexpr ControlRoute kControl[] = {
     {1167, CON1167},
 
     // vehchar
-    {0, nullptr},
+    {122, CON122},
+    {1151, CON1151},
 };
 
 constexpr RequestRoute kRequest[] = {
     // sweptsteer
+    {1154, REQ1154},
+    {1155, REQ1155},
 
     // handsoff
     {203, REQ203},
@@ -32,31 +45,23 @@ constexpr RequestRoute kRequest[] = {
     // measure
     {204, REQ204},
     {1164, REQ1164},
-    {0, nullptr},
 };
 
 constexpr VariableRoute kVariable[] = {
     // measure
     {1101, VAR1101},
-    {0, nullptr},
 };
-
-// The last row of each table only closes it; it is never routed to.
-template <typename Route, std::size_t N>
-constexpr std::span<const Route> routed(const Route (&table)[N]) {
-  return std::span<const Route>(table, N - 1);
-}
 
 }  // namespace
 
 std::span<const ControlRoute> controlRoutes() {
-  return routed(kControl);
+  return kControl;
 }
 std::span<const RequestRoute> requestRoutes() {
-  return routed(kRequest);
+  return kRequest;
 }
 std::span<const VariableRoute> variableRoutes() {
-  return routed(kVariable);
+  return kVariable;
 }
 
 }  // namespace dispatch

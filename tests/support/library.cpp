@@ -1,5 +1,7 @@
 #include "support/library.h"
 
+#include <hostsim/hostsim.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +21,9 @@ namespace {
 
 void* handle() {
   static void* h = [] {
+    // The library's host services bind to hostsim's when the library is loaded: make sure every
+    // test program keeps hostsim among its libraries, even one that calls nothing of it itself.
+    (void)hostsim::events();
 #if defined(_WIN32)
     void* p = reinterpret_cast<void*>(LoadLibraryA(ZELTO_SOLVER_PATH));
 #else
