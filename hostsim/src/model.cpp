@@ -54,7 +54,7 @@ void setStringUnreadable(int id) {
 }
 
 void setArray(int id, std::vector<double> values) {
-  state().arrays[id] = std::move(values);
+  state().arrays[id].assign(values.begin(), values.end());
 }
 void removeArray(int id) {
   state().arrays.erase(id);
@@ -177,14 +177,17 @@ struct Cursor {
 bool applyArray(Cursor c) {
   int id = 0;
   if (!c.integer(id) || !c.literal(",") || !c.literal("NUM") || !c.literal("=")) return false;
-  std::vector<double> values;
+  // Parsed into storage kept from one command to the next, then copied into the ARRAY's own: a
+  // command that sets an ARRAY the model already has allocates nothing.
+  static std::vector<double> values;
+  values.clear();
   do {
     double v = 0.0;
     if (!c.number(v)) return false;
     values.push_back(v);
   } while (c.literal(","));
   if (!c.atEnd()) return false;
-  state().arrays[id] = std::move(values);
+  state().arrays[id].assign(values.begin(), values.end());
   return true;
 }
 

@@ -132,6 +132,16 @@ TEST(HostsimQuiet, AllocationsAreCountedAndQuietServicesMakeNone) {
   hostsim::setQuiet(false);
 }
 
+// The conversion case converts the whole report: its measurements are of the full work.
+TEST(ConversionCase, WritesTheWholeFormAndSendsTheWeight) {
+  zt::freshWorkdir();
+  const cases::Case& c = *cases::find("CON1151");
+  ASSERT_TRUE(cases::prepare(c, c.call)) << hostsim::errors().front().message;
+  EXPECT_EQ(zt::readLines("vehicle.vhi").size(), 272u);
+  ASSERT_TRUE(hostsim::array(779));
+  EXPECT_NEAR(hostsim::array(779)->at(0), 1500.0, 0.01);
+}
+
 class Allocations : public testing::TestWithParam<std::string> {};
 
 TEST_P(Allocations, NoneOnceSteady) {
