@@ -3,6 +3,7 @@
 // (system calls) or callgrind (instructions), so that what a single call costs is the difference.
 //
 // Usage: zelto_calls CASE COUNT [floor]
+//        zelto_calls --list        (the case names, one per line)
 #include <hostsim/hostsim.h>
 
 #include <cstdio>
@@ -14,6 +15,12 @@
 #include "cases.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    for (const cases::Case& c : cases::all()) {
+      std::printf("%.*s\n", static_cast<int>(c.name.size()), c.name.data());
+    }
+    return 0;
+  }
   if (argc < 3 || (argc == 4 && std::string_view(argv[3]) != "floor") || argc > 4) {
     std::fprintf(stderr, "usage: %s CASE COUNT [floor]\n", argv[0]);
     return 2;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,29 @@ void hold(HeldFile& f, const char (&name)[81], int flags) {
   f.fd = ::open(name, flags, 0666);
 }
 
+// %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from
+// std::to_chars, as plain formatting code would take them.
+char* fixed(char* p, double v, int width, int decimals) {
+  char digits[400];
+  const auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
+  const long n = ec == std::errc() ? end - digits : width + 1;
+  if (n > width) return std::fill_n(p, width, '*');
+  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
+}
+
+char* integer(char* p, int v, int width) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  const long n = end - digits;
+  if (n > width) return std::fill_n(p, width, '*');
+  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
+}
+
+char* text(char* p, std::string_view literal) {
+  return std::copy(literal.begin(), literal.end(), p);
+}
+
 void writeAll(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     const ssize_t done = ::write(fd, data, n);
@@ -205,9 +229,10 @@ struct FloorFishhook {
 
 void floorVelocityLine(double velocity, int direction) {
   char line[64];
-  const int n =
-      std::snprintf(line, sizeof line, "velocity and dir are   %12.6f%8d\r\n", velocity, direction);
-  writeAll(floorFishhook.file.fd, line, static_cast<std::size_t>(n));
+  char* p = text(line, "velocity and dir are   ");
+  p = integer(fixed(p, velocity, 12, 6), direction, 8);
+  p = text(p, "\r\n");
+  writeAll(floorFishhook.file.fd, line, static_cast<std::size_t>(p - line));
 }
 
 void floorFishhookCall(const std::array<double, 10>& par) {
@@ -335,7 +360,7 @@ void setupTable() {
 HeldFile floorTable;
 
 void floorTableCall() {
-  static constexpr char kHeader[] =
+  static constexpr std::string_view kHeader =
       "TIRE_AND_BODY.BTT  Datafile for the RAVADERI preprocessor (Ver11.0)\r\n"
       "\r\n"
       "TABLE DOUBLE test_1\r\n"
@@ -344,12 +369,12 @@ void floorTableCall() {
   fetchName(nearest(floorTable102[1]), name);
   hold(floorTable, name, O_WRONLY | O_CREAT | O_TRUNC);
   char lines[256];
-  std::memcpy(lines, kHeader, sizeof kHeader - 1);
+  char* p = text(lines, kHeader);
   double time = 0.0;
   TIMGET(&time);
-  const int n = std::snprintf(lines + sizeof kHeader - 1, sizeof lines - sizeof kHeader,
-                              "files_are%8.2f%8.2f\r\n", floorTable102[2], time);
-  writeAll(floorTable.fd, lines, sizeof kHeader - 1 + static_cast<std::size_t>(n));
+  p = fixed(fixed(text(p, "files_are"), floorTable102[2], 8, 2), time, 8, 2);
+  p = text(p, "\r\n");
+  writeAll(floorTable.fd, lines, static_cast<std::size_t>(p - lines));
 }
 
 void floorScaleCall() {
@@ -359,10 +384,10 @@ void floorScaleCall() {
   const int flags = nearest(p[7]) == 2 ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
   const int fd = ::open(name, flags, 0666);
   char line[128];
-  const int n =
-      std::snprintf(line, sizeof line, "dir_and_scale-deg_are%8d%12.2f%12.1f%12.1f%8d\r\n",
-                    nearest(p[2]), p[3], p[4], p[5], nearest(p[6]));
-  writeAll(fd, line, static_cast<std::size_t>(n));
+  char* q = integer(text(line, "dir_and_scale-deg_are"), nearest(p[2]), 8);
+  q = integer(fixed(fixed(fixed(q, p[3], 12, 2), p[4], 12, 1), p[5], 12, 1), nearest(p[6]), 8);
+  q = text(q, "\r\n");
+  writeAll(fd, line, static_cast<std::size_t>(q - line));
   ::close(fd);
 }
 
