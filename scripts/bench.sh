@@ -2,7 +2,8 @@
 # Measures the calls the host makes at every output step and solver iteration (the cases of
 # bench/cases.cpp), each through its dispatching entry and as its floor (the same host calls and
 # arithmetic inline):
-#   - time per call: Google Benchmark, entry and floor interleaved, median of the repetitions;
+#   - time per call: Google Benchmark, entry and floor in alternating blocks (bench/bench.cpp),
+#     median of the repetitions;
 #   - instructions per call: callgrind over zelto_calls, run with N and 10 N calls;
 #   - system calls per call: strace -c over zelto_calls, run with N and 10 N calls.
 # Prints the results table of docs/performance.md and the state of the targets.
@@ -53,7 +54,7 @@ if [ -n "$cpu" ]; then pin=(taskset -c "$cpu"); fi
 
 mapfile -t names < <("$bin/zelto_calls" --list | grep -E -- "$filter")
 [ ${#names[@]} -gt 0 ] || { echo "no case matches $filter" >&2; exit 2; }
-regex="^($(IFS='|'; echo "${names[*]}"))/"
+regex="^($(IFS='|'; echo "${names[*]}"))(_vs_L1)?\$"
 
 echo "== time per call (Google Benchmark, $repetitions repetitions)" >&2
 "${pin[@]}" "$bin/zelto_bench" --benchmark_filter="$regex" \
@@ -88,12 +89,17 @@ python3 - "$out/bench.json" "$out/counts.txt" "${TMPDIR:-/tmp}" "$repetitions" <
 import json, sys
 
 bench = json.load(open(sys.argv[1]))
-time = {}
+time = {}   # (benchmark, "entry", "floor", "L2" or "L1") -> ns per call
+ratio = {}  # benchmark -> median of the ratio of its two kinds of call
 for b in bench["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        assert b["time_unit"] == "ns"
-        time[b["run_name"]] = b["real_time"]
-counts = {}
+    if b.get("aggregate_name") != "median":
+        continue
+    name = b["run_name"]
+    ratio[name] = b["ratio"]
+    for kind in ("entry", "floor", "L2", "L1"):
+        if kind + "_ns" in b:
+            time[(name, kind)] = b[kind + "_ns"]
+counts = {}  # (case, "entry" or "floor") -> (instructions, system calls) per call
 for line in open(sys.argv[2]):
     name, mode, n, ir1, ir10, sc1, sc10 = line.split()
     n = int(n)
@@ -101,7 +107,7 @@ for line in open(sys.argv[2]):
 names = list(dict.fromkeys(name for name, _ in counts))
 
 def num(v):
-    return f"{v:,.0f}" if v >= 100 else f"{v:.1f}"
+    return "-" if v is None else f"{v:,.0f}" if v >= 100 else f"{v:.1f}"
 
 ctx = bench["context"]
 print(f"Measured {ctx.get('date', '')} on {ctx.get('host_name', '')}, {ctx.get('num_cpus', '')} CPUs "
@@ -112,25 +118,26 @@ print("| Case | entry ns | floor ns | entry / floor | entry instr. | floor instr
       "| entry syscalls | floor syscalls |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
 for name in names:
-    te, tf = time.get(name + "/entry"), time.get(name + "/floor")
     (ie, se), (i_f, sf) = counts[(name, "entry")], counts[(name, "floor")]
-    ratio = f"{te / tf:.2f}" if te and tf else "-"
-    print(f"| {name} | {num(te) if te else '-'} | {num(tf) if tf else '-'} | {ratio} | "
+    r = f"{ratio[name]:.2f}" if name in ratio else "-"
+    print(f"| {name} | {num(time.get((name, 'entry')))} | {num(time.get((name, 'floor')))} | {r} | "
           f"{num(ie)} | {num(i_f)} | {ie / i_f:.2f} | {se:g} | {sf:g} |")
 
 print()
 print("Targets (time per call; the ratio of instructions beside it):")
-def target(label, a, b, limit):
-    ta, tb = time.get(a), time.get(b)
-    ia = counts.get(tuple(a.split("/")))
-    ib = counts.get(tuple(b.split("/")))
-    if not (ta and tb and ia and ib):
+def target(label, bench_name, a, b, limit):
+    if bench_name not in ratio or a not in counts or b not in counts:
         return
-    r, ri = ta / tb, ia[0] / ib[0]
+    r, ri = ratio[bench_name], counts[a][0] / counts[b][0]
     state = "met" if r <= limit else "MISSED"
     print(f"- {label}: {r:.2f} (instructions {ri:.2f}), at most {limit}: {state}")
 for name in ("VAR1101", "REQ1164", "REQ204"):
-    target(f"{name} entry / floor", f"{name}/entry", f"{name}/floor", 1.2)
-target("REQ1154 L = 2 unchanged / L = 1", "REQ1154_L2_unchanged/entry", "REQ1154_L1/entry", 2)
-target("CON1151 / reading the report and writing 272 lines", "CON1151/entry", "CON1151/floor", 2)
+    target(f"{name} entry / floor", name, (name, "entry"), (name, "floor"), 1.2)
+l2 = "REQ1154_L2_unchanged_vs_L1"
+target("REQ1154 L = 2 unchanged / L = 1", l2, ("REQ1154_L2_unchanged", "entry"),
+       ("REQ1154_L1", "entry"), 2)
+if (l2, "L2") in time:
+    print(f"  (L = 2 unchanged {time[(l2, 'L2')]:.1f} ns, L = 1 {time[(l2, 'L1')]:.1f} ns a call)")
+target("CON1151 / reading the report and writing 272 lines", "CON1151", ("CON1151", "entry"),
+       ("CON1151", "floor"), 2)
 EOF

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
-          binutils strace valgrind)
+          binutils gnuplot-nox strace valgrind)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -106,10 +106,12 @@ HOSTSIM_SERVICE void GTGRAV(double* gravity) {
 
 HOSTSIM_SERVICE void MODIFY(const char* command, std::size_t command_len, int* error) {
   const std::string_view text(command, command_len);
-  if (recording()) record("MODIFY", trimmed(command, command_len));
   const bool applied = hostsim::applyCommand(text);
   if (recording()) state().commands.push_back({std::string(text), applied});
   *error = applied ? 0 : 1;
+  // Recorded once applied: an observer (zelto-host) sees the command, its outcome and the model
+  // after it.
+  if (recording()) record("MODIFY", trimmed(command, command_len));
 }
 
 HOSTSIM_SERVICE void ERRMES(const int* error_flag, const char* message, std::size_t message_len,
