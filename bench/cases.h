@@ -20,8 +20,9 @@ enum class Entry { Control, Request, Variable };
 struct Case {
   std::string_view name;
   Entry entry;
-  // System calls one call needs once the case is steady; -1 where no count is promised (the
-  // control handlers, whose files are opened and closed as their work says).
+  // System calls one call needs once the case is steady, all of them writes (the lines it writes
+  // reach the operating system before it returns); -1 where no count is promised (the control
+  // handlers, whose files are opened and closed as their work says).
   int systemCallsPerCall;
   // Sets the model up (answers, STRING statements, input files) and the PAR of the case. It may
   // run again before each series of calls and leaves the model as the first run did.
