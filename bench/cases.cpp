@@ -125,6 +125,20 @@ void hold(HeldFile& f, const char (&name)[81], int flags) {
   f.fd = ::open(name, flags, 0666);
 }
 
+void release(HeldFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f = HeldFile{};
+}
+
+// Frees channel 68 as a model does between events, with a direction/scale record (control 1159
+// closes the channel): the next handler that writes there starts its file afresh, so that a long
+// series of calls does not grow it without end.
+void restartChannel68() {
+  static const std::array<double, 8> par{1159, 45, 1, 0, 0, 0, 0, 1};
+  hostsim::setString(45, "restart.txt");
+  consub(par.data());
+}
+
 // %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from
 // std::to_chars, as plain formatting code would take them.
 char* fixed(char* p, double v, int width, int decimals) {
@@ -209,12 +223,6 @@ std::array<double, 10> fishhookMoving{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 2};
 std::array<double, 10> floorFishhookL2{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
 std::array<double, 10> floorFishhookMoving{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
 
-void setupFishhook() {
-  loadEntries();
-  hostsim::setString(31, "fishhook.txt");
-  hostsim::setString(32, "fishhook_floor.txt");
-}
-
 // The host changes the velocity between two calls.
 void changeVelocity(std::array<double, 10>& par) {
   par[1] = par[1] == 80.0 ? 81.0 : 80.0;
@@ -226,6 +234,14 @@ struct FloorFishhook {
   int lastDirection = 0;
   double steerAmplitude = 0.0;
 } floorFishhook;
+
+void setupFishhook() {
+  loadEntries();
+  hostsim::setString(31, "fishhook.txt");
+  hostsim::setString(32, "fishhook_floor.txt");
+  restartChannel68();
+  release(floorFishhook.file);
+}
 
 void floorVelocityLine(double velocity, int direction) {
   char line[64];
@@ -345,6 +361,8 @@ std::array<double, 3> floorTable102{102, 43, 1.0};
 std::array<double, 8> scale1159{1159, 42, 1, 100, 0.5, 10, 2, 2};
 std::array<double, 8> floorScale1159{1159, 44, 1, 100, 0.5, 10, 2, 2};
 
+HeldFile floorTable;
+
 void setupTable() {
   loadEntries();
   hostsim::setTime(1.5);
@@ -355,9 +373,9 @@ void setupTable() {
   // Appending needs the files to exist.
   writeFile("scale.txt", "");
   writeFile("scale_floor.txt", "");
+  restartChannel68();
+  release(floorTable);
 }
-
-HeldFile floorTable;
 
 void floorTableCall() {
   static constexpr std::string_view kHeader =
