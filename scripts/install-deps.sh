@@ -10,7 +10,7 @@ suites=("$@")
 [ ${#suites[@]} -eq 0 ] && suites=(linux windows)
 
 linux_packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
-                binutils gnuplot-nox)
+                binutils gnuplot-nox strace valgrind)
 windows_packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   wine wine64)
 
