@@ -207,6 +207,7 @@ bool fetchFileName(int stringId, FileName& name) {
   int error = 0;
   GTSTRG(&stringId, text.data(), text.size(), &count, &error);
   if (error != 0) {
+    name.chars[0] = '\0';
     name.size = 0;
     host::stop("COULD NOT READ (STRING).", stringId);
     return false;
@@ -315,10 +316,11 @@ bool read(int unit, Record& record) {
     const char* end = c->in.data() + c->inSize;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = lf ? lf : end;
-    for (const char* p = begin; p < stop; ++p) {
-      if (taken < record.size()) record[taken] = *p;
-      ++taken;
+    const std::size_t n = static_cast<std::size_t>(stop - begin);
+    if (taken < record.size()) {
+      std::memcpy(record.data() + taken, begin, std::min(n, record.size() - taken));
     }
+    taken += n;
     if (stop > begin) lastWasCR = stop[-1] == '\r';
     c->inPos = static_cast<std::size_t>(stop - c->in.data());
     if (lf) {
