@@ -1,18 +1,45 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
+#   install-deps.sh [linux] [windows]   (both when none is named)
+# linux: the native tool chain and test libraries. windows: the MinGW-w64 cross compiler (posix
+# thread flavour) and Wine, which runs the Windows test suite; GoogleTest for it is built from the
+# sources of the googletest package.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev
-          binutils)
+suites=("$@")
+[ ${#suites[@]} -eq 0 ] && suites=(linux windows)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+linux_packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
+                binutils gnuplot-nox strace valgrind
+                clang libclang-rt-14-dev)
+windows_packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  wine wine64)
+
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+want_linux=() want_windows=()
+for suite in "${suites[@]}"; do
+  case "$suite" in
+    linux) mapfile -t want_linux < <(missing "${linux_packages[@]}") ;;
+    windows) mapfile -t want_windows < <(missing "${windows_packages[@]}") ;;
+    *) echo "usage: $0 [linux] [windows]" >&2; exit 2 ;;
+  esac
 done
-if [ ${#missing[@]} -gt 0 ]; then
+
+if [ ${#want_linux[@]} -gt 0 ] || [ ${#want_windows[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+  if [ ${#want_linux[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${want_linux[@]}"
+  fi
+  # Wine's recommended packages (fonts, sound, graphics) are of no use to console test programs.
+  if [ ${#want_windows[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends \
+      "${want_windows[@]}"
+  fi
 fi

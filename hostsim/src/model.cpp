@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -19,18 +20,23 @@ void record(std::string service, std::string detail) {
   if (s.observer) s.observer(s.events.back());
 }
 
-std::vector<double> answer(std::string_view name, std::span<const int> ids) {
+void answer(std::string_view name, std::span<const int> ids, std::span<double> out) {
+  std::ranges::fill(out, 0.0);
+  auto put = [out](std::span<const double> values) {
+    std::copy_n(values.begin(), std::min(values.size(), out.size()), out.begin());
+  };
   State& s = state();
-  auto it = s.answers.find({std::string(name), std::vector<int>(ids.begin(), ids.end())});
-  if (it != s.answers.end()) return it->second;
+  // A plain search: the scripted answers are few, and it builds no key.
+  for (const auto& [key, values] : s.answers) {
+    if (key.first == name && std::ranges::equal(key.second, ids)) return put(values);
+  }
   if (s.source) {
-    if (auto values = s.source(name, ids, s.time)) return *values;
+    if (auto values = s.source(name, ids, s.time)) return put(*values);
   }
-  if ((name == "DX" || name == "DZ") && ids.size() == 1) {
+  if ((name == "DX" || name == "DZ") && ids.size() == 1 && !out.empty()) {
     auto m = s.markers.find(ids[0]);
-    if (m != s.markers.end()) return {m->second.position[name == "DX" ? 0 : 2]};
+    if (m != s.markers.end()) out[0] = m->second.position[name == "DX" ? 0 : 2];
   }
-  return {};
 }
 
 }  // namespace detail
@@ -48,7 +54,7 @@ void setStringUnreadable(int id) {
 }
 
 void setArray(int id, std::vector<double> values) {
-  state().arrays[id] = std::move(values);
+  state().arrays[id].assign(values.begin(), values.end());
 }
 void removeArray(int id) {
   state().arrays.erase(id);
@@ -112,6 +118,9 @@ void clearRecords() {
   s.functionCalls.clear();
   s.forwards.clear();
 }
+void setQuiet(bool quiet) {
+  state().quiet = quiet;
+}
 void setEventObserver(EventObserver observer) {
   state().observer = std::move(observer);
 }
@@ -169,14 +178,17 @@ struct Cursor {
 bool applyArray(Cursor c) {
   int id = 0;
   if (!c.integer(id) || !c.literal(",") || !c.literal("NUM") || !c.literal("=")) return false;
-  std::vector<double> values;
+  // Parsed into storage kept from one command to the next, then copied into the ARRAY's own: a
+  // command that sets an ARRAY the model already has allocates nothing.
+  static std::vector<double> values;
+  values.clear();
   do {
     double v = 0.0;
     if (!c.number(v)) return false;
     values.push_back(v);
   } while (c.literal(","));
   if (!c.atEnd()) return false;
-  state().arrays[id] = std::move(values);
+  state().arrays[id].assign(values.begin(), values.end());
   return true;
 }
 

@@ -13,13 +13,18 @@
 
 using hostsim::detail::answer;
 using hostsim::detail::record;
+using hostsim::detail::recording;
 using hostsim::detail::state;
 
 namespace {
 
-std::string idList(const int* ids, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += " " + std::to_string(ids[i]);
+// "NAME id id ...", as the events show a function call.
+std::string callDetail(std::string_view name, const int* ids, int n) {
+  std::string out(name);
+  for (int i = 0; i < n; ++i) {
+    out += ' ';
+    out += std::to_string(ids[i]);
+  }
   return out;
 }
 
@@ -33,7 +38,7 @@ std::string trimmed(const char* text, std::size_t len) {
 
 HOSTSIM_SERVICE void GTSTRG(const int* id, char* text, std::size_t text_len, int* count,
                             int* error) {
-  record("GTSTRG", std::to_string(*id));
+  if (recording()) record("GTSTRG", std::to_string(*id));
   std::memset(text, ' ', text_len);
   auto it = state().strings.find(*id);
   if (it == state().strings.end() || !it->second.readable) {
@@ -49,7 +54,7 @@ HOSTSIM_SERVICE void GTSTRG(const int* id, char* text, std::size_t text_len, int
 }
 
 HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* status) {
-  record("GTARAY", std::to_string(*id));
+  if (recording()) record("GTARAY", std::to_string(*id));
   auto it = state().arrays.find(*id);
   if (it == state().arrays.end()) {
     *count = 0;
@@ -66,43 +71,47 @@ HOSTSIM_SERVICE void GTARAY(const int* id, double* values, int* count, int* stat
 
 HOSTSIM_SERVICE void SYSFNC(const char* name, std::size_t name_len, const int* ids, const int* nids,
                             double* value, int* error) {
-  const std::string n(name, name_len);
-  record("SYSFNC", n + idList(ids, *nids));
-  std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
-  *value = v.empty() ? 0.0 : v[0];
+  const std::string_view n(name, name_len);
+  if (recording()) record("SYSFNC", callDetail(n, ids, *nids));
+  answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)), std::span(value, 1));
   *error = 0;
-  state().functionCalls.push_back(
-      {n, std::vector<int>(ids, ids + *nids), std::vector<double>{*value}});
+  if (recording()) {
+    state().functionCalls.push_back(
+        {std::string(n), std::vector<int>(ids, ids + *nids), std::vector<double>{*value}});
+  }
 }
 
 HOSTSIM_SERVICE void SYSARY(const char* name, std::size_t name_len, const int* ids, const int* nids,
                             double* values, int* count, int* error) {
-  const std::string n(name, name_len);
-  record("SYSARY", n + idList(ids, *nids));
-  std::vector<double> v = answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)));
-  v.resize(3, 0.0);
-  std::copy(v.begin(), v.end(), values);
+  const std::string_view n(name, name_len);
+  if (recording()) record("SYSARY", callDetail(n, ids, *nids));
+  answer(n, std::span<const int>(ids, static_cast<std::size_t>(*nids)), std::span(values, 3));
   *count = 3;
   *error = 0;
-  state().functionCalls.push_back({n, std::vector<int>(ids, ids + *nids), v});
+  if (recording()) {
+    state().functionCalls.push_back({std::string(n), std::vector<int>(ids, ids + *nids),
+                                     std::vector<double>(values, values + 3)});
+  }
 }
 
 HOSTSIM_SERVICE void TIMGET(double* time) {
-  record("TIMGET", "");
+  if (recording()) record("TIMGET", "");
   *time = state().time;
 }
 
 HOSTSIM_SERVICE void GTGRAV(double* gravity) {
-  record("GTGRAV", "");
+  if (recording()) record("GTGRAV", "");
   std::copy(state().gravity.begin(), state().gravity.end(), gravity);
 }
 
 HOSTSIM_SERVICE void MODIFY(const char* command, std::size_t command_len, int* error) {
-  std::string text(command, command_len);
-  record("MODIFY", trimmed(command, command_len));
+  const std::string_view text(command, command_len);
   const bool applied = hostsim::applyCommand(text);
-  state().commands.push_back({std::move(text), applied});
+  if (recording()) state().commands.push_back({std::string(text), applied});
   *error = applied ? 0 : 1;
+  // Recorded once applied: an observer (zelto-host) sees the command, its outcome and the model
+  // after it.
+  if (recording()) record("MODIFY", trimmed(command, command_len));
 }
 
 HOSTSIM_SERVICE void ERRMES(const int* error_flag, const char* message, std::size_t message_len,

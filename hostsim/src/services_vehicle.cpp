@@ -1,4 +1,5 @@
 // The host vehicle library's services (nelFDM), over hostsim's state.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,29 +14,36 @@
 #endif
 
 using hostsim::detail::record;
+using hostsim::detail::recording;
 using hostsim::detail::state;
 
-// Reads the process environment; an unset variable gives all blanks.
+// Reads the process environment; an unset variable gives all blanks, and so does a name of 256
+// characters or more.
 HOSTSIM_SERVICE void KLV_GETENV(const char* name, std::size_t name_len, char* value,
                                 std::size_t value_len) {
-  const std::string n(name, name_len);
-  record("KLV_GETENV", n);
+  if (recording()) record("KLV_GETENV", std::string(name, name_len));
   std::memset(value, ' ', value_len);
-  if (const char* v = std::getenv(n.c_str())) {
+  std::array<char, 256> n{};
+  if (name_len >= n.size()) return;
+  std::memcpy(n.data(), name, name_len);
+  if (const char* v = std::getenv(n.data())) {
     const std::size_t len = std::strlen(v);
     std::memcpy(value, v, len < value_len ? len : value_len);
   }
 }
 
 HOSTSIM_SERVICE void tq_msg_to_all(const char* text) {
+  if (!recording()) return;
   state().messages.emplace_back(text);
   record("tq_msg_to_all", text);
 }
 
 namespace {
 std::int64_t forward(const char* wrapper, const std::array<std::int64_t, 8>& args) {
-  state().forwards.push_back({wrapper, args});
-  record(wrapper, "");
+  if (recording()) {
+    state().forwards.push_back({wrapper, args});
+    record(wrapper, "");
+  }
   return hostsim::forwardResult(wrapper, args);
 }
 }  // namespace

@@ -31,10 +31,17 @@ struct State {
   std::vector<FunctionCall> functionCalls;
   std::vector<ForwardCall> forwards;
   EventObserver observer;
+  bool quiet = false;
 };
 
-State& state();
-void record(std::string service, std::string detail);
-std::vector<double> answer(std::string_view name, std::span<const int> ids);
+// Exported for the vehicle services, which on Windows live in a DLL of their own.
+HOSTSIM_API State& state();
+HOSTSIM_API void record(std::string service, std::string detail);
+// Whether routine calls are recorded (not in quiet mode).
+inline bool recording() {
+  return !state().quiet;
+}
+// Writes the answer for function name at ids into out; values the answer lacks are zeros.
+void answer(std::string_view name, std::span<const int> ids, std::span<double> out);
 
 }  // namespace hostsim::detail

@@ -1,6 +1,7 @@
-// The three dispatching entries: each makes the function id from PAR(1), finds the id in its
-// own routing table and calls the handler with its arguments unchanged, or reports the id as
-// invalid.
+// The three dispatching entries and their routing tables: each entry makes the function id from
+// PAR(1), finds the id in its own table and calls the handler with its arguments unchanged, or
+// reports the id as invalid. The tables sit beside the entries so that the search is compiled
+// into them.
 #include "dispatch/entries.h"
 
 #include <array>
@@ -12,12 +13,78 @@
 #include "host/services.h"
 #include "textio/fields.h"
 
+// Each subsystem's handlers, grouped as the tables below are.
+#include "command/command.h"
+#include "handsoff/handsoff.h"
+#include "measure/measure.h"
+#include "sweptsteer/handlers.h"
+#include "vehchar/conversion.h"
+
+namespace dispatch {
+namespace {
+
+constexpr ControlRoute kControl[] = {
+    // command
+    {1154, CON1154},
+    {1161, CON1161},
+
+    // sweptsteer
+    {102, CON102},
+    {1153, CON1153},
+    {1155, CON1155},
+    {1159, CON1159},
+    {1162, CON1162},
+
+    // handsoff
+    {206, CON206},
+    {207, CON207},
+    {1163, CON1163},
+    {1167, CON1167},
+
+    // vehchar
+    {122, CON122},
+    {1151, CON1151},
+};
+
+constexpr RequestRoute kRequest[] = {
+    // sweptsteer
+    {1154, REQ1154},
+    {1155, REQ1155},
+
+    // handsoff
+    {203, REQ203},
+    {1163, REQ1163},
+
+    // measure
+    {204, REQ204},
+    {1164, REQ1164},
+};
+
+constexpr VariableRoute kVariable[] = {
+    // measure
+    {1101, VAR1101},
+};
+
+}  // namespace
+
+std::span<const ControlRoute> controlRoutes() {
+  return kControl;
+}
+std::span<const RequestRoute> requestRoutes() {
+  return kRequest;
+}
+std::span<const VariableRoute> variableRoutes() {
+  return kVariable;
+}
+
+}  // namespace dispatch
+
 namespace {
 
 // "Error in dispatcher subroutine conSUB: Invalid PAR(1): " and the id in four characters,
 // blank-filled to 80 and reported with id 0. Ids that do not fit in four characters show as
 // asterisks; shorter ones are right-aligned with leading blanks.
-void reportInvalid(std::string_view entry, int id) {
+[[gnu::cold, gnu::noinline]] void reportInvalid(std::string_view entry, int id) {
   std::array<char, 80> text;
   text.fill(' ');
   constexpr std::string_view kHead = "Error in dispatcher subroutine ";

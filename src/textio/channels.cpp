@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
@@ -50,6 +51,10 @@ bool isRegularFile(int fd) {
   struct _stat64 st;
   return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) != 0;
 }
+bool isDirectoryName(const char* name) {
+  struct _stat64 st;
+  return _stat64(name, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+}
 #else
 using Offset = off_t;
 int osOpen(const char* name, int flags) {
@@ -77,6 +82,10 @@ bool isDirectory(int fd) {
 bool isRegularFile(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+bool isDirectoryName(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 #endif
 
@@ -208,6 +217,7 @@ bool fetchFileName(int stringId, FileName& name) {
   int error = 0;
   GTSTRG(&stringId, text.data(), text.size(), &count, &error);
   if (error != 0) {
+    name.chars[0] = '\0';
     name.size = 0;
     host::stop("COULD NOT READ (STRING).", stringId);
     return false;
@@ -268,7 +278,11 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
       fd = osOpen(c->name.data(), O_RDONLY);
       break;
   }
-  if (fd < 0) return refuse(reasonOf(errno));
+  if (fd < 0) {
+    // Windows refuses to open a directory with "Permission denied"; name it as it is.
+    const int error = errno;
+    return refuse(reasonOf(isDirectoryName(c->name.data()) ? EISDIR : error));
+  }
   if (isDirectory(fd)) {
     osClose(fd);
     return refuse(reasonOf(EISDIR));
@@ -330,10 +344,11 @@ bool read(int unit, Record& record) {
     const char* end = c->in.data() + c->inSize;
     const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = lf ? lf : end;
-    for (const char* p = begin; p < stop; ++p) {
-      if (taken < record.size()) record[taken] = *p;
-      ++taken;
+    const std::size_t n = static_cast<std::size_t>(stop - begin);
+    if (taken < record.size()) {
+      std::memcpy(record.data() + taken, begin, std::min(n, record.size() - taken));
     }
+    taken += n;
     if (stop > begin) lastWasCR = stop[-1] == '\r';
     c->inPos = static_cast<std::size_t>(stop - c->in.data());
     if (lf) {

@@ -36,7 +36,7 @@ using Record = std::array<char, kRecordLength>;
 
 // A file name taken from a STRING statement: at most 80 characters, trailing blanks not included.
 struct FileName {
-  std::array<char, kRecordLength + 1> chars{};
+  std::array<char, kRecordLength + 1> chars;  // zero-terminated by fetchFileName
   std::size_t size = 0;
   std::string_view view() const { return {chars.data(), size}; }
 };

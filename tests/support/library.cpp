@@ -1,8 +1,7 @@
 #include "support/library.h"
 
-#include <hostsim/hostsim.h>
-
 #include <gtest/gtest.h>
+#include <hostsim/hostsim.h>
 
 #include <fstream>
 #include <random>
@@ -25,11 +24,16 @@ void* handle() {
     // test program keeps hostsim among its libraries, even one that calls nothing of it itself.
     (void)hostsim::events();
 #if defined(_WIN32)
+    // WyUtility.dll and nelFDM.dll, which the library imports from, lie beside the program.
     void* p = reinterpret_cast<void*>(LoadLibraryA(ZELTO_SOLVER_PATH));
+    if (p == nullptr) {
+      throw std::runtime_error("cannot load " ZELTO_SOLVER_PATH ": error " +
+                               std::to_string(GetLastError()));
+    }
 #else
     void* p = dlopen(ZELTO_SOLVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (p == nullptr) throw std::runtime_error(std::string("cannot load ") + dlerror());
 #endif
-    if (p == nullptr) throw std::runtime_error("cannot load " ZELTO_SOLVER_PATH);
     return p;
   }();
   return h;

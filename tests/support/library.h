@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,5 +47,20 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // A text padded with blanks to n characters.
 std::string padded(std::string text, std::size_t n);
+
+// ---- The process, the same way on Linux and Windows --------------------------------------
+
+// Sets an environment variable of the process, seen by getenv and, on Windows, also by
+// GetEnvironmentVariableA (which a later change reaches, unlike the C runtime's copy). An empty
+// value makes a variable that exists and is empty; on Windows only GetEnvironmentVariableA sees
+// it, as the C runtime cannot hold an empty variable.
+void setEnv(const char* name, const char* value);
+// Removes an environment variable of the process.
+void unsetEnv(const char* name);
+
+// Runs `body` and returns everything written to the process's standard output meanwhile: C
+// stdio, iostreams, direct writes to the standard output handle and the output of commands run
+// through the shell. Nothing of it reaches the real standard output.
+std::string captureStdout(const std::function<void()>& body);
 
 }  // namespace zt

@@ -57,7 +57,9 @@ class Gfortran : public ::testing::Test {
   void SetUp() override {
     const std::string gfortran = ZELTO_GFORTRAN;
     if (gfortran.empty() || !std::filesystem::exists(gfortran)) {
-      GTEST_SKIP() << "no gfortran (looked for when the build was configured: \"" << gfortran
+      GTEST_SKIP() << "no gfortran this test can run (none found when the build was configured, "
+                      "or a cross build: \""
+                   << gfortran
                    << "\"); the comparison with GNU Fortran's runtime needs it to compile "
                       "fields_reference.f90";
     }

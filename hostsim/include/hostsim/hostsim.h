@@ -102,6 +102,13 @@ HOSTSIM_API const std::vector<FunctionCall>& functionCalls();
 HOSTSIM_API const std::vector<ForwardCall>& forwards();
 HOSTSIM_API void clearRecords();
 
+// Quiet mode, for measuring the library's own cost: while it is on, the services keep no record
+// of routine calls (events, function calls, commands, messages, forwards; an error report is still
+// kept, with its event) and answer without allocating memory. The model behaves as usual: answers,
+// ARRAY and STRING statements are served and commands are applied (a command that creates an ARRAY
+// or MARKER allocates its storage; setting an existing one again does not).
+HOSTSIM_API void setQuiet(bool quiet);
+
 // Observers, called as the events happen (zelto-host shows them as the solver would).
 using EventObserver = std::function<void(const Event&)>;
 HOSTSIM_API void setEventObserver(EventObserver observer);

@@ -1,0 +1,634 @@
+#include "cases.h"
+
+#include <fcntl.h>
+#include <hostsim/hostsim.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "host/host.h"
+
+namespace cases {
+namespace {
+
+// ---- The library, loaded by name as a host loads it ---------------------------------------
+
+using Control = void(const double* par);
+using Request = void(const int* id, const double* time, const double* par, const int* npar,
+                     const int* iflag, double* result);
+using Variable = void(const int* id, const double* time, const double* par, const int* npar,
+                      const int* dflag, const int* iflag, double* value);
+
+void* entry(const char* name) {
+#if defined(_WIN32)
+  static HMODULE library = LoadLibraryA(ZELTO_SOLVER_PATH);
+  void* p = library ? reinterpret_cast<void*>(GetProcAddress(library, name)) : nullptr;
+#else
+  static void* library = dlopen(ZELTO_SOLVER_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* p = library ? dlsym(library, name) : nullptr;
+#endif
+  if (p == nullptr) {
+    std::fprintf(stderr, "cannot find %s in %s\n", name, ZELTO_SOLVER_PATH);
+    std::abort();
+  }
+  return p;
+}
+
+Control* consub = nullptr;
+Request* reqsub = nullptr;
+Variable* varsub = nullptr;
+
+void loadEntries() {
+  if (consub != nullptr) return;
+  consub = reinterpret_cast<Control*>(entry("CONSUB"));
+  reqsub = reinterpret_cast<Request*>(entry("REQSUB"));
+  varsub = reinterpret_cast<Variable*>(entry("VARSUB"));
+}
+
+// What the host passes and the handlers never read, and where the results go.
+const int kStatementId = 1;
+const double kTime = 0.0;
+const int kFlag = 0;
+std::array<double, 8> result;
+double value;
+
+template <std::size_t N>
+void request(const std::array<double, N>& par) {
+  const int npar = static_cast<int>(N);
+  reqsub(&kStatementId, &kTime, par.data(), &npar, &kFlag, result.data());
+}
+
+template <std::size_t N>
+void variable(const std::array<double, N>& par) {
+  const int npar = static_cast<int>(N);
+  varsub(&kStatementId, &kTime, par.data(), &npar, &kFlag, &kFlag, &value);
+}
+
+// ---- Pieces of the floors -------------------------------------------------------------------
+
+int nearest(double v) {
+  return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
+}
+
+double function(const char* name, std::size_t length, const int* ids, int n) {
+  double v = 0.0;
+  int error = 0;
+  SYSFNC(name, length, ids, &n, &v, &error);
+  return v;
+}
+
+void arrayFunction(const char* name, std::size_t length, const int* ids, int n, double* out) {
+  int count = 3;
+  int error = 0;
+  SYSARY(name, length, ids, &n, out, &count, &error);
+}
+
+// The STRING's text with trailing blanks dropped, as a file name.
+std::size_t fetchName(int id, char (&name)[81]) {
+  char text[80];
+  int count = 0;
+  int error = 0;
+  GTSTRG(&id, text, sizeof text, &count, &error);
+  std::size_t n = count < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), 80);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  std::memcpy(name, text, n);
+  name[n] = '\0';
+  return n;
+}
+
+// A file a floor keeps open across calls, as a channel does.
+struct HeldFile {
+  char name[81] = {};
+  int fd = -1;
+};
+
+void hold(HeldFile& f, const char (&name)[81], int flags) {
+  if (f.fd >= 0 && std::strcmp(f.name, name) == 0) return;
+  if (f.fd >= 0) ::close(f.fd);
+  std::strcpy(f.name, name);
+  f.fd = ::open(name, flags, 0666);
+}
+
+void release(HeldFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f = HeldFile{};
+}
+
+// Frees channel 68 as a model does between events, with a direction/scale record (control 1159
+// closes the channel): the next handler that writes there starts its file afresh, so that a long
+// series of calls does not grow it without end.
+void restartChannel68() {
+  static const std::array<double, 8> par{1159, 45, 1, 0, 0, 0, 0, 1};
+  hostsim::setString(45, "restart.txt");
+  consub(par.data());
+}
+
+// %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from
+// std::to_chars, as plain formatting code would take them.
+char* fixed(char* p, double v, int width, int decimals) {
+  char digits[400];
+  const auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
+  const long n = ec == std::errc() ? end - digits : width + 1;
+  if (n > width) return std::fill_n(p, width, '*');
+  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
+}
+
+char* integer(char* p, int v, int width) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  const long n = end - digits;
+  if (n > width) return std::fill_n(p, width, '*');
+  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
+}
+
+char* text(char* p, std::string_view literal) {
+  return std::copy(literal.begin(), literal.end(), p);
+}
+
+void writeAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, data, n);
+    if (done <= 0) return;
+    data += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+void writeFile(const char* name, const std::string& content) {
+  std::ofstream(name, std::ios::binary) << content;
+}
+
+// ---- Swept-steer recorder, request 1155 (right-hand event) --------------------------------
+
+// Markers 1, 2 for "AZ"; 3, 4, 5 for "TACC" in the band, 6, 7, 8 below it.
+std::array<double, 7> sweepInBand{1155, 1, 2, 3, 4, 5, 1};
+std::array<double, 7> sweepOutOfBand{1155, 1, 2, 6, 7, 8, 1};
+
+void setupSweep() {
+  loadEntries();
+  hostsim::setFunction("AZ", {1, 2}, {-0.052});
+  hostsim::setFunction("TACC", {3, 4, 5}, {15.0, 0.2 * 9806.65, -4.0});
+  hostsim::setFunction("TACC", {6, 7, 8}, {15.0, 0.05 * 9806.65, -4.0});
+}
+
+// The recorder's arithmetic with a store of its own.
+struct FloorSweep {
+  std::array<std::array<double, 2>, 200> samples;
+  int count = 1;
+  bool fitDone = false;
+} floorSweep;
+
+void floorSweepCall(const std::array<double, 7>& par) {
+  const int side = nearest(par[6]);
+  if (side != 1 && side != 2) return;
+  const int az[2] = {nearest(par[1]), nearest(par[2])};
+  const int acc[3] = {nearest(par[3]), nearest(par[4]), nearest(par[5])};
+  const double radians = function("AZ", 2, az, 2);
+  double a[3];
+  arrayFunction("TACC", 4, acc, 3, a);
+  const double g = std::fabs(a[1] / 9806.65);
+  const double angle = -(static_cast<double>(57.296f) * radians);
+  if (g >= static_cast<double>(0.1f) && g <= 0.375 && floorSweep.count <= 200) {
+    floorSweep.samples[static_cast<std::size_t>(floorSweep.count - 1)] = {g, angle};
+    ++floorSweep.count;
+  }
+  if (g > 0.375 && !floorSweep.fitDone) floorSweep.fitDone = true;
+}
+
+// ---- Fishhook parameters request, request 1154 --------------------------------------------
+
+// Velocity, direction, STRING of the log file, speed increment, initial velocity, fishhook
+// direction, final velocity, multiplier, PAR(10) = L.
+std::array<double, 10> fishhookL1{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 1};
+std::array<double, 10> fishhookL2{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 2};
+std::array<double, 10> fishhookMoving{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 2};
+// The floors' own log file (STRING 32), so that they never write into the handler's.
+std::array<double, 10> floorFishhookL2{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
+std::array<double, 10> floorFishhookMoving{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
+
+// The host changes the velocity between two calls.
+void changeVelocity(std::array<double, 10>& par) {
+  par[1] = par[1] == 80.0 ? 81.0 : 80.0;
+}
+
+struct FloorFishhook {
+  HeldFile file;
+  int lastVelocity = 0;
+  int lastDirection = 0;
+  double steerAmplitude = 0.0;
+} floorFishhook;
+
+void setupFishhook() {
+  loadEntries();
+  hostsim::setString(31, "fishhook.txt");
+  hostsim::setString(32, "fishhook_floor.txt");
+  restartChannel68();
+  release(floorFishhook.file);
+}
+
+void floorVelocityLine(double velocity, int direction) {
+  char line[64];
+  char* p = text(line, "velocity and dir are   ");
+  p = integer(fixed(p, velocity, 12, 6), direction, 8);
+  p = text(p, "\r\n");
+  writeAll(floorFishhook.file.fd, line, static_cast<std::size_t>(p - line));
+}
+
+void floorFishhookCall(const std::array<double, 10>& par) {
+  const double velocity = par[1];
+  const int direction = nearest(par[2]);
+  const int level = nearest(par[9]);
+  if (level >= 2) {
+    char name[81];
+    fetchName(nearest(par[3]), name);
+    hold(floorFishhook.file, name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (velocity != floorFishhook.lastVelocity) {
+      floorVelocityLine(velocity, direction);
+      floorFishhook.lastVelocity = static_cast<int>(velocity);
+    }
+    if (direction != floorFishhook.lastDirection) {
+      floorVelocityLine(velocity, direction);
+      floorFishhook.lastDirection = direction;
+    }
+  }
+  result[1] = velocity;
+  result[2] = par[5];
+  result[3] = floorFishhook.steerAmplitude;
+  result[5] = par[8];
+}
+
+// ---- Hands-off angle, requests 1163 and 203 ------------------------------------------------
+
+std::array<double, 3> handsOff1163{1163, 11, 12};
+std::array<double, 3> handsOff203{203, 11, 12};
+double floorHandsOffAngle;
+
+void setupHandsOff() {
+  loadEntries();
+  hostsim::setFunction("AZ", {11, 12}, {0.0123});
+}
+
+void floorHandsOffCall(const std::array<double, 3>& par) {
+  const int ids[2] = {nearest(par[1]), nearest(par[2])};
+  floorHandsOffAngle = -function("AZ", 2, ids, 2);
+}
+
+// ---- Accelerometer, requests 1164 and 204 and variable 1101 -------------------------------
+
+std::array<double, 4> accel1164{1164, 21, 22, 1.0};
+std::array<double, 4> accel204{204, 21, 22, 1.0};
+std::array<double, 5> accel1101{1101, 21, 22, 1.0, 3};
+constexpr double G = 9807.0;
+
+void setupAccelerometer() {
+  loadEntries();
+  hostsim::setFunction("TACC", {21, 22, 21}, {120.5, -340.25, 25.0});
+  hostsim::setFunction("RDISP", {21, 22}, {0.3, 0.05, -0.02});
+}
+
+struct Reading {
+  double a[3];
+  double sinTheta, cosTheta, sinPhi, cosPhi;
+};
+
+Reading floorRead(const double* par) {
+  const int i = nearest(par[1]);
+  const int j = nearest(par[2]);
+  const int ids[3] = {i, j, i};
+  Reading r;
+  double angles[3];
+  arrayFunction("TACC", 4, ids, 3, r.a);
+  arrayFunction("RDISP", 5, ids, 2, angles);
+  r.sinTheta = std::sin(angles[1]);
+  r.cosTheta = std::cos(angles[1]);
+  r.sinPhi = std::sin(angles[2]);
+  r.cosPhi = std::cos(angles[2]);
+  return r;
+}
+
+void floor1164() {
+  const Reading r = floorRead(accel1164.data());
+  const double s = accel1164[3];
+  result[1] = ((G * r.sinTheta) * r.sinPhi + r.a[0]) * (-s);
+  result[2] = ((G * r.sinTheta) * r.cosPhi + r.a[1]) * (-s);
+  result[3] = (G * r.cosTheta + r.a[2]) * s;
+  result[5] = result[6] = result[7] = 0.0;
+}
+
+void floor204() {
+  const Reading r = floorRead(accel204.data());
+  const double s = accel204[3];
+  result[1] = (-(G * r.sinTheta) * r.sinPhi - r.a[0]) * s;
+  result[2] = (-(G * r.sinTheta) * r.cosPhi - r.a[1]) * s;
+  result[3] = (-G * r.cosTheta - r.a[2]) * s;
+  result[5] = (r.a[2] - G * r.cosTheta) * s;
+  result[6] = result[7] = 0.0;
+}
+
+void floor1101() {
+  const int k = nearest(accel1101[4]);
+  const Reading r = floorRead(accel1101.data());
+  const double s = accel1101[3];
+  const double fx = ((G * r.sinTheta) * r.sinPhi + r.a[0]) * (-s);
+  const double fy = ((G * r.sinTheta) * r.cosPhi + r.a[1]) * (-s);
+  const double fz = (G * r.cosTheta + r.a[2]) * s;
+  value = k == 1 ? fx : k == 2 ? fy : fz;
+}
+
+// ---- Test data table, controls 102 and 1159 ------------------------------------------------
+
+// CON102: STRING 41 names the table, PAR(3) its files_are value.
+std::array<double, 3> table102{102, 41, 1.0};
+std::array<double, 3> floorTable102{102, 43, 1.0};
+// CON1159: STRING 42 names the file, appended to (PAR(8) = 2).
+std::array<double, 8> scale1159{1159, 42, 1, 100, 0.5, 10, 2, 2};
+std::array<double, 8> floorScale1159{1159, 44, 1, 100, 0.5, 10, 2, 2};
+
+HeldFile floorTable;
+
+void setupTable() {
+  loadEntries();
+  hostsim::setTime(1.5);
+  hostsim::setString(41, "table.txt");
+  hostsim::setString(42, "scale.txt");
+  hostsim::setString(43, "table_floor.txt");
+  hostsim::setString(44, "scale_floor.txt");
+  // Appending needs the files to exist.
+  writeFile("scale.txt", "");
+  writeFile("scale_floor.txt", "");
+  restartChannel68();
+  release(floorTable);
+}
+
+void floorTableCall() {
+  static constexpr std::string_view kHeader =
+      "TIRE_AND_BODY.BTT  Datafile for the RAVADERI preprocessor (Ver11.0)\r\n"
+      "\r\n"
+      "TABLE DOUBLE test_1\r\n"
+      "----------  ------  ------\r\n";
+  char name[81];
+  fetchName(nearest(floorTable102[1]), name);
+  hold(floorTable, name, O_WRONLY | O_CREAT | O_TRUNC);
+  char lines[256];
+  char* p = text(lines, kHeader);
+  double time = 0.0;
+  TIMGET(&time);
+  p = fixed(fixed(text(p, "files_are"), floorTable102[2], 8, 2), time, 8, 2);
+  p = text(p, "\r\n");
+  writeAll(floorTable.fd, lines, static_cast<std::size_t>(p - lines));
+}
+
+void floorScaleCall() {
+  const auto& p = floorScale1159;
+  char name[81];
+  fetchName(nearest(p[1]), name);
+  const int flags = nearest(p[7]) == 2 ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
+  const int fd = ::open(name, flags, 0666);
+  char line[128];
+  char* q = integer(text(line, "dir_and_scale-deg_are"), nearest(p[2]), 8);
+  q = integer(fixed(fixed(fixed(q, p[3], 12, 2), p[4], 12, 1), p[5], 12, 1), nearest(p[6]), 8);
+  q = text(q, "\r\n");
+  writeAll(fd, line, static_cast<std::size_t>(q - line));
+  ::close(fd);
+}
+
+// ---- Vehicle characteristics conversion, control 1151 -------------------------------------
+
+std::array<double, 3> conversion1151{1151, 12, 1};
+
+// A conversion control file with every key.
+std::string controlFile() {
+  static constexpr std::pair<const char*, const char*> kKeys[] = {
+      {"condesc", "Base configuration, 205/55 R16 tires, sport damper set"},
+      {"vehdesc", "C-segment sedan, 4 door"},
+      {"svcfile", "vehicle.svc"},
+      {"vhifile", "vehicle.vhi"},
+      {"afmdate", "2020-03-14"},
+      {"vehname", "ZS-204 prototype 3"},
+      {"afmuser", "Vehicle dynamics, handling group"},
+      {"strtype", "Rack and pinion, electric assist"},
+      {"fsuptyp", "MacPherson strut"},
+      {"rsuptyp", "Twist beam"},
+      {"hip_pnt", "612.5"},
+      {"avgsrat", "15.8"},
+      {"lfpotwc", "2.1"},
+      {"rfpotwc", "2.0"},
+      {"lrpotwc", "1.4"},
+      {"rrpotwc", "1.5"},
+      {"platfax", "K&C rig, lateral compliance"},
+      {"fvx_fax", "0.21"},
+      {"rvx_fax", "0.18"},
+      {"lfh_fax", "0.42"},
+      {"lf_h_wc", "0.40"},
+      {"lrh_fax", "0.33"},
+      {"lr_h_wc", "0.31"},
+      {"rfh_fax", "0.43"},
+      {"rf_h_wc", "0.41"},
+      {"rrh_fax", "0.34"},
+      {"rr_h_wc", "0.30"},
+      {"fvx_vcc", "0.19"},
+      {"rvx_vcc", "0.17"},
+  };
+  std::string text = "! conversion of the full vehicle characteristics report\n";
+  for (const auto& [key, value] : kKeys) text += std::string(key) + "   " + value + "\n";
+  text += "endfile\n";
+  return text;
+}
+
+// One report line: a label from column 5, the number field from column 40.
+std::string reportLine(std::string_view label, std::string_view numbers) {
+  std::string line = "    " + std::string(label);
+  line.resize(39, ' ');
+  return line + std::string(numbers) + "\n";
+}
+
+// A characteristics report of the size a suspension analysis writes: title block, front
+// suspension, rear suspension, each characteristic with its left and right values, in newtons
+// (kilogram mode: gravity is asked for).
+std::string report() {
+  std::string text;
+  auto rule = [&] { text += " " + std::string(78, '-') + "\n"; };
+  auto page = [&](std::string_view title) {
+    text += "\n";
+    rule();
+    text += "                             " + std::string(title) + "\n";
+    rule();
+    text += reportLine("Characteristic", "     Average        Left       Right");
+    rule();
+  };
+  text += "  SUSPENSION AND VEHICLE CHARACTERISTICS REPORT\n";
+  text += "  Model: zs204_full_vehicle        Analysis: static equilibrium, design load\n";
+  text += "  Units: length mm, angle deg, force N, stiffness N/mm\n";
+  page("VEHICLE");
+  text += reportLine("Total weight (N)", "          14709.975");
+  text += reportLine("Front ground reaction (N)", "   8825.985    4412.99    4412.995");
+  text += reportLine("Rear  ground reaction (N)", "   5883.990    2941.99    2942.000");
+  text += reportLine("Wheelbase   (mm)", "   2640.000    2639.50    2640.500");
+  text += reportLine("Center of gravity height (mm)", "    548.200");
+  text += reportLine("Sprung mass (kg)", "   1318.000");
+  page("FRONT SUSPENSION");
+  const char* front[][2] = {
+      {"Track width", "          1530.400"},
+      {"Static loaded tire radius", "    301.250     301.200     301.300"},
+      {"Toe Angle", "      0.083       0.080       0.086"},
+      {"Caster Angle", "      4.812       4.800       4.824"},
+      {"Camber Angle", "     -0.650      -0.640      -0.660"},
+      {"Kingpin Angle", "     12.950      12.940      12.960"},
+  };
+  for (int sweep = 0; sweep < 4; ++sweep) {
+    for (const char* name :
+         {"Ride rate (N/mm)", "Wheel rate (N/mm)", "Roll center height (mm)", "Anti-dive (%)",
+          "Scrub radius (mm)", "Caster trail (mm)", "Wheel travel bump (mm)",
+          "Wheel travel rebound (mm)", "Toe change bump (deg/mm)", "Camber change bump (deg/mm)"}) {
+      text += reportLine(name, "     24.118      24.100      24.136");
+    }
+    const auto& known = front[sweep % 6];
+    text += reportLine(known[0], known[1]);
+  }
+  for (const auto& known : front) text += reportLine(known[0], known[1]);
+  page("REAR SUSPENSION");
+  const char* rear[][2] = {
+      {"Track width", "          1512.800"},
+      {"Static loaded tire radius", "    300.900     300.850     300.950"},
+      {"Toe Angle", "      0.150       0.148       0.152"},
+      {"Camber Angle", "     -1.250      -1.240      -1.260"},
+  };
+  for (int sweep = 0; sweep < 4; ++sweep) {
+    for (const char* name :
+         {"Ride rate (N/mm)", "Wheel rate (N/mm)", "Roll center height (mm)", "Anti-lift (%)",
+          "Roll steer (%)", "Lateral compliance (mm/kN)", "Wheel travel bump (mm)",
+          "Wheel travel rebound (mm)", "Toe change bump (deg/mm)", "Camber change bump (deg/mm)"}) {
+      text += reportLine(name, "     21.540      21.520      21.560");
+    }
+    text += reportLine(rear[sweep][0], rear[sweep][1]);
+  }
+  // The rear caster line ends the reading.
+  text += reportLine("Caster Angle", "      0.000       0.000       0.000");
+  text += reportLine("Kingpin Angle", "      0.000       0.000       0.000");
+  rule();
+  text += "  END OF REPORT\n";
+  return text;
+}
+
+// The form as the conversion writes it, for the floor to write with plain buffered I/O.
+std::vector<std::string> formLines;
+
+void setupConversion() {
+  loadEntries();
+  hostsim::setString(12, "convert.ctl");
+  writeFile("convert.ctl", controlFile());
+  writeFile("vehicle.svc", report());
+  if (formLines.empty()) {
+    consub(conversion1151.data());
+    std::ifstream form("vehicle.vhi", std::ios::binary);
+    for (std::string line; std::getline(form, line);) formLines.push_back(line + "\n");
+  }
+}
+
+// Reads the report line by line and writes the form's lines, through the C library's buffered
+// streams.
+void floorConversionCall() {
+  char line[512];
+  if (std::FILE* in = std::fopen("vehicle.svc", "rb")) {
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+    }
+    std::fclose(in);
+  }
+  if (std::FILE* out = std::fopen("vehicle_floor.vhi", "wb")) {
+    for (const std::string& l : formLines) std::fputs(l.c_str(), out);
+    std::fclose(out);
+  }
+}
+
+// ---- The catalogue ----------------------------------------------------------------------------
+
+constexpr Case kCases[] = {
+    {"REQ1155_in_band", Entry::Request, 0, setupSweep, [] { request(sweepInBand); },
+     [] { floorSweepCall(sweepInBand); }},
+    {"REQ1155_out_of_band", Entry::Request, 0, setupSweep, [] { request(sweepOutOfBand); },
+     [] { floorSweepCall(sweepOutOfBand); }},
+    {"REQ1154_L1", Entry::Request, 0, setupFishhook, [] { request(fishhookL1); },
+     [] { floorFishhookCall(fishhookL1); }},
+    {"REQ1154_L2_unchanged", Entry::Request, 0, setupFishhook, [] { request(fishhookL2); },
+     [] { floorFishhookCall(floorFishhookL2); }},
+    {"REQ1154_L2_velocity_changes", Entry::Request, 1, setupFishhook,
+     [] {
+       changeVelocity(fishhookMoving);
+       request(fishhookMoving);
+     },
+     [] {
+       changeVelocity(floorFishhookMoving);
+       floorFishhookCall(floorFishhookMoving);
+     }},
+    {"REQ1163", Entry::Request, 0, setupHandsOff, [] { request(handsOff1163); },
+     [] { floorHandsOffCall(handsOff1163); }},
+    {"REQ203", Entry::Request, 0, setupHandsOff, [] { request(handsOff203); },
+     [] { floorHandsOffCall(handsOff203); }},
+    {"REQ1164", Entry::Request, 0, setupAccelerometer, [] { request(accel1164); }, floor1164},
+    {"REQ204", Entry::Request, 0, setupAccelerometer, [] { request(accel204); }, floor204},
+    {"VAR1101", Entry::Variable, 0, setupAccelerometer, [] { variable(accel1101); }, floor1101},
+    {"CON102", Entry::Control, -1, setupTable, [] { consub(table102.data()); }, floorTableCall},
+    {"CON1159", Entry::Control, -1, setupTable, [] { consub(scale1159.data()); }, floorScaleCall},
+    {"CON1151", Entry::Control, -1, setupConversion, [] { consub(conversion1151.data()); },
+     floorConversionCall},
+};
+
+}  // namespace
+
+std::span<const Case> all() {
+  return kCases;
+}
+
+const Case* find(std::string_view name) {
+  for (const Case& c : kCases) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+bool prepare(const Case& c, void (*fn)()) {
+  hostsim::setQuiet(false);
+  hostsim::clearRecords();
+  c.setup();
+  fn();
+  return hostsim::errors().empty();
+}
+
+std::filesystem::path enterScratchDirectory() {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path();
+  std::random_device seed;
+  for (;;) {
+    const fs::path dir = base / ("zelto-cases-" + std::to_string(seed()));
+    if (fs::create_directory(dir)) {
+      fs::current_path(dir);
+      return dir;
+    }
+  }
+}
+
+void leaveScratchDirectory(const std::filesystem::path& scratch,
+                           const std::filesystem::path& previous) {
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+}  // namespace cases

@@ -1,0 +1,286 @@
+// zelto-host as its users run it: commands, exit status, what it shows and what it writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "support/library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Runs a deck written into a fresh working directory, with the run directory "out".
+zh::Run runDeck(const std::string& deck, std::vector<std::string> extra = {}) {
+  const auto dir = zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile(dir / "test.deck", deck);
+  std::vector<std::string> args = {"run", "test.deck", "--out", "out"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return zh::host(args);
+}
+
+TEST(Cli, HelpAndVersion) {
+  zh::Run help = zh::host({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--lib PATH] [--out DIR]")) << help.out;
+  EXPECT_TRUE(has(help.out, "exit status: 0 the run completed, 1 the library stopped it"));
+
+  zh::Run version = zh::host({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(has(version.out, "zelto-host 2020.0.0-CL711253\nlibrary:   ")) << version.out;
+  EXPECT_TRUE(has(version.out, "(release 2020.0.0-CL711253)")) << version.out;
+}
+
+struct Usage {
+  std::vector<std::string> args;
+  const char* problem;
+};
+
+class CliUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(CliUsage, IsRefusedWithStatus2) {
+  zh::Run r = zh::host(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("zelto-host: ") + GetParam().problem);
+  EXPECT_TRUE(has(r.err, "usage: zelto-host run DECK")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliUsage,
+    ::testing::Values(Usage{{}, "no command"}, Usage{{"walk"}, "unknown command walk"},
+                      Usage{{"run"}, "run needs a deck"},
+                      Usage{{"convert"}, "convert needs a control file"},
+                      Usage{{"run", "a.deck", "--fast"}, "unknown option --fast for run"},
+                      Usage{{"run", "a.deck", "--plot=gif"}, "--plot takes svg or png, not gif"},
+                      Usage{{"convert", "c.ctl", "--out", "x"}, "unknown option --out for convert"},
+                      Usage{{"run", "a.deck", "b.deck"}, "one deck at a time: b.deck"},
+                      Usage{{"run", "a.deck", "--lib"}, "--lib needs a value"},
+                      Usage{{"--version", "x"}, "--version takes no arguments"}));
+
+TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
+  zh::Run r = runDeck("string 12 a.txt\n\nsimulate end=1 stp=0.1\narray 5\ncontrol 1167\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "test.deck:3: error: expected one of end, step, found \"stp\"\n"
+            "test.deck:4: error: expected a value at the end of the line\n");
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_FALSE(fs::exists("out"));
+
+  zh::Run missing = zh::host({"run", "no-such.deck"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "zelto-host: cannot read the deck no-such.deck\n");
+}
+
+TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
+  zh::Run r = runDeck(
+      "answer AZ 7 8 constant 0.25\n"
+      "request 30 1163 7 8\n"
+      "simulate end=1 step=0.5\n"
+      "control 9999 1 2\n"
+      "control 1167\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "line 4: control 9999 1 2  (t = 1)\n"
+                  "*** ERROR (id 0) from the control at line 4, t = 1:\n"
+                  "*** Error in dispatcher subroutine conSUB: Invalid PAR(1): 9999\n"
+                  "*** end flag \"STOP\": the run ends\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "line 5")) << r.out;
+  EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
+  const auto csv = zt::readFile("out/results.csv");
+  EXPECT_TRUE(has(csv, "\n1,0,0,0,0,0,0,0,0,0\n1,0.5,0,0,0,0,0,0,0,0\n1,1,0,0,0,0,0,0,0,0\n"))
+      << csv;
+}
+
+TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
+  zh::Run r = runDeck(
+      "request 30 4242 1\n"
+      "request 31 1163 7 8\n"
+      "simulate end=1 step=0.5\n"
+      "control 1167\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "*** ERROR (id 0) from REQUEST/30 (line 1), t = 0:\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "line 4")) << r.out;
+  // One row: the request that stopped the run, and empty cells for the one after it.
+  const std::string csv = zt::readFile("out/results.csv");
+  EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,0,0,0,0,0,0,0,0,0,,,,,,,,\n");
+}
+
+TEST(Cli, LibraryThatCannotRun) {
+  zh::Run none = zh::host({"run", "x.deck", "--lib", "/no/such/libzelto.so"});
+  EXPECT_EQ(none.status, 2);  // the deck is read first
+  const auto dir = zt::freshWorkdir();
+  zt::writeFile(dir / "x.deck", "control 1167\n");
+  none = zh::host({"run", "x.deck", "--lib", "/no/such/libzelto.so"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(has(none.err, "zelto-host: cannot load the library /no/such/libzelto.so: "))
+      << none.err;
+  EXPECT_TRUE(none.out.empty());
+
+  zh::Run other = zh::host({"run", "x.deck", "--lib", zh::hostsimLibrary()});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_TRUE(has(other.err,
+                  ": the library does not export zelto_solver_initialize, "
+                  "zelto_solver_terminate, CONSUB, REQSUB, VARSUB\n"))
+      << other.err;
+}
+
+TEST(Cli, ACrashInsideTheLibrarySaysWhere) {
+  if (zh::crashingLibrary().empty()) GTEST_SKIP() << "no crashing stand-in on this platform";
+  zh::Run r = runDeck("simulate end=1 step=0.5\ncontrol 1167\n", {"--lib", zh::crashingLibrary()});
+  EXPECT_NE(r.status, 0);
+  // (the shell may add a line of its own)
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "zelto-host: the library crashed (abort) in the control at line 2, t = 1\n");
+}
+
+TEST(Cli, DeckErrorsFoundWhileRunning) {
+  zh::Run r = runDeck("input no-such.svc\ncontrol 1167\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r.err, "test.deck:1: error: input file not found: ")) << r.err;
+  EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
+
+  r = runDeck("simulate end=1 step=0.5\nsteer fishhook array=777 scale=6.5\ncontrol 1167\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "test.deck:2: error: the fishhook amplitude comes from ARRAY/777, which the model "
+            "does not hold at this point\n");
+  EXPECT_FALSE(has(r.out, "line 3")) << r.out;
+  EXPECT_TRUE(has(r.out, "run ended by a deck error at t = 1\n")) << r.out;
+}
+
+TEST(Cli, ShowsCommandsNotesAndTrace) {
+  zh::Run r = runDeck(
+      "answer AZ 7 8 constant 0.25\n"
+      "request 30 1163 7 8\n"
+      "simulate end=2 step=1\n"
+      "control 1167\n"
+      "request 31 1164 21 22 1\n"
+      "simulate end=3 step=1\n",
+      {"--trace"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "line 4: control 1167  (t = 2)\n"
+                  "  . TIMGET\n"
+                  "  command: ARRAY/1531, NUM =-0.2500000\n"
+                  "  model: ARRAY/1531 = -0.25\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "  note: the deck gives no answer for TACC 21 22 21; the model answers "
+                  "zeros\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "  note: the deck gives no answer for RDISP 21 22; the model answers "
+                  "zeros\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "files written in out:\n  results.csv  requests and variables at every "
+                  "output step\nrun completed at t = 3\n"))
+      << r.out;
+}
+
+TEST(Cli, PlotNeedsASweptSteerRequest) {
+  zh::Run r = runDeck("answer AZ 7 8 constant 0.25\nrequest 30 1163 7 8\nsimulate end=1 step=1\n",
+                      {"--plot"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "no plot: the deck evaluated no swept-steer request (function 1155, "
+                  "side 1 or 2)\n"))
+      << r.out;
+}
+
+const char* kSweptSteer =
+    "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+    "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=4 step=0.05\n"
+    "request 30 1155 1 2 3 4 3 2\nsteer ramp rate=13.5\nsimulate end=8 step=0.05\n"
+    "deactivate request 30\ncontrol 1153 12 0 1\n";
+
+TEST(Cli, PlotsTheSweptSteer) {
+  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+#if defined(_WIN32)
+  GTEST_SKIP() << "no Windows gnuplot on the build machine";
+#endif
+  zh::Run r = runDeck(kSweptSteer, {"--plot=png"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string png = zt::readFile("out/swept-steer.png");
+  ASSERT_GT(png.size(), 8u) << r.out;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_TRUE(has(r.out, "  swept-steer.png  ")) << r.out;
+  const std::string script = zt::readFile("out/swept-steer.gp");
+  EXPECT_TRUE(has(script, "ARRAY 777: ")) << script;
+  EXPECT_TRUE(has(script, "built-in vehicle, steady state")) << script;
+}
+
+TEST(Cli, PlotWithoutGnuplotSaysSo) {
+  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+  zh::setEnv("PATH", "");
+  zh::Run r = runDeck(kSweptSteer, {"--plot"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "no plot: gnuplot is not installed (on Debian: apt-get install "
+                  "gnuplot-nox); swept-steer.gp and swept-steer.dat are ready for it\n"))
+      << r.out;
+  EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
+}
+
+// A conversion control file and a report in kilograms from the conversion example, in a folder
+// of their own.
+fs::path conversionFolder() {
+  const auto dir = zt::freshWorkdir();
+  zh::plainEnvironment();
+  fs::create_directory(dir / "car");
+  for (const char* f : {"convert-kg.ctl", "car-kg.svc"}) {
+    fs::copy_file(zh::examples() / "conversion" / f, dir / "car" / f);
+  }
+  return dir;
+}
+
+TEST(Cli, ConvertSendsTheTotalWeight) {
+  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+  const auto dir = conversionFolder();
+  zh::Run r = zh::host({"convert", "car/convert-kg.ctl"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "control 1151 1 1  (t = 0)\n  command: ARRAY/779, NUM =")) << r.out;
+  EXPECT_TRUE(has(r.out, "total weight sent to ARRAY 779: ")) << r.out;
+  EXPECT_TRUE(has(r.out, " kg\n")) << r.out;
+  EXPECT_EQ(zt::readLines(dir / "car" / "car-kg.vhi").size(), 272u);
+
+  zh::Run quiet = zh::host({"convert", "car/convert-kg.ctl", "--no-update"});
+  EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_FALSE(has(quiet.out, "command:")) << quiet.out;
+  EXPECT_TRUE(has(quiet.out, "ARRAY 779 not updated (--no-update)\n")) << quiet.out;
+}
+
+TEST(Cli, ConvertProblems) {
+  zh::Run missing = zh::host({"convert", "no-such.ctl"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "zelto-host: no control file no-such.ctl\n");
+  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+
+  const auto dir = conversionFolder();
+  zt::writeFile(dir / "car" / "open.ctl", "svcfile   car-kg.svc\nvhifile   car.vhi\n");
+  zh::Run open = zh::host({"convert", "car/open.ctl"});
+  EXPECT_EQ(open.status, 0) << open.out << open.err;
+  EXPECT_TRUE(has(open.out,
+                  "note: nothing was written; a control file without an \"endfile\" "
+                  "line converts nothing\n"))
+      << open.out;
+
+  zt::writeFile(dir / "car" / "lost.ctl", "svcfile   gone.svc\nvhifile   car.vhi\nendfile\n");
+  zh::Run lost = zh::host({"convert", "car/lost.ctl"});
+  EXPECT_EQ(lost.status, 1) << lost.out << lost.err;
+  EXPECT_TRUE(has(lost.out,
+                  "*** ERROR (id 1151) from the control, t = 0:\n*** NO SVC FILE. "
+                  "CHECK MODEL.\n"))
+      << lost.out;
+}
+
+}  // namespace

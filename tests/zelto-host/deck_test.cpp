@@ -1,0 +1,218 @@
+#include "deck.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace deck;
+
+template <typename T>
+const T& only(const Parsed& p) {
+  EXPECT_TRUE(p.errors.empty()) << p.errors.front().message;
+  EXPECT_EQ(p.deck.statements.size(), 1u);
+  return std::get<T>(p.deck.statements.at(0).body);
+}
+
+TEST(DeckParse, ReadsEveryStatementKind) {
+  const Parsed p = parse(
+      "! a comment line\n"
+      "STRING 12 test data.tdt   ! a file name with a blank\n"
+      "string 13 \"  keeps ! and # and blanks  \"\r\n"
+      "array 777 1.5, -2 3e2\n"
+      "gravity 0 0 -9806.65\n"
+      "marker 11 1200 0 350\n"
+      "marker 12 1 2 3 0.1 0.2 0.3\n"
+      "answer az 1 2 vehicle\n"
+      "answer TACC 3 4 3 constant 0 1000 0\n"
+      "answer DX 10 table 0 5; 2 7\n"
+      "vehicle mass=1500 speed = 100\n"
+      "steer ramp rate=-13.5 delay=0.5\n"
+      "steer fishhook array=777 scale=6.5 direction=right\n"
+      "steer none\n"
+      "request 30 1155 1 2 3 4 3 1\n"
+      "variable 40 1101 21 22 1 nan\n"
+      "deactivate request 30\n"
+      "activate variable 40\n"
+      "control 1153.0 12 1 +1\n"
+      "simulate end=4 step=0.05\n"
+      "input data/conv.ctl\n");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.front().message;
+  const auto& s = p.deck.statements;
+  ASSERT_EQ(s.size(), 20u);
+  EXPECT_EQ(s[0].line, 2);
+  EXPECT_EQ(std::get<StringStatement>(s[0].body).text, "test data.tdt");
+  EXPECT_EQ(std::get<StringStatement>(s[1].body).text, "  keeps ! and # and blanks  ");
+  EXPECT_EQ(std::get<ArrayStatement>(s[2].body).values, (std::vector<double>{1.5, -2, 300}));
+  EXPECT_EQ(std::get<GravityStatement>(s[3].body).vector[2], -9806.65);
+  EXPECT_EQ(std::get<MarkerStatement>(s[4].body).orientation[0], 0.0);
+  EXPECT_EQ(std::get<MarkerStatement>(s[5].body).orientation[2], 0.3);
+  const auto& az = std::get<AnswerStatement>(s[6].body);
+  EXPECT_EQ(az.function, "AZ");
+  EXPECT_EQ(az.ids, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(std::holds_alternative<FromVehicle>(az.source));
+  EXPECT_EQ(std::get<Constant>(std::get<AnswerStatement>(s[7].body).source).values,
+            (std::vector<double>{0, 1000, 0}));
+  const auto& table = std::get<Table>(std::get<AnswerStatement>(s[8].body).source);
+  EXPECT_EQ(table.times, (std::vector<double>{0, 2}));
+  EXPECT_EQ(table.values[1], (std::vector<double>{7}));
+  const auto& v = std::get<VehicleStatement>(s[9].body).settings;
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1].first, vehicle::Parameter::speed);
+  EXPECT_EQ(v[1].second, 100.0);
+  const auto& ramp = std::get<vehicle::Ramp>(std::get<SteerStatement>(s[10].body).steer);
+  EXPECT_EQ(ramp.rate, -13.5);
+  EXPECT_EQ(ramp.delay, 0.5);
+  const auto& hook = std::get<SteerStatement>(s[11].body);
+  EXPECT_EQ(hook.amplitudeArray, 777);
+  EXPECT_EQ(hook.scale, 6.5);
+  EXPECT_EQ(std::get<vehicle::Fishhook>(hook.steer).direction, -1.0);
+  EXPECT_EQ(std::get<RequestStatement>(s[13].body).par,
+            (std::vector<double>{1155, 1, 2, 3, 4, 3, 1}));
+  EXPECT_TRUE(std::isnan(std::get<VariableStatement>(s[14].body).par.back()));
+  EXPECT_FALSE(std::get<ActivationStatement>(s[15].body).active);
+  EXPECT_FALSE(std::get<ActivationStatement>(s[16].body).request);
+  EXPECT_EQ(std::get<ControlStatement>(s[17].body).par, (std::vector<double>{1153, 12, 1, 1}));
+  EXPECT_EQ(std::get<SimulateStatement>(s[18].body).step, 0.05);
+  EXPECT_EQ(std::get<InputStatement>(s[19].body).path, "data/conv.ctl");
+}
+
+struct BadLine {
+  const char* deck;  // the last line is the one in error
+  const char* message;
+};
+
+class DeckError : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(DeckError, NamesTheLineAndWhatWasExpected) {
+  const std::string text = GetParam().deck;
+  const Parsed p = parse(text);
+  ASSERT_EQ(p.errors.size(), 1u);
+  int lines = 1;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(p.errors[0].line, lines);
+  EXPECT_EQ(p.errors[0].message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DeckError,
+    ::testing::Values(
+        BadLine{"simulat end=1 step=0.1",
+                "expected a statement (string, array, gravity, marker, answer, vehicle, steer, "
+                "request, variable, activate, deactivate, control, simulate or input), found "
+                "\"simulat\""},
+        BadLine{"simulate end=1", "expected step=SECONDS at the end of the line"},
+        BadLine{"simulate end=abc step=1", "expected the end time in seconds, found \"abc\""},
+        BadLine{"simulate end=1 step=0", "the output step must be positive"},
+        BadLine{"simulate end 1", "expected \"=\" after end, found \"1\""},
+        BadLine{"simulate end=1 step=0.1\nsimulate end=0.5 step=0.1",
+                "the end time must lie after the current time 1 (end times count from "
+                "the start of the run)"},
+        BadLine{"simulate end=1e9 step=1e-3",
+                "more than 10000000 output steps; take a larger step"},
+        BadLine{"string 12", "expected the STRING's text at the end of the line"},
+        BadLine{"string 12 \"abc", "expected a closing double quote"},
+        BadLine{"string x a.txt", "expected the STRING id, found \"x\""},
+        BadLine{"array 777", "expected a value at the end of the line"},
+        BadLine{"array 777 1 nan", "expected a value, found \"nan\""},
+        BadLine{"gravity 0 0", "expected three gravity components at the end of the line"},
+        BadLine{"marker 5 1 2 3 4",
+                "expected the marker's three orientation angles (radians) at "
+                "the end of the line"},
+        BadLine{"answer AY 1 2 vehicle",
+                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"AY\""},
+        BadLine{"answer AZ 1 constant 0.1", "expected 2 marker ids for AZ, found \"constant\""},
+        BadLine{"answer TACC 3 4 3 constant 1 2",
+                "expected 3 values for TACC at the end of the line"},
+        BadLine{"answer AZ 1 2 table 0 0; 0 1",
+                "table times must increase: \"0\" does not come after the time before it"},
+        BadLine{"answer AZ 1 2 table 0 0 1 1",
+                "expected \";\" before the next table point, found \"1\""},
+        BadLine{"answer DX 1 vehicle",
+                "the built-in vehicle answers AZ, TACC and RDISP only, not DX"},
+        BadLine{"answer DZ 1 5", "expected constant, table or vehicle, found \"5\""},
+        BadLine{"vehicle weight=1",
+                "expected one of mass, yaw_inertia, front_axle, rear_axle, front_cornering, "
+                "rear_cornering, steering_ratio, speed, found \"weight\""},
+        BadLine{"vehicle mass=-1", "mass must be positive"},
+        BadLine{"vehicle mass=1 mass=2", "mass is given twice"},
+        BadLine{"steer ramp",
+                "expected rate=DEG_PER_S (positive counter-clockwise) at the end of the line"},
+        BadLine{"steer circle", "expected none, ramp, step or fishhook, found \"circle\""},
+        BadLine{"steer fishhook rate=720",
+                "a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)"},
+        BadLine{"steer fishhook amplitude=100 direction=up",
+                "expected left or right, found \"up\""},
+        BadLine{"steer fishhook amplitude=100 dwell=-1", "dwell must not be negative"},
+        BadLine{"request 30", "expected the function id at the end of the line"},
+        BadLine{"request 2147483648 1155", "expected the REQUEST id, found \"2147483648\""},
+        BadLine{"control 1155 x", "expected a PAR value, found \"x\""},
+        BadLine{"control", "expected the function id at the end of the line"},
+        BadLine{"deactivate request 5", "no REQUEST/5 is defined before this line"},
+        BadLine{"request 5 1163 1 2\ndeactivate variable 5",
+                "no VARIABLE/5 is defined before this line"},
+        BadLine{"activate marker 5", "expected request or variable, found \"marker\""},
+        BadLine{"input out/", "input names a file, not a folder: \"out/\""}));
+
+TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
+  const Parsed p =
+      parse("array 1 2\nfoo\n\n  # blank and comment lines count\narray x\narray 3 4\n");
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_EQ(p.errors[0].line, 2);
+  EXPECT_EQ(p.errors[1].line, 5);
+  EXPECT_EQ(p.deck.statements.size(), 2u);
+  EXPECT_EQ(p.deck.statements[1].line, 6);
+  EXPECT_EQ(describe("a.deck", p.errors[1]), "a.deck:5: error: expected the ARRAY id, found \"x\"");
+}
+
+TEST(DeckParse, ShowsUnreadableTextSafely) {
+  const Parsed p = parse(std::string("\x01\xff") + std::string(100, 'x'));
+  ASSERT_EQ(p.errors.size(), 1u);
+  EXPECT_NE(p.errors[0].message.find("found \"??xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""),
+            std::string::npos)
+      << p.errors[0].message;
+}
+
+// Any text gives statements or errors, never a crash: random bytes, and a valid deck with bytes
+// flipped, cut and duplicated.
+TEST(DeckParse, AcceptsAnyInput) {
+  const std::string valid =
+      "string 12 a.txt\narray 777 1\nanswer AZ 1 2 table 0 0; 1 1\nanswer TACC 3 4 3 vehicle\n"
+      "vehicle mass=1500\nsteer fishhook amplitude=100 rate=720\nrequest 30 1155 1 2 3 4 3 1\n"
+      "simulate end=1 step=0.5\ncontrol 1153 12 1 1\n";
+  const std::string alphabet = "0123456789 .,;=\"!#\n\r-+eE" + valid;
+  std::mt19937 rng(12345);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = rng() % text.size();
+      switch (rng() % 4) {
+        case 0:
+          text[at] = alphabet[rng() % alphabet.size()];
+          break;
+        case 1:
+          text.erase(at, rng() % 10);
+          break;
+        case 2:
+          text.insert(at, text.substr(rng() % text.size(), rng() % 20));
+          break;
+        default:
+          text[at] = static_cast<char>(rng());
+          break;
+      }
+    }
+    const Parsed p = parse(text);
+    for (const Error& err : p.errors) EXPECT_GT(err.line, 0);
+  }
+}
+
+TEST(DeckParse, SameTextSameResult) {
+  const std::string text = "simulate end=1 step=0.5\nsimulate end=0.5 step=0.1\n";
+  EXPECT_EQ(parse(text).errors.size(), 1u);
+  EXPECT_EQ(parse(text).errors.size(), 1u);  // the time of the first parse does not carry over
+}
+
+}  // namespace

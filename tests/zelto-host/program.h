@@ -1,0 +1,30 @@
+// Running the zelto-host program from a test, as a user runs it from a shell.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zh {
+
+struct Run {
+  int status = -1;  // -1 when the program did not end by itself (a signal)
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs zelto-host with the arguments in the current directory and waits for it.
+Run host(const std::vector<std::string>& args);
+
+std::filesystem::path examples();    // the examples folder of the source tree
+std::string hostsimLibrary();        // a shared library that is not the library
+std::string crashingLibrary();       // one with the library's entries, whose CONSUB aborts
+bool libraryHas(const char* entry);  // the library under test exports the entry
+
+// The process environment the children inherit.
+void setEnv(const char* name, const char* value);
+void unsetEnv(const char* name);
+// Unsets every variable the library reads, so that its messages do not depend on the caller's.
+void plainEnvironment();
+
+}  // namespace zh

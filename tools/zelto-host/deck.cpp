@@ -1,0 +1,611 @@
+#include "deck.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <system_error>
+
+namespace deck {
+
+namespace {
+
+// ---- Tokens ------------------------------------------------------------------------------
+// Blanks, tabs and commas separate tokens; "=" and ";" are tokens of their own; "!" or "#"
+// outside quotes starts a comment; a token in double quotes keeps its blanks.
+
+struct Token {
+  std::string_view text;  // without the quotes of a quoted token
+  bool quoted = false;
+  std::size_t begin = 0;  // position in the line, quotes included
+  std::size_t end = 0;
+};
+
+bool separator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '\v' || c == '\f';
+}
+bool special(char c) {
+  return c == '=' || c == ';' || c == '"' || c == '!' || c == '#';
+}
+
+// Splits a line; returns false, with the tokens read so far, at an unclosed quote.
+bool tokenize(std::string_view line, std::vector<Token>& tokens) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (separator(c)) {
+      ++i;
+    } else if (c == '!' || c == '#') {
+      break;
+    } else if (c == '"') {
+      const std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      tokens.push_back({line.substr(i + 1, close - i - 1), true, i, close + 1});
+      i = close + 1;
+    } else if (c == '=' || c == ';') {
+      tokens.push_back({line.substr(i, 1), false, i, i + 1});
+      ++i;
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && !separator(line[i]) && !special(line[i])) ++i;
+      tokens.push_back({line.substr(start, i - start), false, start, i});
+    }
+  }
+  return true;
+}
+
+std::string shortNumber(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A number token: an optional sign, then what std::from_chars reads, to the token's end.
+bool signOnce(std::string_view& text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
+  return !text.empty();
+}
+
+bool parseInt(std::string_view text, int& value) {
+  if (!signOnce(text)) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseDouble(std::string_view text, double& value) {
+  if (!signOnce(text)) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// ---- One line ----------------------------------------------------------------------------
+
+// Reading one statement: the tokens of its line and the first error met. Every read after an
+// error fails, so a statement stops at its first error.
+struct Reader {
+  std::string_view line;
+  std::vector<Token> tokens;
+  std::size_t next = 1;  // the keyword is token 0
+  std::optional<std::string> error;
+
+  bool atEnd() const { return next >= tokens.size(); }
+  const Token* peek() const { return atEnd() ? nullptr : &tokens[next]; }
+
+  bool fail(std::string_view expected) {
+    if (error) return false;
+    if (atEnd()) {
+      error = "expected " + std::string(expected) + " at the end of the line";
+    } else {
+      error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
+    }
+    return false;
+  }
+  bool failWith(std::string message) {
+    if (!error) error = std::move(message);
+    return false;
+  }
+
+  bool integer(std::string_view what, int& value) {
+    if (error) return false;
+    if (atEnd() || tokens[next].quoted || !parseInt(tokens[next].text, value)) return fail(what);
+    ++next;
+    return true;
+  }
+  // A finite number.
+  bool number(std::string_view what, double& value) {
+    if (error) return false;
+    if (atEnd() || tokens[next].quoted || !parseDouble(tokens[next].text, value) ||
+        !std::isfinite(value)) {
+      return fail(what);
+    }
+    ++next;
+    return true;
+  }
+  // A PAR value: any number, "nan" and "inf" included.
+  bool par(std::string_view what, double& value) {
+    if (error) return false;
+    if (atEnd() || tokens[next].quoted || !parseDouble(tokens[next].text, value)) {
+      return fail(what);
+    }
+    ++next;
+    return true;
+  }
+  bool word(std::string_view w) {
+    if (error || atEnd() || tokens[next].quoted || !sameWord(tokens[next].text, w)) return false;
+    ++next;
+    return true;
+  }
+  bool end() {
+    if (error) return false;
+    if (!atEnd()) return fail("the end of the statement");
+    return true;
+  }
+  // The rest of the line as one text: a single quoted token as it is inside its quotes,
+  // otherwise the line from the first remaining token to the last, inner blanks kept.
+  bool rest(std::string_view what, std::string& text) {
+    if (error) return false;
+    if (atEnd()) return fail(what);
+    if (next + 1 == tokens.size() && tokens[next].quoted) {
+      text = std::string(tokens[next].text);
+    } else {
+      const std::size_t begin = tokens[next].begin;
+      text = std::string(line.substr(begin, tokens.back().end - begin));
+    }
+    next = tokens.size();
+    return true;
+  }
+};
+
+// key=value settings. `keys` lists the accepted keys; `read` reads the value of one of them
+// and returns false on an error it has reported.
+template <typename Read>
+bool settings(Reader& r, std::string_view keys, Read read) {
+  std::set<std::string> seen;
+  while (!r.error && !r.atEnd()) {
+    const Token& key = r.tokens[r.next];
+    std::string k(key.text);
+    for (char& c : k) c = lower(c);
+    bool known = false;
+    for (std::size_t start = 0; start <= keys.size();) {
+      std::size_t stop = keys.find(' ', start);
+      if (stop == std::string_view::npos) stop = keys.size();
+      if (!key.quoted && keys.substr(start, stop - start) == k) known = true;
+      start = stop + 1;
+    }
+    if (!known) {
+      std::string list(keys);
+      for (std::size_t p = list.find(' '); p != std::string::npos; p = list.find(' ', p + 2)) {
+        list.replace(p, 1, ", ");
+      }
+      return r.fail("one of " + list);
+    }
+    if (!seen.insert(k).second) return r.failWith(k + " is given twice");
+    ++r.next;
+    if (!r.word("=")) return r.fail("\"=\" after " + k);
+    if (!read(k)) return false;
+  }
+  return !r.error;
+}
+
+struct Context {
+  double time = 0.0;        // simulation time after the statements read so far
+  std::set<int> requests;   // REQUEST ids defined so far
+  std::set<int> variables;  // VARIABLE ids defined so far
+};
+
+std::optional<Body> stringStatement(Reader& r) {
+  StringStatement s;
+  if (!r.integer("the STRING id", s.id) || !r.rest("the STRING's text", s.text)) return {};
+  return s;
+}
+
+std::optional<Body> arrayStatement(Reader& r) {
+  ArrayStatement s;
+  if (!r.integer("the ARRAY id", s.id)) return {};
+  do {
+    double v = 0.0;
+    if (!r.number("a value", v)) return {};
+    s.values.push_back(v);
+  } while (!r.atEnd());
+  return s;
+}
+
+std::optional<Body> gravityStatement(Reader& r) {
+  GravityStatement s;
+  for (double& g : s.vector) {
+    if (!r.number("three gravity components", g)) return {};
+  }
+  if (!r.end()) return {};
+  return s;
+}
+
+std::optional<Body> markerStatement(Reader& r) {
+  MarkerStatement s;
+  if (!r.integer("the marker id", s.id)) return {};
+  for (double& x : s.position) {
+    if (!r.number("the marker's x, y and z", x)) return {};
+  }
+  if (!r.atEnd()) {
+    for (double& a : s.orientation) {
+      if (!r.number("the marker's three orientation angles (radians)", a)) return {};
+    }
+  }
+  if (!r.end()) return {};
+  return s;
+}
+
+std::optional<Body> answerStatement(Reader& r) {
+  AnswerStatement s;
+  const FunctionShape* shape = nullptr;
+  if (const Token* t = r.peek(); t && !t->quoted) {
+    for (const FunctionShape& f : kFunctions) {
+      if (sameWord(t->text, f.name)) shape = &f;
+    }
+  }
+  if (!shape) {
+    r.fail("a function name (AZ, TACC, RDISP, DX or DZ)");
+    return {};
+  }
+  ++r.next;
+  s.function = std::string(shape->name);
+  const std::string ids =
+      std::to_string(shape->ids) + (shape->ids == 1 ? " marker id" : " marker ids");
+  for (int i = 0; i < shape->ids; ++i) {
+    int id = 0;
+    if (!r.integer(ids + " for " + s.function, id)) return {};
+    s.ids.push_back(id);
+  }
+  const std::string values =
+      shape->values == 1 ? "one value" : std::to_string(shape->values) + " values";
+  if (r.word("constant")) {
+    Constant c;
+    for (int i = 0; i < shape->values; ++i) {
+      double v = 0.0;
+      if (!r.number(values + " for " + s.function, v)) return {};
+      c.values.push_back(v);
+    }
+    if (!r.end()) return {};
+    s.source = std::move(c);
+  } else if (r.word("table")) {
+    Table t;
+    do {
+      double time = 0.0;
+      if (!r.number("a time", time)) return {};
+      if (!t.times.empty() && !(time > t.times.back())) {
+        r.failWith("table times must increase: " + quoted(r.tokens[r.next - 1].text) +
+                   " does not come after the time before it");
+        return {};
+      }
+      std::vector<double> point;
+      for (int i = 0; i < shape->values; ++i) {
+        double v = 0.0;
+        if (!r.number(values + " after the time", v)) return {};
+        point.push_back(v);
+      }
+      t.times.push_back(time);
+      t.values.push_back(std::move(point));
+      if (r.atEnd()) break;
+      if (!r.word(";")) {
+        r.fail("\";\" before the next table point");
+        return {};
+      }
+    } while (true);
+    s.source = std::move(t);
+  } else if (r.word("vehicle")) {
+    if (shape->name != "AZ" && shape->name != "TACC" && shape->name != "RDISP") {
+      r.failWith("the built-in vehicle answers AZ, TACC and RDISP only, not " + s.function);
+      return {};
+    }
+    if (!r.end()) return {};
+    s.source = FromVehicle{};
+  } else {
+    r.fail("constant, table or vehicle");
+    return {};
+  }
+  return s;
+}
+
+std::string vehicleKeys() {
+  std::string keys;
+  for (const auto& n : vehicle::kParameterNames) {
+    if (!keys.empty()) keys += ' ';
+    keys += n.key;
+  }
+  return keys;
+}
+
+std::optional<Body> vehicleStatement(Reader& r) {
+  VehicleStatement s;
+  const std::string keys = vehicleKeys();
+  const bool ok = settings(r, keys, [&](const std::string& key) {
+    for (const auto& n : vehicle::kParameterNames) {
+      if (n.key != key) continue;
+      double v = 0.0;
+      if (!r.number("a value for " + key + " (" + std::string(n.unit) + ")", v)) return false;
+      if (!(v > 0.0)) return r.failWith(key + " must be positive");
+      s.settings.emplace_back(n.parameter, v);
+    }
+    return true;
+  });
+  if (!ok) return {};
+  return s;
+}
+
+std::optional<Body> steerStatement(Reader& r) {
+  SteerStatement s;
+  if (r.word("none")) {
+    if (!r.end()) return {};
+    s.steer = vehicle::Straight{};
+    return s;
+  }
+  // A non-negative duration or a positive rate.
+  auto value = [&r](const std::string& key, double& v, bool positive) {
+    if (!r.number("a value for " + key, v)) return false;
+    if (positive ? !(v > 0.0) : v < 0.0) {
+      return r.failWith(key + (positive ? " must be positive" : " must not be negative"));
+    }
+    return true;
+  };
+  if (r.word("ramp")) {
+    vehicle::Ramp ramp;
+    bool rate = false;
+    const bool ok = settings(r, "rate delay", [&](const std::string& key) {
+      if (key == "rate") {
+        rate = true;
+        return r.number("the rate in degrees of steering wheel per second", ramp.rate);
+      }
+      return value(key, ramp.delay, false);
+    });
+    if (!ok) return {};
+    if (!rate) {
+      r.fail("rate=DEG_PER_S (positive counter-clockwise)");
+      return {};
+    }
+    s.steer = ramp;
+    return s;
+  }
+  if (r.word("step")) {
+    vehicle::Step st;
+    bool angle = false;
+    const bool ok = settings(r, "angle delay", [&](const std::string& key) {
+      if (key == "angle") {
+        angle = true;
+        return r.number("the steering-wheel angle in degrees", st.angle);
+      }
+      return value(key, st.delay, false);
+    });
+    if (!ok) return {};
+    if (!angle) {
+      r.fail("angle=DEG (positive counter-clockwise)");
+      return {};
+    }
+    s.steer = st;
+    return s;
+  }
+  if (r.word("fishhook")) {
+    vehicle::Fishhook f;
+    bool amplitude = false;
+    const bool ok = settings(r, "amplitude array scale rate dwell hold direction delay",
+                             [&](const std::string& key) {
+                               if (key == "amplitude") {
+                                 amplitude = true;
+                                 return value(key, f.amplitude, false);
+                               }
+                               if (key == "array") {
+                                 int id = 0;
+                                 if (!r.integer("an ARRAY id", id)) return false;
+                                 s.amplitudeArray = id;
+                                 return true;
+                               }
+                               if (key == "scale") return r.number("a value for scale", s.scale);
+                               if (key == "rate") return value(key, f.rate, true);
+                               if (key == "dwell") return value(key, f.dwell, false);
+                               if (key == "hold") return value(key, f.hold, false);
+                               if (key == "delay") return value(key, f.delay, false);
+                               if (r.word("left")) {
+                                 f.direction = 1.0;
+                               } else if (r.word("right")) {
+                                 f.direction = -1.0;
+                               } else {
+                                 return r.fail("left or right");
+                               }
+                               return true;
+                             });
+    if (!ok) return {};
+    if (amplitude == s.amplitudeArray.has_value()) {
+      r.failWith("a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)");
+      return {};
+    }
+    s.steer = f;
+    return s;
+  }
+  r.fail("none, ramp, step or fishhook");
+  return {};
+}
+
+bool parList(Reader& r, std::vector<double>& par) {
+  double id = 0.0;
+  if (!r.par("the function id", id)) return false;
+  par.push_back(id);
+  while (!r.atEnd()) {
+    double v = 0.0;
+    if (!r.par("a PAR value", v)) return false;
+    par.push_back(v);
+  }
+  return true;
+}
+
+std::optional<Body> requestStatement(Reader& r, Context& c) {
+  RequestStatement s;
+  if (!r.integer("the REQUEST id", s.id) || !parList(r, s.par)) return {};
+  c.requests.insert(s.id);
+  return s;
+}
+
+std::optional<Body> variableStatement(Reader& r, Context& c) {
+  VariableStatement s;
+  if (!r.integer("the VARIABLE id", s.id) || !parList(r, s.par)) return {};
+  c.variables.insert(s.id);
+  return s;
+}
+
+std::optional<Body> activationStatement(Reader& r, Context& c, bool active) {
+  ActivationStatement s;
+  s.active = active;
+  if (r.word("request")) {
+    s.request = true;
+  } else if (r.word("variable")) {
+    s.request = false;
+  } else {
+    r.fail("request or variable");
+    return {};
+  }
+  if (!r.integer(s.request ? "the REQUEST id" : "the VARIABLE id", s.id) || !r.end()) return {};
+  const auto& defined = s.request ? c.requests : c.variables;
+  if (!defined.contains(s.id)) {
+    r.failWith(std::string("no ") + (s.request ? "REQUEST/" : "VARIABLE/") + std::to_string(s.id) +
+               " is defined before this line");
+    return {};
+  }
+  return s;
+}
+
+std::optional<Body> controlStatement(Reader& r) {
+  ControlStatement s;
+  if (!parList(r, s.par)) return {};
+  return s;
+}
+
+std::optional<Body> simulateStatement(Reader& r, Context& c) {
+  SimulateStatement s;
+  bool end = false, step = false;
+  const bool ok = settings(r, "end step", [&](const std::string& key) {
+    if (key == "end") {
+      end = true;
+      return r.number("the end time in seconds", s.end);
+    }
+    step = true;
+    if (!r.number("the output step in seconds", s.step)) return false;
+    if (!(s.step > 0.0)) return r.failWith("the output step must be positive");
+    return true;
+  });
+  if (!ok) return {};
+  if (!end || !step) {
+    r.fail(end ? "step=SECONDS" : "end=SECONDS");
+    return {};
+  }
+  if (!(s.end > c.time)) {
+    r.failWith("the end time must lie after the current time " + shortNumber(c.time) +
+               " (end times count from the start of the run)");
+    return {};
+  }
+  if ((s.end - c.time) / s.step > kMaxOutputSteps) {
+    r.failWith("more than 10000000 output steps; take a larger step");
+    return {};
+  }
+  c.time = s.end;
+  return s;
+}
+
+std::optional<Body> inputStatement(Reader& r) {
+  InputStatement s;
+  if (!r.rest("the path of a file to copy into the run directory", s.path)) return {};
+  const char last = s.path.empty() ? '/' : s.path.back();
+  if (last == '/' || last == '\\') {
+    r.failWith("input names a file, not a folder: " + quoted(s.path));
+    return {};
+  }
+  return s;
+}
+
+constexpr std::string_view kStatements =
+    "a statement (string, array, gravity, marker, answer, vehicle, steer, request, variable, "
+    "activate, deactivate, control, simulate or input)";
+
+std::optional<Body> statement(Reader& r, Context& c) {
+  const Token& keyword = r.tokens[0];
+  auto is = [&keyword](std::string_view w) { return !keyword.quoted && sameWord(keyword.text, w); };
+  if (is("string")) return stringStatement(r);
+  if (is("array")) return arrayStatement(r);
+  if (is("gravity")) return gravityStatement(r);
+  if (is("marker")) return markerStatement(r);
+  if (is("answer")) return answerStatement(r);
+  if (is("vehicle")) return vehicleStatement(r);
+  if (is("steer")) return steerStatement(r);
+  if (is("request")) return requestStatement(r, c);
+  if (is("variable")) return variableStatement(r, c);
+  if (is("activate")) return activationStatement(r, c, true);
+  if (is("deactivate")) return activationStatement(r, c, false);
+  if (is("control")) return controlStatement(r);
+  if (is("simulate")) return simulateStatement(r, c);
+  if (is("input")) return inputStatement(r);
+  r.next = 0;
+  r.fail(kStatements);
+  return {};
+}
+
+}  // namespace
+
+Parsed parse(std::string_view text) {
+  Parsed result;
+  Context context;
+  int number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    std::string_view line = text.substr(start, stop - start);
+    start = stop + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    Reader r;
+    r.line = line;
+    if (!tokenize(line, r.tokens)) {
+      result.errors.push_back({number, "expected a closing double quote"});
+      continue;
+    }
+    if (r.tokens.empty()) continue;
+    std::optional<Body> body = statement(r, context);
+    if (body && r.error) body.reset();
+    if (!body) {
+      result.errors.push_back({number, r.error.value_or("cannot read this statement")});
+      continue;
+    }
+    result.deck.statements.push_back({number, std::move(*body)});
+  }
+  return result;
+}
+
+std::string describe(std::string_view file, const Error& error) {
+  return std::string(file) + ":" + std::to_string(error.line) + ": error: " + error.message;
+}
+
+std::string quoted(std::string_view text, std::size_t limit) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == limit) {
+      out += "...";
+      break;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+  }
+  return out + "\"";
+}
+
+}  // namespace deck

@@ -1,0 +1,146 @@
+// A zelto-host deck: the model and the test sequence that zelto-host runs the library through,
+// one statement per line (the format is described in docs/zelto-host.md).
+//
+// parse() turns a deck's text into statements, or into the errors of the lines it could not
+// read; it keeps no state between calls and accepts any input.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vehicle.h"
+
+namespace deck {
+
+// The host functions a deck can answer: how many marker ids each is called with and how many
+// values it returns.
+struct FunctionShape {
+  std::string_view name;
+  int ids;
+  int values;
+};
+inline constexpr FunctionShape kFunctions[] = {
+    {"AZ", 2, 1}, {"TACC", 3, 3}, {"RDISP", 2, 3}, {"DX", 1, 1}, {"DZ", 1, 1},
+};
+
+// ---- Statements --------------------------------------------------------------------------
+
+struct StringStatement {
+  int id = 0;
+  std::string text;
+};
+
+struct ArrayStatement {
+  int id = 0;
+  std::vector<double> values;
+};
+
+struct GravityStatement {
+  std::array<double, 3> vector{};
+};
+
+struct MarkerStatement {
+  int id = 0;
+  std::array<double, 3> position{};
+  std::array<double, 3> orientation{};  // radians
+};
+
+struct Constant {
+  std::vector<double> values;
+};
+// Points at strictly increasing times; linear between them, the end values held outside.
+struct Table {
+  std::vector<double> times;
+  std::vector<std::vector<double>> values;
+};
+struct FromVehicle {};
+using Source = std::variant<Constant, Table, FromVehicle>;
+
+struct AnswerStatement {
+  std::string function;  // one of kFunctions, upper case
+  std::vector<int> ids;
+  Source source;
+};
+
+struct VehicleStatement {
+  std::vector<std::pair<vehicle::Parameter, double>> settings;
+};
+
+// A steering profile for the built-in vehicle. A fishhook takes its amplitude either as given
+// or from the first value of an ARRAY, read when the statement runs, times `scale`.
+struct SteerStatement {
+  vehicle::Steer steer;
+  std::optional<int> amplitudeArray;
+  double scale = 1.0;
+};
+
+struct RequestStatement {
+  int id = 0;
+  std::vector<double> par;
+};
+
+struct VariableStatement {
+  int id = 0;
+  std::vector<double> par;
+};
+
+struct ActivationStatement {
+  bool request = true;  // false: a VARIABLE
+  int id = 0;
+  bool active = true;
+};
+
+struct ControlStatement {
+  std::vector<double> par;
+};
+
+struct SimulateStatement {
+  double end = 0.0;
+  double step = 0.0;
+};
+
+struct InputStatement {
+  std::string path;
+};
+
+using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
+                          AnswerStatement, VehicleStatement, SteerStatement, RequestStatement,
+                          VariableStatement, ActivationStatement, ControlStatement,
+                          SimulateStatement, InputStatement>;
+
+struct Statement {
+  int line = 0;
+  Body body;
+};
+
+struct Deck {
+  std::vector<Statement> statements;
+};
+
+struct Error {
+  int line = 0;
+  std::string message;  // what was expected, and what was found
+};
+
+struct Parsed {
+  Deck deck;
+  std::vector<Error> errors;  // empty when the whole deck was read
+};
+
+// Largest number of output steps one simulate statement may ask for.
+inline constexpr double kMaxOutputSteps = 1e7;
+
+Parsed parse(std::string_view text);
+
+// "FILE:LINE: error: MESSAGE"
+std::string describe(std::string_view file, const Error& error);
+
+// A text as a deck shows it in messages: printable, and cut to `limit` characters.
+std::string quoted(std::string_view text, std::size_t limit = 40);
+
+}  // namespace deck

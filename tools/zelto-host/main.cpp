@@ -1,0 +1,278 @@
+// zelto-host: runs the library from the command line, with hostsim standing in for the solver.
+//
+//   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]
+//   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
+//   zelto-host --version | --help
+//
+// Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error.
+#include <hostsim/hostsim.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "deck.h"
+#include "library.h"
+#include "platform.h"
+#include "plot.h"
+#include "runner.h"
+
+#ifndef ZELTO_HOST_VERSION
+#define ZELTO_HOST_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]\n"
+    "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
+    "       zelto-host --version\n"
+    "       zelto-host --help\n";
+
+constexpr const char* kHelp =
+    "zelto-host runs the zelto_solver library the way the solver does, with a substitute host.\n"
+    "\n"
+    "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
+    "                     error reports and model commands appear here; request and variable\n"
+    "                     values go to results.csv, the library's files to the run directory\n"
+    "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
+    "                     control file, in the control file's folder, and show the total\n"
+    "                     weight that ARRAY 779 received\n"
+    "\n"
+    "options:\n"
+    "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
+    "  --out DIR          run directory (default: out/<deck name>); created when missing\n"
+    "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
+    "                     acceleration with gnuplot (default svg)\n"
+    "  --no-update        convert without sending the total weight to ARRAY 779\n"
+    "  --trace            show every host service call the library makes\n"
+    "  --version          show the version of zelto-host and of the library\n"
+    "  --help             show this text\n"
+    "\n"
+    "exit status: 0 the run completed, 1 the library stopped it (ERRMES with \"STOP\"),\n"
+    "             2 a usage, deck or set-up error\n"
+    "\n"
+    "The deck format is described in docs/zelto-host.md.\n";
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "zelto-host: %s\n%s", problem.c_str(), kUsage);
+  return runner::failed;
+}
+
+struct Arguments {
+  std::string command;
+  std::string file;
+  std::optional<std::string> lib, out, plot;
+  bool noUpdate = false;
+  bool trace = false;
+};
+
+// Reads the options after the command; returns a problem, or nothing.
+std::optional<std::string> parseOptions(const std::vector<std::string>& args, Arguments& a) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* name,
+                     std::optional<std::string>& into) -> std::optional<std::string> {
+      const std::string n = name;
+      if (arg == n) {
+        if (i + 1 >= args.size()) return n + " needs a value";
+        into = args[++i];
+      } else {
+        into = arg.substr(n.size() + 1);
+      }
+      if (into->empty()) return n + " needs a value";
+      return std::nullopt;
+    };
+    if (arg == "--lib" || arg.starts_with("--lib=")) {
+      if (auto p = value("--lib", a.lib)) return p;
+    } else if ((arg == "--out" || arg.starts_with("--out=")) && a.command == "run") {
+      if (auto p = value("--out", a.out)) return p;
+    } else if (arg == "--plot" && a.command == "run") {
+      a.plot = "svg";
+    } else if (arg.starts_with("--plot=") && a.command == "run") {
+      a.plot = arg.substr(7);
+      if (!plot::knownFormat(*a.plot)) return "--plot takes svg or png, not " + *a.plot;
+    } else if (arg == "--no-update" && a.command == "convert") {
+      a.noUpdate = true;
+    } else if (arg == "--trace") {
+      a.trace = true;
+    } else if (arg.starts_with("-") && arg.size() > 1) {
+      return "unknown option " + arg + " for " + a.command;
+    } else if (a.file.empty()) {
+      a.file = arg;
+    } else {
+      return "one " + std::string(a.command == "run" ? "deck" : "control file") +
+             " at a time: " + arg;
+    }
+  }
+  if (a.file.empty())
+    return a.command == "run" ? "run needs a deck" : "convert needs a control file";
+  return std::nullopt;
+}
+
+std::optional<library::Library> loadLibrary(const std::optional<std::string>& given) {
+  const std::string path = given.value_or(library::defaultPath());
+  std::string reason;
+  auto lib = library::load(path, reason);
+  if (!lib) {
+    std::fprintf(stderr, "zelto-host: cannot load the library %s: %s\n", path.c_str(),
+                 reason.c_str());
+    if (!given) {
+      std::fprintf(stderr,
+                   "zelto-host: build it (cmake --build --preset default) or name it with "
+                   "--lib PATH\n");
+    }
+  }
+  return lib;
+}
+
+void header(const library::Library& lib, const std::string& what, const std::string& file,
+            const std::string& directory) {
+  std::printf("zelto-host %s\n", ZELTO_HOST_VERSION);
+  std::printf("%-10s %s\n", (what + ":").c_str(), file.c_str());
+  std::printf("library:   %s", lib.path.c_str());
+  if (lib.buildVersion) std::printf(" (release %s)", lib.buildVersion());
+  std::printf("\ndirectory: %s\n", directory.c_str());
+  std::fflush(stdout);
+}
+
+int runCommand(const Arguments& a) {
+  std::ifstream in(a.file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
+    return runner::failed;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const deck::Parsed parsed = deck::parse(text.str());
+  if (!parsed.errors.empty()) {
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < parsed.errors.size() && i < kShown; ++i) {
+      std::fprintf(stderr, "%s\n", deck::describe(a.file, parsed.errors[i]).c_str());
+    }
+    if (parsed.errors.size() > kShown) {
+      std::fprintf(stderr, "%s: %s more errors\n", a.file.c_str(),
+                   std::to_string(parsed.errors.size() - kShown).c_str());
+    }
+    return runner::failed;
+  }
+  auto lib = loadLibrary(a.lib);
+  if (!lib) return runner::failed;
+
+  runner::Options o;
+  o.deckName = a.file;
+  o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
+  o.directory = a.out ? fs::path(*a.out) : fs::path("out") / fs::path(a.file).stem();
+  o.trace = a.trace;
+  o.plot = a.plot;
+  header(*lib, "deck", a.file, o.directory.string());
+  return runner::run(parsed.deck, *lib, o).exit;
+}
+
+// The unit of the weights in a handling information form: the line after "^field HWTUNITS".
+std::string weightUnit(const fs::path& form) {
+  std::ifstream in(form, std::ios::binary);
+  std::string line;
+  bool next = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (next) return line;
+    next = line == "^field HWTUNITS";
+  }
+  return "";
+}
+
+int convertCommand(const Arguments& a) {
+  std::error_code ec;
+  if (!fs::is_regular_file(a.file, ec)) {
+    std::fprintf(stderr, "zelto-host: no control file %s\n", a.file.c_str());
+    return runner::failed;
+  }
+  const fs::path file = fs::absolute(a.file, ec);
+  const std::string name = file.filename().string();
+  if (name.size() > 80) {
+    std::fprintf(stderr,
+                 "zelto-host: the control file's name %s is longer than the 80 characters a "
+                 "STRING holds\n",
+                 name.c_str());
+    return runner::failed;
+  }
+  auto lib = loadLibrary(a.lib);
+  if (!lib) return runner::failed;
+
+  deck::Deck d;
+  d.statements.push_back({0, deck::StringStatement{1, name}});
+  d.statements.push_back({0, deck::ControlStatement{{1151.0, 1.0, a.noUpdate ? 0.0 : 1.0}}});
+  runner::Options o;
+  o.deckName = a.file;
+  o.deckFolder = file.parent_path();
+  o.directory = file.parent_path();
+  o.results = false;
+  o.trace = a.trace;
+  header(*lib, "control", a.file, o.directory.string());
+  const runner::Outcome outcome = runner::run(d, *lib, o);
+
+  const auto weight = hostsim::array(779);
+  if (weight && !weight->empty()) {
+    std::string unit;
+    for (const fs::path& f : outcome.written) {
+      unit = weightUnit(o.directory / f);
+      if (!unit.empty()) break;
+    }
+    std::printf("total weight sent to ARRAY 779: %s%s\n",
+                runner::number(weight->front(), 12).c_str(),
+                unit.empty() ? "" : (" " + unit).c_str());
+  } else if (a.noUpdate) {
+    std::printf("ARRAY 779 not updated (--no-update)\n");
+  } else if (outcome.exit == runner::completed) {
+    std::printf("ARRAY 779 received no total weight\n");
+  }
+  if (outcome.exit == runner::completed && outcome.written.empty()) {
+    std::printf(
+        "note: nothing was written; a control file without an \"endfile\" line converts "
+        "nothing\n");
+  }
+  return outcome.exit;
+}
+
+int versionCommand() {
+  std::printf("zelto-host %s\n", ZELTO_HOST_VERSION);
+  const std::string path = library::defaultPath();
+  std::string reason;
+  if (auto lib = library::load(path, reason)) {
+    std::printf("library:   %s", lib->path.c_str());
+    if (lib->buildVersion) std::printf(" (release %s)", lib->buildVersion());
+    std::printf("\n");
+  } else {
+    std::printf("library:   %s cannot be loaded: %s\n", path.c_str(), reason.c_str());
+  }
+  return runner::completed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::binaryOutput();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.empty()) return usage("no command");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kHelp, stdout);
+    return runner::completed;
+  }
+  if (command == "--version")
+    return args.size() == 1 ? versionCommand() : usage("--version takes no arguments");
+  if (command != "run" && command != "convert") return usage("unknown command " + command);
+  Arguments a;
+  a.command = command;
+  if (auto problem = parseOptions(args, a)) return usage(*problem);
+  return command == "run" ? runCommand(a) : convertCommand(a);
+}

@@ -1,0 +1,182 @@
+#include "platform.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+
+#include <cstdio>
+#else
+#include <dlfcn.h>
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace platform {
+
+namespace {
+
+char context[256] = "zelto_solver_initialize";
+
+}  // namespace
+
+void crashContext(const std::string& what) {
+  const std::size_t n = what.size() < sizeof context - 1 ? what.size() : sizeof context - 1;
+  what.copy(context, n);
+  context[n] = '\0';
+}
+
+#if defined(_WIN32)
+
+void binaryOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string libraryFileName() {
+  return "zelto_solver.dll";
+}
+
+namespace {
+
+LONG WINAPI crashed(EXCEPTION_POINTERS* e) {
+  char line[400];
+  std::snprintf(line, sizeof line, "zelto-host: the library crashed (exception 0x%08lx) in %s\n",
+                static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode), context);
+  std::fputs(line, stderr);
+  std::fflush(stderr);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void reportCrashes() {
+  SetUnhandledExceptionFilter(crashed);
+}
+
+void* openLibrary(const std::string& path, std::string& reason) {
+  HMODULE h = LoadLibraryA(path.c_str());
+  if (h == nullptr) {
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   GetLastError(), 0, text, sizeof text, nullptr);
+    reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  }
+  return reinterpret_cast<void*>(h);
+}
+
+void* findEntry(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::filesystem::path programFolder() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::filesystem::path(path).parent_path();
+}
+
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  const intptr_t status = _spawnvp(_P_WAIT, argv[0], argv.data());
+  return status < 0 ? -1 : static_cast<int>(status);
+}
+
+#else
+
+void binaryOutput() {}
+
+std::string libraryFileName() {
+  return "libzelto_solver.so";
+}
+
+namespace {
+
+// Only async-signal-safe calls here: write() and raise().
+void crashed(int signal) {
+  const char* name = signal == SIGSEGV  ? "segmentation fault"
+                     : signal == SIGBUS ? "bus error"
+                     : signal == SIGFPE ? "arithmetic exception"
+                     : signal == SIGILL ? "illegal instruction"
+                                        : "abort";
+  auto put = [](const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    while (n > 0) {
+      const ssize_t w = write(2, text, n);
+      if (w <= 0) return;
+      text += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  };
+  put("zelto-host: the library crashed (");
+  put(name);
+  put(") in ");
+  put(context);
+  put("\n");
+  raise(signal);  // the handler was reset: the process ends as it would have
+}
+
+}  // namespace
+
+void reportCrashes() {
+  static char stack[64 * 1024];  // so that a stack overflow can still be reported
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_handler = crashed;
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+void* openLibrary(const std::string& path, std::string& reason) {
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) {
+    const char* e = dlerror();
+    reason = e ? e : "unknown reason";
+  }
+  return h;
+}
+
+void* findEntry(void* library, const char* name) {
+  return dlsym(library, name);
+}
+
+std::filesystem::path programFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
+}
+
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) {
+    // posix_spawnp may report a program that is not found only through the child's exit.
+    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+  }
+  return -1;
+}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The few operating-system calls zelto-host makes that differ between POSIX and Windows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Standard output and error write their bytes as given: lines end as the program writes them,
+// with a line feed, on every platform (Windows' text mode would add carriage returns).
+void binaryOutput();
+
+// The library's file name as the build makes it ("libzelto_solver.so", "zelto_solver.dll").
+std::string libraryFileName();
+
+// Loads a shared library by path; returns nullptr and a readable reason when it cannot.
+void* openLibrary(const std::string& path, std::string& reason);
+// An exported entry of a loaded library, or nullptr.
+void* findEntry(void* library, const char* name);
+
+// The folder of the running program, or an empty path when the system does not tell.
+std::filesystem::path programFolder();
+
+// A crash inside the library (a fault, an abort) ends zelto-host as it would anyway, but first
+// says on standard error where the run was: "zelto-host: the library crashed (...) in CONTEXT".
+void reportCrashes();
+// What the run is doing now, for that report; cut to 255 characters.
+void crashContext(const std::string& what);
+
+// Runs a program found through PATH with the given arguments and waits for it. Returns its exit
+// status, or -1 when it could not be started.
+int runProgram(const std::vector<std::string>& args);
+
+}  // namespace platform

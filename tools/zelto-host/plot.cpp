@@ -1,0 +1,131 @@
+#include "plot.h"
+
+#include <charconv>
+#include <fstream>
+
+#include "platform.h"
+
+namespace plot {
+
+namespace {
+
+std::string number(double v, int precision = 10) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+  return std::string(buf, r.ptr);
+}
+
+std::string fixed4(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+bool knownFormat(const std::string& format) {
+  return format == "svg" || format == "png";
+}
+
+Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
+                   const std::string& format) {
+  Outcome out;
+  if (data.samples.empty()) {
+    out.note = "no plot: the deck evaluated no swept-steer request (function 1155, side 1 or 2)";
+    return out;
+  }
+  const std::string image = "swept-steer." + format;
+  {
+    std::ofstream dat(folder / "swept-steer.dat", std::ios::binary);
+    int blocks = 0;
+    for (int side : {1, 2}) {
+      bool any = false;
+      for (const Sample& s : data.samples) any = any || s.side == side;
+      if (!any) continue;
+      if (blocks++ > 0) dat << "\n\n";
+      dat << "# side " << side << ": lateral acceleration [g], steering-wheel angle [deg]\n";
+      for (const Sample& s : data.samples) {
+        if (s.side == side) dat << number(s.acceleration) << ' ' << number(s.angle) << '\n';
+      }
+    }
+  }
+  std::ofstream gp(folder / "swept-steer.gp", std::ios::binary);
+  if (format == "png") {
+    gp << "set terminal pngcairo size 1000,650 font \"sans,11\"\n";
+  } else {
+    gp << "set terminal svg size 1000,650 dynamic font \"sans,11\" background rgb \"white\"\n";
+  }
+  gp << "set output \"" << image << "\"\n"
+     << "set title \"Swept steer: steering-wheel angle against lateral acceleration\"\n"
+     << "set xlabel \"lateral acceleration |TACC(2)| / 9806.65  [g]\"\n"
+     << "set ylabel \"steering-wheel angle 57.296 |AZ|  [deg]\"\n"
+     << "set grid\n"
+     << "set key top left box opaque\n"
+     << "set xrange [0:*]\n"
+     << "set yrange [0:*]\n"
+     << "set object 1 rectangle from first 0.1, graph 0 to first 0.375, graph 1 behind "
+        "fillcolor rgb \"#dde8f6\" fillstyle solid 1.0 noborder\n"
+     << "set label 1 \"0.1 g\" at first 0.1, graph 0 offset 0.5,1\n"
+     << "set label 2 \"0.375 g\" at first 0.375, graph 0 right offset -0.5,1\n";
+  if (data.fittedAngle) {
+    const std::string a = number(*data.fittedAngle);
+    gp << "set arrow 1 from first 0.3, graph 0 to first 0.3, first " << a
+       << " nohead dashtype 2 linecolor rgb \"#555555\"\n"
+       << "set arrow 2 from graph 0, first " << a << " to first 0.3, first " << a
+       << " nohead dashtype 2 linecolor rgb \"#555555\"\n"
+       << "set label 3 \"ARRAY 777: " << fixed4(*data.fittedAngle)
+       << " deg at 0.3 g\" at first 0.3, first " << a << " offset 1,-1\n";
+  } else {
+    gp << "set label 3 \"ARRAY 777 received no angle\" at graph 0.5, graph 0.9 center\n";
+  }
+  gp << "plot ";
+  // The two sides often lie on one another: the right one wide and open, the left one on top.
+  const char* style[] = {"", "pointtype 6 pointsize 1.2 linewidth 3 linecolor rgb \"#1f77b4\"",
+                         "pointtype 5 pointsize 0.5 linewidth 1 linecolor rgb \"#d62728\""};
+  const char* title[] = {"", "right-hand event (side 1)", "left-hand event (side 2)"};
+  int index = 0;
+  bool first = true;
+  for (int side : {1, 2}) {
+    bool any = false;
+    for (const Sample& s : data.samples) any = any || s.side == side;
+    if (!any) continue;
+    gp << (first ? "" : ", \\\n     ") << "\"swept-steer.dat\" index " << index++
+       << " using 1:2 with linespoints " << style[side] << " title \"" << title[side] << "\"";
+    first = false;
+  }
+  if (data.steadyStateSlope) {
+    gp << ", \\\n     x * " << number(*data.steadyStateSlope)
+       << " with lines dashtype 3 linewidth 2 linecolor rgb \"#2ca02c\" title \"built-in "
+          "vehicle, steady state\"";
+  }
+  if (data.fittedAngle) {
+    gp << ", \\\n     \"-\" using 1:2 with points pointtype 9 pointsize 2.5 linecolor rgb "
+          "\"black\" title \"angle at 0.3 g (ARRAY 777)\"\n0.3 "
+       << number(*data.fittedAngle) << "\ne\n";
+  } else {
+    gp << "\n";
+  }
+  gp.close();
+
+  std::error_code ec;
+  const auto previous = std::filesystem::current_path(ec);
+  std::filesystem::current_path(folder, ec);
+  const int status = ec ? -1 : platform::runProgram({"gnuplot", "swept-steer.gp"});
+  if (!ec) std::filesystem::current_path(previous, ec);
+  if (status == -1) {
+    out.note =
+        "no plot: gnuplot is not installed (on Debian: apt-get install gnuplot-nox); "
+        "swept-steer.gp and swept-steer.dat are ready for it";
+    return out;
+  }
+  if (status != 0) {
+    out.note =
+        "no plot: gnuplot failed on swept-steer.gp (exit status " + std::to_string(status) + ")";
+    return out;
+  }
+  out.drawn = true;
+  out.image = folder / image;
+  return out;
+}
+
+}  // namespace plot

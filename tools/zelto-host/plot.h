@@ -1,0 +1,38 @@
+// The swept-steer plot: steering-wheel angle against lateral acceleration, drawn by gnuplot.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plot {
+
+// One evaluation of a swept-steer request, as the handler saw it: the lateral acceleration in g
+// (|TACC(2)| / 9806.65) and the steering-wheel angle in degrees (57.296 * |AZ|).
+struct Sample {
+  int side = 1;  // 1 right-hand event, 2 left-hand event
+  double acceleration = 0.0;
+  double angle = 0.0;
+};
+
+struct SweptSteer {
+  std::vector<Sample> samples;
+  std::optional<double> fittedAngle;       // the value ARRAY 777 received, degrees
+  std::optional<double> steadyStateSlope;  // built-in vehicle: degrees per g in steady state
+};
+
+struct Outcome {
+  bool drawn = false;
+  std::filesystem::path image;  // the picture, when drawn
+  std::string note;             // why not, or what is left for the user to run
+};
+
+// "svg" or "png".
+bool knownFormat(const std::string& format);
+
+// Writes swept-steer.dat and swept-steer.gp into `folder` and runs gnuplot there.
+Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
+                   const std::string& format);
+
+}  // namespace plot

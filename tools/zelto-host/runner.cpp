@@ -1,0 +1,599 @@
+#include "runner.h"
+
+#include <hostsim/hostsim.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "platform.h"
+#include "plot.h"
+#include "vehicle.h"
+
+namespace runner {
+
+std::string number(double value, int precision) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kOneG = 9806.65;              // mm/s^2, as the swept-steer handlers take g
+constexpr double kDegreesPerRadian = 57.296f;  // the swept-steer handlers' factor
+constexpr std::size_t kParSpare = 32;          // zeros after the PAR values of a call
+
+using Key = std::pair<std::string, std::vector<int>>;
+
+struct Evaluated {  // a REQUEST or VARIABLE statement in effect
+  int line = 0;
+  std::vector<double> par;
+  bool active = true;
+};
+
+struct Row {
+  int simulation = 0;
+  double time = 0.0;
+  std::map<int, std::array<double, 8>> requests;
+  std::map<int, double> variables;
+};
+
+struct Session {
+  Session(const library::Library& l, const Options& o) : lib(l), options(o) {}
+
+  const library::Library& lib;
+  const Options& options;
+  std::map<Key, deck::Source> answers;
+  vehicle::Vehicle car;
+  std::vector<int> requestOrder, variableOrder;
+  std::map<int, Evaluated> requests, variables;
+  // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
+  // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
+  std::vector<int> requestColumns, variableColumns;
+  std::ofstream results, vehicleCsv;
+  int simulation = 0;
+  bool outputAtStart = true;  // the first simulation also evaluates at its start time
+  bool stop = false;          // the library asked to end the run
+  std::string caller = "zelto_solver_initialize";
+  std::set<Key> noted;
+  plot::SweptSteer sweep;
+  std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
+  bool sweepGainMixed = false;
+};
+
+void say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += (u >= 32 && u != 127) ? c : '?';
+  }
+  return out;
+}
+
+std::string join(std::span<const double> values, const char* separator = " ") {
+  std::string out;
+  for (double v : values) out += (out.empty() ? "" : separator) + number(v);
+  return out;
+}
+
+std::string idList(std::span<const int> ids) {
+  std::string out;
+  for (int id : ids) out += " " + std::to_string(id);
+  return out;
+}
+
+std::string at(int line) {
+  return line > 0 ? "line " + std::to_string(line) + ": " : "";
+}
+
+// ---- What the library does, shown as it happens ------------------------------------------
+
+void report(Session& s, const hostsim::ErrorReport& r) {
+  std::string flag = trimmed(r.endFlag);
+  std::string upper = flag;
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const bool stops = upper == "STOP";
+  say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " (id " + std::to_string(r.id) +
+      ") from " + s.caller + ", t = " + number(hostsim::time()) + ":");
+  say("*** " + printable(trimmed(r.message)));
+  say("*** end flag \"" + printable(r.endFlag) +
+      "\": " + (stops ? "the run ends" : "the run goes on"));
+  if (stops) s.stop = true;
+}
+
+// The id after "ARRAY/" or "MARKER/" at the start of a command.
+std::optional<int> commandId(std::string_view text, std::string_view head) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (text.substr(0, head.size()) != head) return std::nullopt;
+  text.remove_prefix(head.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  int id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc()) return std::nullopt;
+  return id;
+}
+
+void command(Session& s, const hostsim::Command& c) {
+  say("  command: " + printable(trimmed(c.text)));
+  if (!c.applied) {
+    say("  the model does not understand this command; nothing changes");
+    return;
+  }
+  if (auto id = commandId(c.text, "ARRAY/")) {
+    if (auto values = hostsim::array(*id)) {
+      say("  model: ARRAY/" + std::to_string(*id) + " = " + join(*values));
+      if (*id == 777 && !values->empty()) s.sweep.fittedAngle = values->front();
+    }
+  } else if (auto mid = commandId(c.text, "MARKER/")) {
+    if (auto m = hostsim::marker(*mid)) {
+      say("  model: MARKER/" + std::to_string(*mid) + " QP = " + join(m->position, ", ") +
+          "  REU = " + join(m->orientation, ", ") + " (rad)");
+    }
+  }
+}
+
+void observe(Session& s, const hostsim::Event& e) {
+  if (e.service == "tq_msg_to_all") {
+    say(printable(hostsim::messages().back()));
+  } else if (e.service == "ERRMES") {
+    report(s, hostsim::errors().back());
+  } else if (e.service == "MODIFY") {
+    command(s, hostsim::commands().back());
+  } else if (s.options.trace) {
+    say("  . " + e.service + (e.detail.empty() ? "" : " " + printable(e.detail)));
+  }
+}
+
+// ---- The model's answers ---------------------------------------------------------------
+
+std::vector<double> interpolate(const deck::Table& t, double time) {
+  if (time <= t.times.front()) return t.values.front();
+  if (time >= t.times.back()) return t.values.back();
+  std::size_t i = 1;
+  while (t.times[i] < time) ++i;
+  const double w = (time - t.times[i - 1]) / (t.times[i] - t.times[i - 1]);
+  std::vector<double> out(t.values[i].size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    out[k] = t.values[i - 1][k] + w * (t.values[i][k] - t.values[i - 1][k]);
+  }
+  return out;
+}
+
+std::optional<std::vector<double>> answer(Session& s, std::string_view name,
+                                          std::span<const int> ids, double time) {
+  const Key key{std::string(name), std::vector<int>(ids.begin(), ids.end())};
+  auto it = s.answers.find(key);
+  if (it == s.answers.end()) {
+    const bool position =
+        (name == "DX" || name == "DZ") && ids.size() == 1 && hostsim::marker(ids[0]).has_value();
+    if (!position && s.noted.insert(key).second) {
+      say("  note: the deck gives no answer for " + printable(name) + idList(ids) +
+          "; the model answers zeros");
+    }
+    return std::nullopt;
+  }
+  const deck::Source& source = it->second;
+  if (const auto* c = std::get_if<deck::Constant>(&source)) return c->values;
+  if (const auto* t = std::get_if<deck::Table>(&source)) return interpolate(*t, time);
+  vehicle::advance(s.car, time);
+  const vehicle::Outputs o = vehicle::outputs(s.car);
+  if (name == "AZ") return std::vector<double>{o.steeringWheel};
+  if (name == "TACC") return std::vector<double>{0.0, o.lateralAcceleration, 0.0};
+  return std::vector<double>{o.yawAngle, 0.0, 0.0};
+}
+
+// ---- Calls into the library -----------------------------------------------------------
+
+std::vector<double> padded(const std::vector<double>& par) {
+  std::vector<double> p = par;
+  p.resize(par.size() + kParSpare, 0.0);
+  return p;
+}
+
+// The function id of a PAR list, as the library takes it (fraction dropped), or nullopt.
+std::optional<int> functionId(const std::vector<double>& par) {
+  const double v = par.empty() ? 0.0 : std::trunc(par[0]);
+  if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(v);
+}
+
+int nearest(double v) {
+  const double r = v >= 0.0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
+  if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) return 0;
+  return static_cast<int>(r);
+}
+
+bool isVehicle(const Session& s, const char* name, std::vector<int> ids) {
+  auto it = s.answers.find({name, std::move(ids)});
+  return it != s.answers.end() && std::holds_alternative<deck::FromVehicle>(it->second);
+}
+
+// A swept-steer request's evaluation: what it read from the model, kept for the plot.
+void sample(Session& s, const Evaluated& r) {
+  if (functionId(r.par) != 1155 || r.par.size() < 7) return;
+  const int side = nearest(r.par[6]);
+  if (side != 1 && side != 2) return;
+  std::optional<double> az, tacc;
+  for (const hostsim::FunctionCall& c : hostsim::functionCalls()) {
+    if (c.name == "AZ" && !c.values.empty()) az = c.values[0];
+    if (c.name == "TACC" && c.values.size() >= 2) tacc = c.values[1];
+  }
+  if (!az || !tacc || !std::isfinite(*tacc)) return;
+  s.sweep.samples.push_back({side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  std::vector<int> azIds = {nearest(r.par[1]), nearest(r.par[2])};
+  std::vector<int> accIds = {nearest(r.par[3]), nearest(r.par[4]), nearest(r.par[5])};
+  if (isVehicle(s, "AZ", azIds) && isVehicle(s, "TACC", accIds)) {
+    const double gain = vehicle::steadyStateGain(s.car.parameters);
+    if (s.sweepGain && *s.sweepGain != gain) s.sweepGainMixed = true;
+    s.sweepGain = gain;
+  } else {
+    s.sweepGainMixed = true;
+  }
+}
+
+// Who calls the library now, for its error reports and a crash report.
+void enter(Session& s, std::string caller) {
+  s.caller = std::move(caller);
+  platform::crashContext(s.caller + ", t = " + number(hostsim::time()));
+}
+
+void callControl(Session& s, const std::vector<double>& par) {
+  hostsim::clearRecords();
+  const std::vector<double> p = padded(par);
+  s.lib.consub(p.data());
+}
+
+std::array<double, 8> callRequest(Session& s, int id, const Evaluated& r, double time) {
+  enter(s, "REQUEST/" + std::to_string(id) + " (line " + std::to_string(r.line) + ")");
+  hostsim::clearRecords();
+  std::array<double, 8> result{};
+  const std::vector<double> p = padded(r.par);
+  const int npar = static_cast<int>(r.par.size());
+  const int iflag = 0;
+  s.lib.reqsub(&id, &time, p.data(), &npar, &iflag, result.data());
+  sample(s, r);
+  return result;
+}
+
+double callVariable(Session& s, int id, const Evaluated& v, double time) {
+  enter(s, "VARIABLE/" + std::to_string(id) + " (line " + std::to_string(v.line) + ")");
+  hostsim::clearRecords();
+  double value = 0.0;
+  const std::vector<double> p = padded(v.par);
+  const int npar = static_cast<int>(v.par.size());
+  const int flag = 0;
+  s.lib.varsub(&id, &time, p.data(), &npar, &flag, &flag, &value);
+  return value;
+}
+
+void writeRow(Session& s, const Row& row) {
+  if (s.results.is_open()) {
+    std::ostream& out = s.results;
+    out << row.simulation << ',' << number(row.time, 12);
+    for (int id : s.requestColumns) {
+      auto it = row.requests.find(id);
+      for (std::size_t k = 0; k < 8; ++k) {
+        out << ',';
+        if (it != row.requests.end()) out << number(it->second[k], 12);
+      }
+    }
+    for (int id : s.variableColumns) {
+      out << ',';
+      auto it = row.variables.find(id);
+      if (it != row.variables.end()) out << number(it->second, 12);
+    }
+    out << '\n';
+  }
+  if (s.vehicleCsv.is_open()) {
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    const vehicle::Outputs o = vehicle::outputs(s.car);
+    s.vehicleCsv << row.simulation << ',' << number(row.time, 12) << ','
+                 << number(o.steeringWheel * kDeg, 12) << ','
+                 << number(o.lateralAcceleration / kOneG, 12) << ',' << number(o.yawRate * kDeg, 12)
+                 << ',' << number(o.yawAngle * kDeg, 12) << ',' << number(o.lateralVelocity, 12)
+                 << '\n';
+  }
+}
+
+// Every active REQUEST, then every active VARIABLE, at one output step. False once the library
+// asked to stop; the row keeps what was evaluated until then.
+bool outputStep(Session& s, double time) {
+  hostsim::setTime(time);
+  vehicle::advance(s.car, time);
+  Row row{s.simulation, time, {}, {}};
+  bool going = true;
+  for (int id : s.requestOrder) {
+    const Evaluated& r = s.requests.at(id);
+    if (!r.active) continue;
+    row.requests[id] = callRequest(s, id, r, time);
+    if (s.stop) {
+      going = false;
+      break;
+    }
+  }
+  for (int id : s.variableOrder) {
+    const Evaluated& v = s.variables.at(id);
+    if (!going || !v.active) continue;
+    row.variables[id] = callVariable(s, id, v, time);
+    if (s.stop) going = false;
+  }
+  writeRow(s, row);
+  return going;
+}
+
+// ---- Statements ----------------------------------------------------------------------
+
+struct RuntimeError {
+  int line;
+  std::string message;
+};
+
+void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, int line,
+            const std::vector<double>& par) {
+  if (!table.contains(id)) order.push_back(id);
+  table[id] = {line, par, true};
+}
+
+std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
+  const double now = hostsim::time();
+  const deck::Body& b = st.body;
+  if (const auto* x = std::get_if<deck::StringStatement>(&b)) {
+    hostsim::setString(x->id, x->text);
+  } else if (const auto* x = std::get_if<deck::ArrayStatement>(&b)) {
+    hostsim::setArray(x->id, x->values);
+  } else if (const auto* x = std::get_if<deck::GravityStatement>(&b)) {
+    hostsim::setGravity(x->vector[0], x->vector[1], x->vector[2]);
+  } else if (const auto* x = std::get_if<deck::MarkerStatement>(&b)) {
+    hostsim::setMarker(x->id, {x->position, x->orientation});
+  } else if (const auto* x = std::get_if<deck::AnswerStatement>(&b)) {
+    s.answers[{x->function, x->ids}] = x->source;
+  } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
+    vehicle::advance(s.car, now);
+    for (const auto& [parameter, value] : x->settings) {
+      vehicle::set(s.car.parameters, parameter, value);
+    }
+    vehicle::restart(s.car, now);
+  } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
+    vehicle::Steer steer = x->steer;
+    if (x->amplitudeArray) {
+      const auto values = hostsim::array(*x->amplitudeArray);
+      const std::string name = "ARRAY/" + std::to_string(*x->amplitudeArray);
+      if (!values || values->empty()) {
+        return RuntimeError{st.line, "the fishhook amplitude comes from " + name +
+                                         ", which the model does not hold at this point"};
+      }
+      auto& f = std::get<vehicle::Fishhook>(steer);
+      f.amplitude = std::fabs(values->front() * x->scale);
+      say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
+          number(values->front()) + ", scale " + number(x->scale) + ")");
+    }
+    vehicle::advance(s.car, now);
+    vehicle::startSteer(s.car, steer, now);
+  } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
+    define(s.requestOrder, s.requests, x->id, st.line, x->par);
+  } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
+    define(s.variableOrder, s.variables, x->id, st.line, x->par);
+  } else if (const auto* x = std::get_if<deck::ActivationStatement>(&b)) {
+    auto& table = x->request ? s.requests : s.variables;
+    table.at(x->id).active = x->active;
+  } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
+    vehicle::advance(s.car, now);
+    say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
+    enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
+    callControl(s, x->par);
+  } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
+    const double steps = std::max(1.0, std::ceil((x->end - now) / x->step - 1e-6));
+    say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
+        " (" + number(steps) + " steps)");
+    ++s.simulation;
+    for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
+      const double t = k == steps ? x->end : now + k * x->step;
+      if (!outputStep(s, t)) break;
+    }
+    s.outputAtStart = false;
+  }
+  return std::nullopt;
+}
+
+// ---- Files ---------------------------------------------------------------------------
+
+using Snapshot = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
+
+Snapshot snapshot(const fs::path& folder) {
+  Snapshot out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_regular_file(e2)) continue;
+    out[fs::relative(it->path(), folder, e2).generic_string()] = {it->file_size(e2),
+                                                                  it->last_write_time(e2)};
+  }
+  return out;
+}
+
+// Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
+void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
+  bool vehicleUsed = false;
+  for (const deck::Statement& st : deck.statements) {
+    const deck::Body& b = st.body;
+    auto add = [](std::vector<int>& columns, int id) {
+      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
+    };
+    if (const auto* r = std::get_if<deck::RequestStatement>(&b)) add(s.requestColumns, r->id);
+    if (const auto* v = std::get_if<deck::VariableStatement>(&b)) add(s.variableColumns, v->id);
+    if (const auto* a = std::get_if<deck::AnswerStatement>(&b)) {
+      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    }
+  }
+  if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
+    s.results.open(folder / "results.csv", std::ios::binary);
+    s.results << "simulation,time";
+    for (int id : s.requestColumns) {
+      for (int k = 1; k <= 8; ++k) s.results << ",request" << id << '_' << k;
+    }
+    for (int id : s.variableColumns) s.results << ",variable" << id;
+    s.results << '\n';
+  }
+  if (vehicleUsed) {
+    s.vehicleCsv.open(folder / "vehicle.csv", std::ios::binary);
+    s.vehicleCsv << "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+                    "yaw_angle_deg,lateral_velocity_mm_s\n";
+  }
+}
+
+std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o) {
+  for (const deck::Statement& st : deck.statements) {
+    const auto* in = std::get_if<deck::InputStatement>(&st.body);
+    if (!in) continue;
+    const fs::path source =
+        fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+      return RuntimeError{st.line, "input file not found: " + source.string()};
+    }
+    const fs::path target = o.directory / source.filename();
+    if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      return RuntimeError{st.line, "cannot copy " + source.string() + " into " +
+                                       o.directory.string() + ": " + ec.message()};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string describeFile(const std::string& name, const std::set<std::string>& inputs) {
+  if (name == "results.csv") return "requests and variables at every output step";
+  if (name == "vehicle.csv") return "the built-in vehicle at every output step";
+  if (name == "swept-steer.svg" || name == "swept-steer.png") return "the swept-steer plot";
+  if (name == "swept-steer.gp" || name == "swept-steer.dat") return "the plot's gnuplot input";
+  if (inputs.contains(name)) return "input, changed by the library";
+  return "written by the library";
+}
+
+}  // namespace
+
+Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& options) {
+  Outcome outcome;
+  std::error_code ec;
+  fs::create_directories(options.directory, ec);
+  if (!fs::is_directory(options.directory, ec)) {
+    std::fprintf(stderr, "zelto-host: cannot create the run directory %s\n",
+                 options.directory.string().c_str());
+    outcome.exit = failed;
+    return outcome;
+  }
+  if (auto e = copyInputs(deck, options)) {
+    std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
+    outcome.exit = failed;
+    return outcome;
+  }
+  std::set<std::string> inputs;
+  for (const deck::Statement& st : deck.statements) {
+    if (const auto* in = std::get_if<deck::InputStatement>(&st.body)) {
+      inputs.insert(fs::path(in->path).filename().generic_string());
+    }
+  }
+  const fs::path folder = fs::absolute(options.directory, ec);
+  const Snapshot before = snapshot(folder);
+  fs::current_path(folder, ec);
+
+  Session s(lib, options);
+  if (options.results) openOutputs(s, deck, folder);
+  hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
+  hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
+    return answer(s, name, ids, time);
+  });
+
+  enter(s, "zelto_solver_initialize");
+  platform::reportCrashes();
+  lib.initialize();
+  std::optional<RuntimeError> error;
+  int stopLine = 0;
+  if (!s.stop) {
+    for (const deck::Statement& st : deck.statements) {
+      error = execute(s, st);
+      if (error) break;
+      if (s.stop) {
+        stopLine = st.line;
+        break;
+      }
+    }
+  }
+  outcome.time = hostsim::time();
+  const bool stoppedByLibrary = s.stop;
+  enter(s, "zelto_solver_terminate");
+  lib.terminate();
+  hostsim::setEventObserver(nullptr);
+  hostsim::setFunctionSource(nullptr);
+
+  if (error) {
+    std::fprintf(stderr, "%s\n",
+                 deck::describe(options.deckName, {error->line, error->message}).c_str());
+  }
+  s.results.close();
+  s.vehicleCsv.close();
+  if (options.plot) {
+    if (s.sweepGain && !s.sweepGainMixed) {
+      s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
+    }
+    const plot::Outcome p = plot::sweptSteer(s.sweep, folder, *options.plot);
+    if (!p.note.empty()) say(p.note);
+  }
+
+  const Snapshot after = snapshot(folder);
+  std::vector<std::string> written;
+  for (const auto& [name, stamp] : after) {
+    auto it = before.find(name);
+    if (it == before.end() || it->second != stamp) written.push_back(name);
+  }
+  for (const std::string& n : written) outcome.written.emplace_back(n);
+  if (!written.empty()) {
+    say("files written in " + options.directory.string() + ":");
+    std::size_t width = 0;
+    for (const std::string& n : written) width = std::max(width, n.size());
+    for (const std::string& n : written) {
+      say("  " + n + std::string(width - n.size() + 2, ' ') + describeFile(n, inputs));
+    }
+  }
+  if (error) {
+    say("run ended by a deck error at t = " + number(outcome.time));
+    outcome.exit = failed;
+  } else if (stoppedByLibrary) {
+    const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
+    say("run stopped by the library at t = " + number(outcome.time) + where);
+    outcome.exit = stopped;
+  } else {
+    say("run completed at t = " + number(outcome.time));
+    outcome.exit = completed;
+  }
+  return outcome;
+}
+
+}  // namespace runner
