@@ -3,7 +3,6 @@
 // characters.
 #include <gtest/gtest.h>
 #include <hostsim/hostsim.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -24,8 +23,8 @@ std::string longValue(char first) {
 TEST(LongEnvironment, AnnouncementCutsEveryValueToItsField) {
   const char* cautions[] = {"PQX_ZEDRA_SP_NATT", "PQX_ZEDRA_SP_DPIC", "PQX_ZEDRA_SP_DISC",
                             "PQX_ZEDRA_SP_ITFC"};
-  ASSERT_EQ(setenv("KLV_ZEDRA_NAME", longValue('N').c_str(), 1), 0);
-  for (const char* name : cautions) ASSERT_EQ(setenv(name, longValue('C').c_str(), 1), 0);
+  zt::setEnv("KLV_ZEDRA_NAME", longValue('N').c_str());
+  for (const char* name : cautions) zt::setEnv(name, longValue('C').c_str());
 
   zt::entryAs<void()>("zelto_solver_initialize")();
 
@@ -50,13 +49,13 @@ std::string vehicleNumber() {
 TEST(LongEnvironment, ConversionReadsTheFirstTenCharactersOfKlvC2c) {
   zt::freshWorkdir();
   faults::prepare();
-  ASSERT_EQ(setenv("KLV_C2C", longValue('x').c_str(), 1), 0);
+  zt::setEnv("KLV_C2C", longValue('x').c_str());
   zt::control({1151, 12, 1});
   EXPECT_TRUE(hostsim::errors().empty());
   EXPECT_EQ(vehicleNumber(), zt::padded("TC-20 prototype 3", 80));
 
   // Ten blanks, then 9,990 characters: blank as far as the conversion reads.
-  ASSERT_EQ(setenv("KLV_C2C", (std::string(10, ' ') + std::string(kLong - 10, 'x')).c_str(), 1), 0);
+  zt::setEnv("KLV_C2C", (std::string(10, ' ') + std::string(kLong - 10, 'x')).c_str());
   zt::control({1151, 12, 1});
   EXPECT_TRUE(hostsim::errors().empty());
   EXPECT_EQ(vehicleNumber(), zt::padded("CAE_Tag", 80));

@@ -1,14 +1,18 @@
 #include "faults/faults.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <hostsim/hostsim.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#if !defined(_WIN32)
+#include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#endif
 
 #include "support/library.h"
 
@@ -88,6 +92,7 @@ void PrintTo(const Writer& writer, std::ostream* os) {
   *os << writer.name;
 }
 
+#if !defined(_WIN32)
 bool runUnprivileged(const std::function<void()>& check) {
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -114,5 +119,6 @@ bool runUnprivileged(const std::function<void()>& check) {
       << "the unprivileged check failed (status " << status << ")";
   return true;
 }
+#endif
 
 }  // namespace faults

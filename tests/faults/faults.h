@@ -37,8 +37,9 @@ void prepare();
 std::string vehicleData(const std::string& name);
 
 // Runs `check` in a child process as a user that may not write the current folder's files: the
-// child drops root to the user "nobody" when it runs as root. Returns false when the child could
-// not drop root (the check did not run); a failure inside the child fails the calling test.
+// child drops root to the user "nobody" when it runs as root. Returns false when the check could
+// not run (root without a user to drop to); a failure inside the child fails the calling test.
+// Not on Windows.
 bool runUnprivileged(const std::function<void()>& check);
 
 }  // namespace faults

@@ -31,9 +31,11 @@ const Failure kFailures[] = {
     {"EmptyName", "", "empty file name", false},
     {"Directory", "dir", "Is a directory", false},
     {"MissingFolder", "no/such/folder/x.txt", "No such file or directory", false},
+#if !defined(_WIN32)  // no full-disk device, and no child process of another user
     {"FullDisk", "/dev/full", "No space left on device", false},
     {"ReadOnlyFile", "readonly.txt", "Permission denied", true},
     {"ReadOnlyFolder", "readonly/x.txt", "Permission denied", true, "No such file or directory"},
+#endif
 };
 
 constexpr const char* kReadOnlyContent = "kept as it was\r\n";
@@ -83,6 +85,7 @@ TEST_P(UnwritableFile, IsReportedOnceAndNothingLooksDone) {
     check(writer, failure);
     return;
   }
+#if !defined(_WIN32)
   fs::permissions("readonly", fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
@@ -94,6 +97,7 @@ TEST_P(UnwritableFile, IsReportedOnceAndNothingLooksDone) {
     GTEST_SKIP() << "running as root without a user 'nobody' to drop to: the permission check "
                     "needs a user that may not write the files";
   }
+#endif
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
@@ -109,14 +113,20 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnwritableFile,
 
 namespace {
 
-// A device is written as it is: naming /dev/null throws the lines away without a report.
+// A device is written as it is: naming the null device throws the lines away without a report.
+#if defined(_WIN32)
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
 class DeviceFile : public ::testing::TestWithParam<faults::Writer> {};
 
 TEST_P(DeviceFile, IsWrittenWithoutReport) {
   const faults::Writer& writer = GetParam();
   zt::freshWorkdir();
   faults::prepare();
-  writer.aim("/dev/null");
+  writer.aim(kNullDevice);
   writer.run();
   EXPECT_TRUE(hostsim::errors().empty());
   if (writer.isForm) {

@@ -73,7 +73,7 @@ void model() {
   hostsim::setString(2, "summary.txt");
   hostsim::setString(3, "fish.txt");
   hostsim::setString(4, "angle.txt");
-  hostsim::setString(6, "true");
+  hostsim::setString(6, "exit 0");
   zt::writeFile("angle.txt", "  41.5\n");
   hostsim::setTime(3.0);
   hostsim::setArray(77778, {1});
