@@ -1,0 +1,43 @@
+// The zelto-host deck parser over any text.
+//
+// Checked besides running clean: statements come in the order of their lines, every error names
+// a line of the text, and every message, as zelto-host prints it, is printable text of bounded
+// length.
+#include "deck.h"
+
+#include <cstdint>
+
+#include "common.h"
+
+namespace {
+
+bool printable(std::string_view text) {
+  for (const char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::text(data, size);
+  const deck::Parsed parsed = deck::parse(text);
+
+  std::size_t lines = 1;
+  for (const char c : text) lines += c == '\n';
+  int previous = 0;
+  for (const deck::Statement& s : parsed.deck.statements) {
+    FUZZ_CHECK(s.line > previous && static_cast<std::size_t>(s.line) <= lines);
+    previous = s.line;
+  }
+  for (const deck::Error& e : parsed.errors) {
+    FUZZ_CHECK(e.line >= 0 && static_cast<std::size_t>(e.line) <= lines);
+    const std::string shown = deck::describe("fuzz.deck", e);
+    FUZZ_CHECK(printable(shown));
+    FUZZ_CHECK(shown.size() <= 400);
+  }
+  const std::string quoted = deck::quoted(text);
+  FUZZ_CHECK(printable(quoted));
+  return 0;
+}
