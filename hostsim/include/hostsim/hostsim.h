@@ -3,8 +3,9 @@
 // simulation time, gravity), records every call in order, and applies the model commands the
 // library sends, so that later calls see the change as they would in the real host.
 //
-// The services themselves are exported under the host's names (see src/services.cpp); this header
-// is the C++ side that tests and zelto-host use to set the model up and read what happened.
+// The services themselves are exported under the host's names (src/services_utility.cpp and
+// src/services_vehicle.cpp); this header is the C++ side that tests and zelto-host use to set the
+// model up and read what happened.
 #pragma once
 
 #include <array>
