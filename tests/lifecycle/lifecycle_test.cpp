@@ -9,10 +9,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "support/library.h"
 
 namespace {
@@ -30,28 +26,12 @@ void terminate() {
 constexpr const char* kVariables[] = {"KLV_ZEDRA_NAME", "PQX_ZEDRA_SP_NATT", "PQX_ZEDRA_SP_DPIC",
                                       "PQX_ZEDRA_SP_DISC", "PQX_ZEDRA_SP_ITFC"};
 
-void setVariable(const char* name, const std::string& value) {
-#if defined(_WIN32)
-  SetEnvironmentVariableA(name, value.c_str());  // _putenv("X=") would delete X
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-
-void unsetVariable(const char* name) {
-#if defined(_WIN32)
-  SetEnvironmentVariableA(name, nullptr);
-#else
-  unsetenv(name);
-#endif
-}
-
 using Environment = std::vector<std::pair<const char*, std::string>>;
 
 // Only the variables of the case, whatever the environment the test was started in holds.
 void useEnvironment(const Environment& env) {
-  for (const char* name : kVariables) unsetVariable(name);
-  for (const auto& [name, value] : env) setVariable(name, value);
+  for (const char* name : kVariables) zt::unsetEnv(name);
+  for (const auto& [name, value] : env) zt::setEnv(name, value.c_str());
 }
 
 std::string caution(const std::string& variable, const std::string& value) {
@@ -145,7 +125,7 @@ TEST(Announcement, OnlyTheFirstCallOfTheProcessSpeaks) {
   hostsim::clearRecords();
   initialize();
   terminate();
-  setVariable("KLV_ZEDRA_NAME", "later");
+  zt::setEnv("KLV_ZEDRA_NAME", "later");
   initialize();
   EXPECT_TRUE(hostsim::events().empty());
 }

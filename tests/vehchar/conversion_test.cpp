@@ -139,16 +139,13 @@ TEST(Conversion, PoundFormGivesEveryLengthInMillimetres) {
   EXPECT_TRUE(hostsim::commands().empty());
 }
 
+// Sets the variable, or removes it for a null value.
 void setEnvironment(const char* name, const char* value) {
-#if defined(_WIN32)
-  _putenv_s(name, value ? value : "");
-#else
   if (value) {
-    setenv(name, value, 1);
+    zt::setEnv(name, value);
   } else {
-    unsetenv(name);
+    zt::unsetEnv(name);
   }
-#endif
 }
 
 // ---- The twins' VEHNUM --------------------------------------------------------------------

@@ -221,7 +221,7 @@ TEST(Cli, PlotsTheSweptSteer) {
 
 TEST(Cli, PlotWithoutGnuplotSaysSo) {
   if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
-  zh::setEnv("PATH", "");
+  zt::setEnv("PATH", "");
   zh::Run r = runDeck(kSweptSteer, {"--plot"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(has(r.out,

@@ -72,26 +72,10 @@ bool libraryHas(const char* entry) {
   }
 }
 
-void setEnv(const char* name, const char* value) {
-#if defined(_WIN32)
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-void unsetEnv(const char* name) {
-#if defined(_WIN32)
-  _putenv_s(name, "");
-#else
-  unsetenv(name);
-#endif
-}
-
 void plainEnvironment() {
   for (const char* name : {"KLV_ZEDRA_NAME", "PQX_ZEDRA_SP_NATT", "PQX_ZEDRA_SP_DPIC",
                            "PQX_ZEDRA_SP_DISC", "PQX_ZEDRA_SP_ITFC", "KLV_C2C"}) {
-    unsetEnv(name);
+    zt::unsetEnv(name);
   }
 }
 

@@ -21,9 +21,6 @@ std::string hostsimLibrary();        // a shared library that is not the library
 std::string crashingLibrary();       // one with the library's entries, whose CONSUB aborts
 bool libraryHas(const char* entry);  // the library under test exports the entry
 
-// The process environment the children inherit.
-void setEnv(const char* name, const char* value);
-void unsetEnv(const char* name);
 // Unsets every variable the library reads, so that its messages do not depend on the caller's.
 void plainEnvironment();
 
