@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -332,13 +333,25 @@ std::optional<Body> vehicleStatement(Reader& r) {
   VehicleStatement s;
   const std::string keys = vehicleKeys();
   const bool ok = settings(r, keys, [&](const std::string& key) {
-    for (const auto& n : vehicle::kParameterNames) {
-      if (n.key != key) continue;
-      double v = 0.0;
-      if (!r.number("a value for " + key + " (" + std::string(n.unit) + ")", v)) return false;
-      if (!(v > 0.0)) return r.failWith(key + " must be positive");
-      s.settings.emplace_back(n.parameter, v);
+    const vehicle::ParameterName* n = vehicle::findParameter(key);
+    if (!n) return false;
+    double v = 0.0;
+    if (n->range == vehicle::Range::model) {
+      if (r.word("nonlinear")) {
+        v = 0.0;
+      } else if (r.word("linear")) {
+        v = 1.0;
+      } else {
+        return r.fail("nonlinear or linear after model=");
+      }
+    } else if (!r.number("a value for " + key + " (" + std::string(n->unit) + ")", v)) {
+      return false;
     }
+    if (auto range = vehicle::outOfRange(*n, v)) {
+      return r.failWith(key + " must be " + *range + " (" + std::string(n->unit) + "), not " +
+                        shortNumber(v));
+    }
+    s.settings.emplace_back(n->parameter, v);
     return true;
   });
   if (!ok) return {};
@@ -363,16 +376,26 @@ std::optional<Body> steerStatement(Reader& r) {
   if (r.word("ramp")) {
     vehicle::Ramp ramp;
     bool rate = false;
-    const bool ok = settings(r, "rate delay", [&](const std::string& key) {
+    const bool ok = settings(r, "rate angle delay", [&](const std::string& key) {
       if (key == "rate") {
         rate = true;
         return r.number("the rate in degrees of steering wheel per second", ramp.rate);
+      }
+      if (key == "angle") {
+        double target = 0.0;
+        if (!r.number("the steering-wheel angle to hold, in degrees", target)) return false;
+        ramp.target = target;
+        return true;
       }
       return value(key, ramp.delay, false);
     });
     if (!ok) return {};
     if (!rate) {
       r.fail("rate=DEG_PER_S (positive counter-clockwise)");
+      return {};
+    }
+    if (ramp.target && ramp.rate == 0.0) {
+      r.failWith("a ramp to an angle needs a rate other than zero");
       return {};
     }
     s.steer = ramp;
@@ -399,7 +422,9 @@ std::optional<Body> steerStatement(Reader& r) {
   if (r.word("fishhook")) {
     vehicle::Fishhook f;
     bool amplitude = false;
-    const bool ok = settings(r, "amplitude array scale rate dwell hold direction delay",
+    bool rollRate = false;   // dwell=roll-rate
+    bool threshold = false;  // threshold=DEG_PER_S
+    const bool ok = settings(r, "amplitude array scale rate dwell threshold hold direction delay",
                              [&](const std::string& key) {
                                if (key == "amplitude") {
                                  amplitude = true;
@@ -413,7 +438,17 @@ std::optional<Body> steerStatement(Reader& r) {
                                }
                                if (key == "scale") return r.number("a value for scale", s.scale);
                                if (key == "rate") return value(key, f.rate, true);
-                               if (key == "dwell") return value(key, f.dwell, false);
+                               if (key == "dwell") {
+                                 if (r.word("roll-rate")) {
+                                   rollRate = true;
+                                   return true;
+                                 }
+                                 return value(key, f.dwell, false);
+                               }
+                               if (key == "threshold") {
+                                 threshold = true;
+                                 return value(key, f.rollRateThreshold.emplace(), true);
+                               }
                                if (key == "hold") return value(key, f.hold, false);
                                if (key == "delay") return value(key, f.delay, false);
                                if (r.word("left")) {
@@ -429,6 +464,14 @@ std::optional<Body> steerStatement(Reader& r) {
     if (amplitude == s.amplitudeArray.has_value()) {
       r.failWith("a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)");
       return {};
+    }
+    if (threshold && !rollRate) {
+      r.failWith("threshold=DEG_PER_S goes with dwell=roll-rate");
+      return {};
+    }
+    if (rollRate) {
+      f.dwell = std::numeric_limits<double>::infinity();
+      if (!f.rollRateThreshold) f.rollRateThreshold = kRollRateThreshold;
     }
     s.steer = f;
     return s;

@@ -132,6 +132,10 @@ struct Parsed {
   std::vector<Error> errors;  // empty when the whole deck was read
 };
 
+// The roll rate, deg/s, at which a fishhook with dwell=roll-rate starts its countersteer unless
+// the statement gives its own threshold.
+inline constexpr double kRollRateThreshold = 1.5;
+
 // Largest number of output steps one simulate statement may ask for.
 inline constexpr double kMaxOutputSteps = 1e7;
 

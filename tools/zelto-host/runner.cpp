@@ -12,11 +12,14 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <span>
 #include <vector>
 
 #include "platform.h"
+#include "fishhook_plot.h"
 #include "plot.h"
+#include "summary.h"
 #include "vehicle.h"
 
 namespace runner {
@@ -28,6 +31,16 @@ std::string number(double value, int precision) {
 }
 
 namespace {
+
+// A fixed number of decimals: the vehicle's values read the same on every platform's maths
+// library, whose last digits differ. A value that rounds to zero is written 0.
+std::string fixed(double value, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string out(buf, r.ptr);
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
 
 namespace fs = std::filesystem;
 
@@ -69,6 +82,10 @@ struct Session {
   std::string caller = "zelto_solver_initialize";
   std::set<Key> noted;
   plot::SweptSteer sweep;
+  bool vehicleUsed = false;           // the deck answers a host function from the vehicle
+  std::vector<summary::Row> summary;  // one row per simulation of the vehicle
+  std::vector<summary::Trace> fishhooks;
+  double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
 };
@@ -201,8 +218,12 @@ std::optional<std::vector<double>> answer(Session& s, std::string_view name,
   vehicle::advance(s.car, time);
   const vehicle::Outputs o = vehicle::outputs(s.car);
   if (name == "AZ") return std::vector<double>{o.steeringWheel};
-  if (name == "TACC") return std::vector<double>{0.0, o.lateralAcceleration, 0.0};
-  return std::vector<double>{o.yawAngle, 0.0, 0.0};
+  // The centre of gravity's lateral acceleration resolved in the rolled body's axes.
+  if (name == "TACC") {
+    return std::vector<double>{0.0, o.lateralAcceleration * std::cos(o.roll),
+                               -o.lateralAcceleration * std::sin(o.roll)};
+  }
+  return std::vector<double>{o.yawAngle, o.roll, 0.0};
 }
 
 // ---- Calls into the library -----------------------------------------------------------
@@ -313,10 +334,12 @@ void writeRow(Session& s, const Row& row) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     const vehicle::Outputs o = vehicle::outputs(s.car);
     s.vehicleCsv << row.simulation << ',' << number(row.time, 12) << ','
-                 << number(o.steeringWheel * kDeg, 12) << ','
-                 << number(o.lateralAcceleration / kOneG, 12) << ',' << number(o.yawRate * kDeg, 12)
-                 << ',' << number(o.yawAngle * kDeg, 12) << ',' << number(o.lateralVelocity, 12)
-                 << '\n';
+                 << fixed(o.steeringWheel * kDeg, 4) << ',' << fixed(o.lateralAcceleration / kOneG, 5)
+                 << ',' << fixed(o.yawRate * kDeg, 4) << ',' << fixed(o.yawAngle * kDeg, 4) << ','
+                 << fixed(o.lateralVelocity, 3) << ',' << fixed(o.roll * kDeg, 4) << ','
+                 << fixed(o.rollRate * kDeg, 4);
+    for (double load : o.wheelLoads) s.vehicleCsv << ',' << fixed(load, 2);
+    s.vehicleCsv << '\n';
   }
 }
 
@@ -325,6 +348,7 @@ void writeRow(Session& s, const Row& row) {
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
   vehicle::advance(s.car, time);
+  if (s.car.failure) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -343,7 +367,41 @@ bool outputStep(Session& s, double time) {
     if (s.stop) going = false;
   }
   writeRow(s, row);
+  if (!s.fishhooks.empty() && s.fishhooks.back().simulation == s.simulation) {
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    const vehicle::Outputs o = vehicle::outputs(s.car);
+    s.fishhooks.back().points.push_back({time - s.simulationStart, o.steeringWheel * kDeg,
+                                         o.roll * kDeg, o.lateralAcceleration / kOneG});
+  }
   return going;
+}
+
+// ---- The vehicle's summary ----------------------------------------------------------
+
+void startSummary(Session& s, double now) {
+  s.simulationStart = now;
+  if (!s.vehicleUsed) return;
+  s.car.peaks = {};
+  s.car.lift.reset();
+  summary::Row row;
+  row.simulation = s.simulation;
+  row.speed = s.car.parameters.speed;
+  std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
+  s.summary.push_back(row);
+  if (std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
+    s.fishhooks.push_back({s.simulation, row.speed, row.direction, {}});
+  }
+}
+
+void endSummary(Session& s) {
+  if (!s.vehicleUsed) return;
+  constexpr double kDeg = 180.0 / std::numbers::pi;
+  summary::Row& row = s.summary.back();
+  row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
+  row.peakRoll = s.car.peaks.roll * kDeg;
+  row.peakYawRate = s.car.peaks.yawRate * kDeg;
+  row.lift = s.car.lift;
+  say("  summary: " + summary::sentence(row));
 }
 
 // ---- Statements ----------------------------------------------------------------------
@@ -377,7 +435,8 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
     }
-    vehicle::restart(s.car, now);
+    overrides::apply(s.car.parameters, s.options.overrides);
+    vehicle::changed(s.car);
   } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
     vehicle::Steer steer = x->steer;
     if (x->amplitudeArray) {
@@ -392,7 +451,6 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
-    vehicle::advance(s.car, now);
     vehicle::startSteer(s.car, steer, now);
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
@@ -411,11 +469,14 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
         " (" + number(steps) + " steps)");
     ++s.simulation;
+    startSummary(s, now);
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
       if (!outputStep(s, t)) break;
     }
     s.outputAtStart = false;
+    endSummary(s);
+    if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
   }
   return std::nullopt;
 }
@@ -463,7 +524,8 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   if (vehicleUsed) {
     s.vehicleCsv.open(folder / "vehicle.csv", std::ios::binary);
     s.vehicleCsv << "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
-                    "yaw_angle_deg,lateral_velocity_mm_s\n";
+                    "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
+                    "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n\n";
   }
 }
 
@@ -493,6 +555,9 @@ std::string describeFile(const std::string& name, const std::set<std::string>& i
   if (name == "vehicle.csv") return "the built-in vehicle at every output step";
   if (name == "swept-steer.svg" || name == "swept-steer.png") return "the swept-steer plot";
   if (name == "swept-steer.gp" || name == "swept-steer.dat") return "the plot's gnuplot input";
+  if (name == "summary.csv" || name == "summary.json") return "one row per simulation of the vehicle";
+  if (name == "fishhooks.svg" || name == "fishhooks.png") return "the fishhook time histories";
+  if (name == "fishhooks.gp" || name == "fishhooks.dat") return "their gnuplot input";
   if (inputs.contains(name)) return "input, changed by the library";
   return "written by the library";
 }
@@ -525,6 +590,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   fs::current_path(folder, ec);
 
   Session s(lib, options);
+  for (const deck::Statement& st : deck.statements) {
+    if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
+      s.vehicleUsed = s.vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    }
+  }
+  overrides::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
   hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
@@ -565,7 +636,13 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
     const plot::Outcome p = plot::sweptSteer(s.sweep, folder, *options.plot);
     if (!p.note.empty()) say(p.note);
+    if (!s.fishhooks.empty()) {
+      const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot);
+      if (!f.note.empty()) say(f.note);
+    }
   }
+  std::optional<std::string> summaryError;
+  if (options.results && !s.summary.empty()) summaryError = summary::write(folder, s.summary);
 
   const Snapshot after = snapshot(folder);
   std::vector<std::string> written;
@@ -581,6 +658,15 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     for (const std::string& n : written) {
       say("  " + n + std::string(width - n.size() + 2, ' ') + describeFile(n, inputs));
     }
+  }
+  if (!s.summary.empty()) {
+    say("summary:");
+    for (const std::string& line : summary::table(s.summary)) say("  " + line);
+  }
+  if (summaryError) {
+    std::fprintf(stderr, "zelto-host: %s\n", summaryError->c_str());
+    outcome.exit = failed;
+    return outcome;
   }
   if (error) {
     say("run ended by a deck error at t = " + number(outcome.time));

@@ -10,6 +10,7 @@
 
 #include "deck.h"
 #include "library.h"
+#include "overrides.h"
 
 namespace runner {
 
@@ -22,6 +23,7 @@ struct Options {
   bool results = true;               // write results.csv and vehicle.csv
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
+  overrides::Overrides overrides;    // vehicle values that win over the deck's (--set)
 };
 
 struct Outcome {

@@ -1,0 +1,111 @@
+#include "overrides.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace overrides {
+
+namespace {
+
+std::string text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::optional<double> parseValue(const vehicle::ParameterName& name, std::string_view value,
+                                 std::string& error) {
+  double v = 0.0;
+  if (name.range == vehicle::Range::model) {
+    if (value == "nonlinear") return 0.0;
+    if (value == "linear") return 1.0;
+    error = "model must be nonlinear or linear, not \"" + std::string(value) + "\"";
+    return std::nullopt;
+  }
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
+      !std::isfinite(v)) {
+    error = "expected a number for " + std::string(name.key) + " (" + std::string(name.unit) +
+            "), found \"" + std::string(value) + "\"";
+    return std::nullopt;
+  }
+  if (auto range = vehicle::outOfRange(name, v)) {
+    error = std::string(name.key) + " must be " + *range + " (" + std::string(name.unit) +
+            "), not " + text(v);
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view setting,
+                                                            std::string& error) {
+  const std::size_t eq = setting.find('=');
+  if (eq == std::string_view::npos) {
+    error = "expected KEY=VALUE, found \"" + std::string(setting) + "\"";
+    return std::nullopt;
+  }
+  const std::string_view key = setting.substr(0, eq);
+  const vehicle::ParameterName* name = vehicle::findParameter(key);
+  if (!name) {
+    std::string keys;
+    for (const auto& n : vehicle::kParameterNames) keys += (keys.empty() ? "" : ", ") + std::string(n.key);
+    error = "unknown vehicle key \"" + std::string(key) + "\" (the keys: " + keys + ")";
+    return std::nullopt;
+  }
+  auto v = parseValue(*name, setting.substr(eq + 1), error);
+  if (!v) return std::nullopt;
+  return std::pair{name->parameter, *v};
+}
+
+void apply(vehicle::Parameters& p, const Overrides& o) {
+  for (const auto& [which, value] : o) vehicle::set(p, which, value);
+}
+
+std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
+  std::vector<Finding> out;
+  vehicle::Parameters p;
+  auto look = [&](int line) {
+    if (auto bad = vehicle::check(p)) {
+      out.push_back({line, bad->message, false});
+      return;
+    }
+    if (p.model != vehicle::Model::linear) return;
+    if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
+      out.push_back({line,
+                     "the linear vehicle's critical speed is " + text(*critical) + " km/h; at " +
+                         text(p.speed) + " km/h its motion grows without bound",
+                     true});
+    }
+  };
+  bool vehicleUsed = false;
+  for (const deck::Statement& st : deck.statements) {
+    if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
+      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    }
+  }
+  if (!vehicleUsed) return out;
+  // The car is looked at where it runs: at each simulate statement, as the vehicle statements
+  // before it left it (several statements may build one car), named by the last of them.
+  apply(p, o);
+  int last = 0;
+  bool pending = true;
+  for (const deck::Statement& st : deck.statements) {
+    if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
+      for (const auto& [which, value] : v->settings) vehicle::set(p, which, value);
+      apply(p, o);
+      last = st.line;
+      pending = true;
+    } else if (std::holds_alternative<deck::SimulateStatement>(st.body) && pending) {
+      look(last);
+      pending = false;
+      if (!out.empty() && !out.back().warning) break;
+    }
+  }
+  return out;
+}
+
+}  // namespace overrides

@@ -1,0 +1,117 @@
+#include "summary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace summary {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  // No "-0.000": a value that rounds to zero is zero.
+  if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+std::string wheel(const Row& r) {
+  return r.lift ? std::string(vehicle::kWheelNames[r.lift->wheel]) : "";
+}
+
+std::string side(double sign) {
+  return sign > 0.0 ? "left" : sign < 0.0 ? "right" : "-";
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> describe(const vehicle::Steer& steer, double from) {
+  if (std::holds_alternative<vehicle::Straight>(steer)) return {"none", "-"};
+  if (const auto* r = std::get_if<vehicle::Ramp>(&steer)) {
+    if (r->target) return {"ramp-and-hold", side(*r->target - from)};
+    return {"ramp", side(r->rate)};
+  }
+  if (const auto* st = std::get_if<vehicle::Step>(&steer)) return {"step", side(st->angle - from)};
+  const auto& f = std::get<vehicle::Fishhook>(steer);
+  return {f.rollRateThreshold ? "fishhook-roll-rate" : "fishhook", side(f.direction)};
+}
+
+std::string sentence(const Row& r) {
+  std::string out = fixed(r.speed, 1) + " km/h, " + r.profile;
+  if (r.direction != "-") out += " " + r.direction;
+  out += ", peak " + fixed(r.peakLateral, 3) + " g, roll " + fixed(r.peakRoll, 2) + " deg, yaw rate " +
+         fixed(r.peakYawRate, 2) + " deg/s, ";
+  out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s"
+                : "no wheel lift";
+  return out;
+}
+
+std::vector<std::string> table(const std::vector<Row>& rows) {
+  std::vector<std::string> out;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%4s %7s  %-18s %-5s %8s %8s %9s  %s", "sim", "km/h", "steer",
+                "dir", "ay g", "roll deg", "yaw deg/s", "wheel lift");
+  out.emplace_back(buf);
+  for (const Row& r : rows) {
+    const std::string lift =
+        r.lift ? "yes, " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s" : "no";
+    std::snprintf(buf, sizeof buf, "%4d %7s  %-18s %-5s %8s %8s %9s  %s", r.simulation,
+                  fixed(r.speed, 1).c_str(), r.profile.c_str(), r.direction.c_str(),
+                  fixed(r.peakLateral, 3).c_str(), fixed(r.peakRoll, 2).c_str(),
+                  fixed(r.peakYawRate, 2).c_str(), lift.c_str());
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> save(const std::filesystem::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (!f) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const int e1 = errno;
+  const bool flushed = std::fflush(f) == 0;
+  const int e2 = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !flushed || !closed) {
+    return "cannot write " + path.string() + ": " + std::strerror(!written ? e1 : !flushed ? e2 : errno);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write(const std::filesystem::path& folder,
+                                 const std::vector<Row>& rows) {
+  std::string csv =
+      "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
+      "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s\n";
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string time = r.lift ? fixed(r.lift->time, 4) : "";
+    csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
+           r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
+           fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time +
+           '\n';
+    json += "  {\"simulation\": " + std::to_string(r.simulation) +
+            ", \"speed_km_h\": " + fixed(r.speed, 3) + ", \"steer\": \"" + r.profile +
+            "\", \"direction\": \"" + r.direction +
+            "\", \"peak_lateral_acceleration_g\": " + fixed(r.peakLateral, 4) +
+            ", \"peak_roll_deg\": " + fixed(r.peakRoll, 3) +
+            ", \"peak_yaw_rate_deg_s\": " + fixed(r.peakYawRate, 3) +
+            ", \"wheel_lift\": " + (r.lift ? "true" : "false") + ", \"lift_wheel\": " +
+            (r.lift ? "\"" + wheel(r) + "\"" : "null") +
+            ", \"lift_time_s\": " + (r.lift ? time : "null") + "}" +
+            (i + 1 < rows.size() ? "," : "") + "\n";
+  }
+  json += "]\n";
+  if (auto e = save(folder / "summary.csv", csv)) return e;
+  return save(folder / "summary.json", json);
+}
+
+}  // namespace summary
