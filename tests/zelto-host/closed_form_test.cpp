@@ -1,5 +1,5 @@
 // The swept-steer handlers, fed by the built-in vehicle through zelto-host, fit the angle at
-// 0.3 g that the linear single-track model gives in closed form.
+// 0.3 g that the linear single-track model (model=linear) gives in closed form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,7 +62,8 @@ TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
   const Case c = GetParam();
   const auto dir = zt::freshWorkdir();
   zh::plainEnvironment();
-  const vehicle::Parameters p;
+  vehicle::Parameters p;
+  p.model = vehicle::Model::linear;
   const ClosedForm f = closedForm(p);
   constexpr double kDeg = 180.0 / std::numbers::pi;
   constexpr double kG = 9.80665;
@@ -71,7 +72,9 @@ TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
   const double eventEnd = std::ceil(1.3 * angle(0.375) / c.rate + 1.0);
 
   const std::string event = " 1 2 3 4 3 ";
-  std::string deck = "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nstring 12 summary.txt\n";
+  std::string deck =
+      "vehicle model=linear\nanswer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+      "string 12 summary.txt\n";
   for (int side : {1, 2}) {
     deck += "request 30 1155" + event + std::to_string(side) + "\n";
     deck += "steer ramp rate=" + std::to_string(side == 1 ? -c.rate : c.rate) + "\n";

@@ -1,6 +1,6 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
-//   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]
+//   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
 //
@@ -17,6 +17,7 @@
 
 #include "deck.h"
 #include "library.h"
+#include "overrides.h"
 #include "platform.h"
 #include "plot.h"
 #include "runner.h"
@@ -30,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]\n"
+    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
+    "                      [--trace]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
@@ -49,7 +51,10 @@ constexpr const char* kHelp =
     "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
     "  --out DIR          run directory (default: out/<deck name>); created when missing\n"
     "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
-    "                     acceleration with gnuplot (default svg)\n"
+    "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
+    "                     histories on one page\n"
+    "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
+    "                     that wins over the deck's; may be given more than once\n"
     "  --no-update        convert without sending the total weight to ARRAY 779\n"
     "  --trace            show every host service call the library makes\n"
     "  --version          show the version of zelto-host and of the library\n"
@@ -71,6 +76,7 @@ struct Arguments {
   std::optional<std::string> lib, out, plot;
   bool noUpdate = false;
   bool trace = false;
+  overrides::Overrides sets;
 };
 
 // Reads the options after the command; returns a problem, or nothing.
@@ -98,6 +104,13 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
     } else if (arg.starts_with("--plot=") && a.command == "run") {
       a.plot = arg.substr(7);
       if (!plot::knownFormat(*a.plot)) return "--plot takes svg or png, not " + *a.plot;
+    } else if ((arg == "--set" || arg.starts_with("--set=")) && a.command == "run") {
+      std::optional<std::string> setting;
+      if (auto p = value("--set", setting)) return p;
+      std::string error;
+      auto v = overrides::parse(*setting, error);
+      if (!v) return "--set " + error;
+      a.sets.push_back(*v);
     } else if (arg == "--no-update" && a.command == "convert") {
       a.noUpdate = true;
     } else if (arg == "--trace") {
@@ -162,10 +175,19 @@ int runCommand(const Arguments& a) {
     }
     return runner::failed;
   }
+  bool carErrors = false;
+  for (const overrides::Finding& f : overrides::checkVehicle(parsed.deck, a.sets)) {
+    const std::string where = f.line > 0 ? a.file + ":" + std::to_string(f.line) : a.file;
+    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), f.warning ? "warning" : "error",
+                 f.message.c_str());
+    carErrors = carErrors || !f.warning;
+  }
+  if (carErrors) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
 
   runner::Options o;
+  o.overrides = a.sets;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = a.out ? fs::path(*a.out) : fs::path("out") / fs::path(a.file).stem();

@@ -442,10 +442,12 @@ void restart(Vehicle& v, double time) {
   v.steerStart = time;
   v.steerFrom = 0.0;
   v.stepping = false;
+  v.restartAt.reset();
 }
 
 void changed(Vehicle& v) {
   v.stepping = false;
+  v.restartAt.reset();
 }
 
 void startSteer(Vehicle& v, const Steer& steer, double time) {
@@ -455,12 +457,26 @@ void startSteer(Vehicle& v, const Steer& steer, double time) {
   v.steerStart = time;
   v.time = std::max(v.time, time);
   v.stepping = false;
+  v.restartAt.reset();
 }
 
 void advance(Vehicle& v, double time) {
   if (v.failure || !(time > v.time)) return;
   if (!v.stepping) initialise(v);
   const System system{&v};
+  if (v.restartAt) {
+    // The last step went past a countersteer; until then it holds.
+    if (time <= *v.restartAt) {
+      v.stepper.calc_state(time, v.state);
+      v.time = time;
+      sample(v, v.state, time);
+      return;
+    }
+    State s;
+    v.stepper.calc_state(*v.restartAt, s);
+    v.stepper.initialize(s, *v.restartAt, std::max(kFirstStep, v.stepper.current_time_step()));
+    v.restartAt.reset();
+  }
   try {
     while (v.stepper.current_time() < time) {
       const double t0 = v.stepper.current_time();
@@ -499,10 +515,13 @@ void advance(Vehicle& v, double time) {
         if (t1 >= peak && fallen(s1, t1)) {
           const double at = crossing(v, std::max(t0, peak), t1, fallen);
           hook->dwell = at - peak;
+          if (at >= time) {
+            v.restartAt = at;
+            break;
+          }
           State s;
           v.stepper.calc_state(at, s);
           v.stepper.initialize(s, at, std::max(kFirstStep, v.stepper.current_time_step()));
-          if (at >= time) break;
         }
       }
     }

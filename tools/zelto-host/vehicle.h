@@ -225,6 +225,7 @@ struct Vehicle {
   // Internal: the integrator and whether it is set up at `time` with `state`.
   Stepper stepper;
   bool stepping = false;
+  std::optional<double> restartAt;  // the steer changed within the last step: restart there
 };
 
 // Starts a steering profile at `time`, from the present wheel angle and motion.
