@@ -200,7 +200,8 @@ TEST(Cli, PlotNeedsASweptSteerRequest) {
 const char* kSweptSteer =
     "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
     "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=4 step=0.05\n"
-    "request 30 1155 1 2 3 4 3 2\nsteer ramp rate=13.5\nsimulate end=8 step=0.05\n"
+    "deactivate request 30\nsteer none\nsimulate end=7 step=1\n"
+    "request 30 1155 1 2 3 4 3 2\nsteer ramp rate=13.5\nsimulate end=11 step=0.05\n"
     "deactivate request 30\ncontrol 1153 12 0 1\n";
 
 TEST(Cli, PlotsTheSweptSteer) {

@@ -5,7 +5,9 @@
 // it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -75,6 +77,38 @@ std::string normalised(std::string out, const fs::path& runDir) {
   return out;
 }
 
+// CSV files hold numbers that a platform's maths library may give differently in the last
+// digits: they match when every cell is the same text or the same number to 1e-9 relative.
+bool sameCsv(const std::string& got, const std::string& want) {
+  if (got == want) return true;
+  auto cells = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::string cell;
+    for (char c : text) {
+      if (c == ',' || c == '\n') {
+        out.push_back(cell + (c == '\n' ? "\n" : ""));
+        cell.clear();
+      } else {
+        cell += c;
+      }
+    }
+    out.push_back(cell);
+    return out;
+  };
+  const auto a = cells(got), b = cells(want);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double x = std::strtod(a[i].c_str(), &endA);
+    const double y = std::strtod(b[i].c_str(), &endB);
+    if (endA == a[i].c_str() || endB == b[i].c_str()) return false;
+    if (std::fabs(x - y) > 1e-9 * std::max(std::fabs(x), std::fabs(y)) + 1e-12) return false;
+  }
+  return true;
+}
+
 class Example : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Example, MatchesItsGoldenOutputs) {
@@ -119,7 +153,12 @@ TEST_P(Example, MatchesItsGoldenOutputs) {
   EXPECT_EQ(produced, expected);
   for (const std::string& f : expected) {
     if (produced.contains(f)) {
-      EXPECT_EQ(zt::readFile(runDir / f), zt::readFile(golden / f)) << f;
+      const std::string got = zt::readFile(runDir / f), want = zt::readFile(golden / f);
+      if (fs::path(f).extension() == ".csv") {
+        EXPECT_TRUE(sameCsv(got, want)) << f << " differs from its golden";
+      } else {
+        EXPECT_EQ(got, want) << f;
+      }
     }
   }
 }
