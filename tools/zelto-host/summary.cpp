@@ -1,9 +1,8 @@
 #include "summary.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+
+#include "output.h"
 
 namespace summary {
 
@@ -67,23 +66,6 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
   return out;
 }
 
-namespace {
-
-std::optional<std::string> save(const std::filesystem::path& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.string().c_str(), "wb");
-  if (!f) return "cannot write " + path.string() + ": " + std::strerror(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int e1 = errno;
-  const bool flushed = std::fflush(f) == 0;
-  const int e2 = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed) {
-    return "cannot write " + path.string() + ": " + std::strerror(!written ? e1 : !flushed ? e2 : errno);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> write(const std::filesystem::path& folder,
                                  const std::vector<Row>& rows) {
@@ -110,8 +92,8 @@ std::optional<std::string> write(const std::filesystem::path& folder,
             (i + 1 < rows.size() ? "," : "") + "\n";
   }
   json += "]\n";
-  if (auto e = save(folder / "summary.csv", csv)) return e;
-  return save(folder / "summary.json", json);
+  if (auto e = output::writeFile(folder / "summary.csv", csv)) return e;
+  return output::writeFile(folder / "summary.json", json);
 }
 
 }  // namespace summary
