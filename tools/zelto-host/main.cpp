@@ -1,12 +1,15 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
+//   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
 //
 // Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error.
 #include <hostsim/hostsim.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "deck.h"
 #include "library.h"
+#include "output.h"
 #include "overrides.h"
 #include "platform.h"
 #include "plot.h"
@@ -32,7 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
-    "                      [--trace]\n"
+    "                      [--log FILE] [--trace]\n"
+    "       zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR]\n"
+    "                      [--set KEY=VALUE]...\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
@@ -43,6 +50,9 @@ constexpr const char* kHelp =
     "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
     "                     error reports and model commands appear here; request and variable\n"
     "                     values go to results.csv, the library's files to the run directory\n"
+    "  batch DECK         run the deck once per value of --vary, each variant in a process of\n"
+    "                     its own and a run folder DIR/KEY=VALUE of its own (default DIR:\n"
+    "                     out/<deck name>-batch), then write batch-summary.csv across them\n"
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
     "                     control file, in the control file's folder, and show the total\n"
     "                     weight that ARRAY 779 received\n"
@@ -55,6 +65,9 @@ constexpr const char* kHelp =
     "                     histories on one page\n"
     "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
     "                     that wins over the deck's; may be given more than once\n"
+    "  --log FILE         (run) write what the run shows into FILE instead of standard output\n"
+    "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
+    "  -j N               (batch) run N variants at a time (default 1)\n"
     "  --no-update        convert without sending the total weight to ARRAY 779\n"
     "  --trace            show every host service call the library makes\n"
     "  --version          show the version of zelto-host and of the library\n"
@@ -77,6 +90,8 @@ struct Arguments {
   bool noUpdate = false;
   bool trace = false;
   overrides::Overrides sets;
+  std::vector<std::string> setTexts;  // as written, for batch to pass on
+  std::optional<std::string> log, vary, jobs;
 };
 
 // Reads the options after the command; returns a problem, or nothing.
@@ -97,20 +112,34 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
     };
     if (arg == "--lib" || arg.starts_with("--lib=")) {
       if (auto p = value("--lib", a.lib)) return p;
-    } else if ((arg == "--out" || arg.starts_with("--out=")) && a.command == "run") {
+    } else if ((arg == "--out" || arg.starts_with("--out=")) &&
+               (a.command == "run" || a.command == "batch")) {
       if (auto p = value("--out", a.out)) return p;
     } else if (arg == "--plot" && a.command == "run") {
       a.plot = "svg";
     } else if (arg.starts_with("--plot=") && a.command == "run") {
       a.plot = arg.substr(7);
       if (!plot::knownFormat(*a.plot)) return "--plot takes svg or png, not " + *a.plot;
-    } else if ((arg == "--set" || arg.starts_with("--set=")) && a.command == "run") {
+    } else if ((arg == "--log" || arg.starts_with("--log=")) && a.command == "run") {
+      if (auto p = value("--log", a.log)) return p;
+    } else if ((arg == "--vary" || arg.starts_with("--vary=")) && a.command == "batch") {
+      if (a.vary) return "--vary is given twice";
+      if (auto p = value("--vary", a.vary)) return p;
+    } else if ((arg == "-j" || arg.starts_with("-j")) && a.command == "batch") {
+      if (arg == "-j") {
+        if (auto p = value("-j", a.jobs)) return p;
+      } else {
+        a.jobs = arg.substr(2);
+      }
+    } else if ((arg == "--set" || arg.starts_with("--set=")) &&
+               (a.command == "run" || a.command == "batch")) {
       std::optional<std::string> setting;
       if (auto p = value("--set", setting)) return p;
       std::string error;
       auto v = overrides::parse(*setting, error);
       if (!v) return "--set " + error;
       a.sets.push_back(*v);
+      a.setTexts.push_back(*setting);
     } else if (arg == "--no-update" && a.command == "convert") {
       a.noUpdate = true;
     } else if (arg == "--trace") {
@@ -120,12 +149,13 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
     } else if (a.file.empty()) {
       a.file = arg;
     } else {
-      return "one " + std::string(a.command == "run" ? "deck" : "control file") +
+      return "one " + std::string(a.command == "convert" ? "control file" : "deck") +
              " at a time: " + arg;
     }
   }
   if (a.file.empty())
-    return a.command == "run" ? "run needs a deck" : "convert needs a control file";
+    return a.command == "convert" ? "convert needs a control file" : a.command + " needs a deck";
+  if (a.command == "batch" && !a.vary) return "batch needs --vary KEY=V1,V2,...";
   return std::nullopt;
 }
 
@@ -156,6 +186,11 @@ void header(const library::Library& lib, const std::string& what, const std::str
 }
 
 int runCommand(const Arguments& a) {
+  if (a.log && !std::freopen(a.log->c_str(), "wb", stdout)) {
+    std::fprintf(stderr, "zelto-host: cannot write %s: %s\n", a.log->c_str(),
+                 output::reason(errno).c_str());
+    return runner::failed;
+  }
   std::ifstream in(a.file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
@@ -195,6 +230,29 @@ int runCommand(const Arguments& a) {
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
   return runner::run(parsed.deck, *lib, o).exit;
+}
+
+int batchCommand(const Arguments& a) {
+  batch::Options o;
+  if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
+  if (a.jobs) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(a.jobs->data(), a.jobs->data() + a.jobs->size(), n);
+    if (ec != std::errc() || end != a.jobs->data() + a.jobs->size() || n < 1) {
+      return usage("-j takes a whole number of 1 or more, not " + *a.jobs);
+    }
+    o.jobs = n;
+  }
+  std::ifstream in(a.file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
+    return runner::failed;
+  }
+  o.deck = fs::absolute(a.file).string();
+  o.lib = a.lib;
+  o.sets = a.setTexts;
+  o.directory = a.out ? fs::path(*a.out) : fs::path("out") / (fs::path(a.file).stem().string() + "-batch");
+  return batch::run(o);
 }
 
 // The unit of the weights in a handling information form: the line after "^field HWTUNITS".
@@ -292,9 +350,12 @@ int main(int argc, char** argv) {
   }
   if (command == "--version")
     return args.size() == 1 ? versionCommand() : usage("--version takes no arguments");
-  if (command != "run" && command != "convert") return usage("unknown command " + command);
+  if (command != "run" && command != "convert" && command != "batch") {
+    return usage("unknown command " + command);
+  }
   Arguments a;
   a.command = command;
   if (auto problem = parseOptions(args, a)) return usage(*problem);
+  if (command == "batch") return batchCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
 }
