@@ -1,0 +1,182 @@
+// zelto-host's built-in vehicle as its users drive it from the command line: bad cars and bad
+// values, a model that diverges, the summary rows, --set and batch --vary.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "support/library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A fishhook on the built-in vehicle; `car` comes before it.
+std::string fishhookDeck(const std::string& car) {
+  return car +
+         "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+         "steer fishhook amplitude=150 rate=720 dwell=roll-rate direction=right\n"
+         "simulate end=5 step=0.1\n";
+}
+
+// The lines of a file zelto-host writes (each ends in a line feed).
+std::vector<std::string> lines(const fs::path& path) {
+  const std::string text = zt::readFile(path);
+  std::vector<std::string> out;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+zh::Run runIn(const fs::path& dir, const std::string& deck, std::vector<std::string> extra = {}) {
+  zh::plainEnvironment();
+  zt::writeFile(dir / "test.deck", deck);
+  std::vector<std::string> args = {"run", "test.deck", "--out", "out"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return zh::host(args);
+}
+
+struct Refused {
+  std::vector<std::string> args;
+  const char* problem;
+};
+
+class VehicleUsage : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(VehicleUsage, IsAUsageError) {
+  zt::freshWorkdir();
+  zt::writeFile("a.deck", "simulate end=1 step=1\n");
+  const zh::Run r = zh::host(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("zelto-host: ") + GetParam().problem);
+  EXPECT_FALSE(fs::exists("out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, VehicleUsage,
+    ::testing::Values(
+        Refused{{"run", "a.deck", "--set", "wings=2"},
+                "--set unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
+                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
+                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
+                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
+                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
+                "steering_ratio, speed)"},
+        Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be positive (-), not -1"},
+        Refused{{"run", "a.deck", "--set", "model=rigid"},
+                "--set model must be nonlinear or linear, not \"rigid\""},
+        Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,..."},
+        Refused{{"batch", "a.deck", "--vary", "cg_height="},
+                "--vary cg_height needs at least one value"},
+        Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
+                "--vary: unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
+                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
+                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
+                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
+                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
+                "steering_ratio, speed)"},
+        Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
+                "--vary: expected a number for speed (km/h), found \"x\""},
+        Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
+                "-j takes a whole number of 1 or more, not 0"}));
+
+TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+                                            "front_roll_centre=0.3\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "test.deck:2: error: front_roll_centre must be below the centre of gravity "
+            "(cg_height 0.1 m), not 0.3\n");
+  EXPECT_TRUE(r.out.empty()) << r.out;
+
+  // The same car made sound from the command line runs.
+  const zh::Run fixed = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+                                                "front_roll_centre=0.3\n"),
+                              {"--set", "cg_height=0.6"});
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+}
+
+TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(
+      dir,
+      "vehicle model=linear front_axle=1.6 rear_axle=1.2 front_cornering=120000 "
+      "rear_cornering=90000 speed=250\n"
+      "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1163 1 2\n"
+      "steer step angle=1\nsimulate end=400 step=0.5\n");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(has(r.err,
+                  "test.deck:1: warning: the linear vehicle's critical speed is 90.3593 km/h; at "
+                  "250 km/h its motion grows without bound\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "test.deck:6: error: the vehicle model diverged at t = ")) << r.err;
+  EXPECT_TRUE(has(r.err, "yaw rate") || has(r.err, "lateral velocity")) << r.err;
+  // What was written before stays, complete: every row ends its line and none reaches the end.
+  for (const char* name : {"out/results.csv", "out/vehicle.csv"}) {
+    const std::string csv = zt::readFile(name);
+    ASSERT_FALSE(csv.empty()) << name;
+    EXPECT_EQ(csv.back(), '\n') << name;
+    const auto rows = lines(name);
+    EXPECT_GT(rows.size(), 3u) << name;
+    EXPECT_LT(rows.size(), 800u) << name;
+  }
+}
+
+TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir, fishhookDeck("vehicle speed=80\n"), {"--set", "speed=50"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "  summary: 50.0 km/h, fishhook-roll-rate right, peak ")) << r.out;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 2u);
+  EXPECT_EQ(csv[0],
+            "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s");
+  EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
+  EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"speed_km_h\": 50.000")) << r.out;
+}
+
+TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
+  const fs::path dir = zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile(dir / "tall.deck", fishhookDeck("vehicle cg_height=0.55\n"));
+  const zh::Run r =
+      zh::host({"batch", "tall.deck", "--vary", "cg_height=0.5,1.2", "-j", "2", "--out", "b"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto rows = lines("b/batch-summary.csv");
+  ASSERT_EQ(rows.size(), 3u) << r.out;
+  EXPECT_EQ(rows[1].substr(0, 8), "0.5,0,1,");
+  EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
+  EXPECT_EQ(rows[2].substr(0, 8), "1.2,0,1,");
+  EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
+  for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;
+    EXPECT_TRUE(has(zt::readFile(fs::path(folder) / "stdout.txt"), "run completed")) << folder;
+  }
+}
+
+TEST(VehicleCli, FishhookPlotPage) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir, fishhookDeck(""), {"--plot"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string script = zt::readFile("out/fishhooks.gp");
+  EXPECT_TRUE(has(script, "set multiplot layout 3,1")) << script;
+  EXPECT_TRUE(has(script, "roll angle [deg]")) << script;
+  EXPECT_TRUE(has(zt::readFile("out/fishhooks.dat"), "# simulation 1, 80.0 km/h, right first"));
+#if !defined(_WIN32)
+  EXPECT_TRUE(fs::exists("out/fishhooks.svg")) << r.out;
+#endif
+}
+
+}  // namespace
