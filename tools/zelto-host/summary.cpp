@@ -80,16 +80,19 @@ std::optional<std::string> write(const std::filesystem::path& folder,
            r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
            fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time +
            '\n';
-    json += "  {\"simulation\": " + std::to_string(r.simulation) +
-            ", \"speed_km_h\": " + fixed(r.speed, 3) + ", \"steer\": \"" + r.profile +
-            "\", \"direction\": \"" + r.direction +
-            "\", \"peak_lateral_acceleration_g\": " + fixed(r.peakLateral, 4) +
-            ", \"peak_roll_deg\": " + fixed(r.peakRoll, 3) +
-            ", \"peak_yaw_rate_deg_s\": " + fixed(r.peakYawRate, 3) +
-            ", \"wheel_lift\": " + (r.lift ? "true" : "false") + ", \"lift_wheel\": " +
-            (r.lift ? "\"" + wheel(r) + "\"" : "null") +
-            ", \"lift_time_s\": " + (r.lift ? time : "null") + "}" +
-            (i + 1 < rows.size() ? "," : "") + "\n";
+    // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
+    const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
+    json += "  {\"simulation\": " + std::to_string(r.simulation);
+    json += ", \"speed_km_h\": " + fixed(r.speed, 3);
+    json += ", \"steer\": \"" + r.profile + '"';
+    json += ", \"direction\": \"" + r.direction + '"';
+    json += ", \"peak_lateral_acceleration_g\": " + fixed(r.peakLateral, 4);
+    json += ", \"peak_roll_deg\": " + fixed(r.peakRoll, 3);
+    json += ", \"peak_yaw_rate_deg_s\": " + fixed(r.peakYawRate, 3);
+    json += std::string(", \"wheel_lift\": ") + (r.lift ? "true" : "false");
+    json += ", \"lift_wheel\": " + liftWheel;
+    json += ", \"lift_time_s\": " + (r.lift ? time : std::string("null"));
+    json += i + 1 < rows.size() ? "},\n" : "}\n";
   }
   json += "]\n";
   if (auto e = output::writeFile(folder / "summary.csv", csv)) return e;
