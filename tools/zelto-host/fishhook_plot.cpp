@@ -1,7 +1,9 @@
 #include "fishhook_plot.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
+
+#include "output.h"
 
 #include "platform.h"
 
@@ -22,7 +24,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
   Outcome out;
   const std::string image = "fishhooks." + format;
   {
-    std::ofstream dat(folder / "fishhooks.dat", std::ios::binary);
+    std::ostringstream dat;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (i > 0) dat << "\n\n";
       dat << "# simulation " << runs[i].simulation << ", " << fixed(runs[i].speed, 1) << " km/h, "
@@ -34,12 +36,12 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
             << fixed(p[3], 5) << '\n';
       }
     }
-    if (!dat.flush()) {
-      out.note = "no fishhook plot: cannot write fishhooks.dat";
+    if (auto e = output::writeFile(folder / "fishhooks.dat", dat.str())) {
+      out.error = *e;
       return out;
     }
   }
-  std::ofstream gp(folder / "fishhooks.gp", std::ios::binary);
+  std::ostringstream gp;
   if (format == "png") {
     gp << "set terminal pngcairo size 1100,1300 font \"sans,10\"\n";
   } else {
@@ -61,9 +63,8 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
     gp << "\n";
   }
   gp << "unset multiplot\n";
-  gp.close();
-  if (!gp) {
-    out.note = "no fishhook plot: cannot write fishhooks.gp";
+  if (auto e = output::writeFile(folder / "fishhooks.gp", gp.str())) {
+    out.error = *e;
     return out;
   }
 

@@ -661,6 +661,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     if (!p.note.empty()) say(p.note);
     if (!s.fishhooks.empty()) {
       const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot);
+      if (!f.error.empty() && s.writeError.empty()) s.writeError = f.error;
       if (!f.note.empty()) say(f.note);
     }
   }
