@@ -399,7 +399,15 @@ void startSummary(Session& s, double now) {
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   s.summary.push_back(row);
   if (std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    vehicle::advance(s.car, now);
+    const vehicle::Outputs o = vehicle::outputs(s.car);
     s.fishhooks.push_back({s.simulation, row.speed, row.direction, {}});
+    // The first simulation's output steps include its start; a later one's start from there.
+    if (!s.outputAtStart) {
+      s.fishhooks.back().points.push_back(
+          {0.0, o.steeringWheel * kDeg, o.roll * kDeg, o.lateralAcceleration / kOneG});
+    }
   }
 }
 
