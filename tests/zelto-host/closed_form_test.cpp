@@ -80,13 +80,13 @@ TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
   for (int side : {1, 2}) {
     const double start = (side - 1) * (eventEnd + 5.0);
     if (side == 2) {
-      deck += "deactivate request 30\nsteer none\nsimulate end=" + std::to_string(start) +
-              " step=1\n";
+      deck +=
+          "deactivate request 30\nsteer none\nsimulate end=" + std::to_string(start) + " step=1\n";
     }
     deck += "request 30 1155" + event + std::to_string(side) + "\n";
     deck += "steer ramp rate=" + std::to_string(side == 1 ? -c.rate : c.rate) + "\n";
-    deck += "simulate end=" + std::to_string(start + eventEnd) +
-            " step=" + std::to_string(c.step) + "\n";
+    deck += "simulate end=" + std::to_string(start + eventEnd) + " step=" + std::to_string(c.step) +
+            "\n";
     deck += "control 1155" + event + std::to_string(side) + "\n";
   }
   deck += "deactivate request 30\ncontrol 1155" + event + "0\ncontrol 1153 12 1 1\n";

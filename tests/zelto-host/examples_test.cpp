@@ -111,9 +111,10 @@ bool sameCsv(const std::string& got, const std::string& want) {
     const std::size_t point = text.find('.');
     int decimals = 0;
     if (point != std::string::npos && text.find_first_of("eE") == std::string::npos) {
-      decimals = static_cast<int>(text.find_first_not_of("0123456789", point + 1) == std::string::npos
-                                      ? text.size() - point - 1
-                                      : text.find_first_not_of("0123456789", point + 1) - point - 1);
+      decimals =
+          static_cast<int>(text.find_first_not_of("0123456789", point + 1) == std::string::npos
+                               ? text.size() - point - 1
+                               : text.find_first_not_of("0123456789", point + 1) - point - 1);
     }
     const double unit = decimals > 0 ? std::pow(10.0, -decimals) : 0.0;
     if (std::fabs(x - y) > 1e-4 * std::max(std::fabs(x), std::fabs(y)) + 50.0 * unit) return false;

@@ -101,20 +101,21 @@ TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   EXPECT_TRUE(r.out.empty()) << r.out;
 
   // The same car made sound from the command line runs.
-  const zh::Run fixed = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
-                                                "front_roll_centre=0.3\n"),
+  const zh::Run fixed = runIn(dir,
+                              fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+                                           "front_roll_centre=0.3\n"),
                               {"--set", "cg_height=0.6"});
   EXPECT_EQ(fixed.status, 0) << fixed.err;
 }
 
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
   const fs::path dir = zt::freshWorkdir();
-  const zh::Run r = runIn(
-      dir,
-      "vehicle model=linear front_axle=1.6 rear_axle=1.2 front_cornering=120000 "
-      "rear_cornering=90000 speed=250\n"
-      "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1163 1 2\n"
-      "steer step angle=1\nsimulate end=400 step=0.5\n");
+  const zh::Run r =
+      runIn(dir,
+            "vehicle model=linear front_axle=1.6 rear_axle=1.2 front_cornering=120000 "
+            "rear_cornering=90000 speed=250\n"
+            "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1163 1 2\n"
+            "steer step angle=1\nsimulate end=400 step=0.5\n");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_TRUE(has(r.err,
                   "test.deck:1: warning: the linear vehicle's critical speed is 90.3593 km/h; at "

@@ -74,9 +74,9 @@ TEST(NonlinearClosedForm, SmallSteerGainAndRollGradient) {
               100.0 * (ay / gain - 1.0));
   std::printf("roll gradient: %.7f rad per m/s^2, closed form %.7f (%+.4f %%)\n", o.roll / ay,
               gradient, 100.0 * (o.roll / ay / gradient - 1.0));
-  EXPECT_NEAR(ay, gain, 0.005 * gain);                    // 0.5 %
-  EXPECT_NEAR(o.roll / ay, gradient, 0.01 * gradient);     // 1 %
-  EXPECT_GT(o.roll, 0.0);  // a left turn lifts the left side
+  EXPECT_NEAR(ay, gain, 0.005 * gain);                  // 0.5 %
+  EXPECT_NEAR(o.roll / ay, gradient, 0.01 * gradient);  // 1 %
+  EXPECT_GT(o.roll, 0.0);                               // a left turn lifts the left side
 }
 
 // A slow ramp steer on a flat road: the lateral acceleration levels off at mu g. The front
@@ -128,10 +128,11 @@ TEST(NonlinearClosedForm, InnerWheelsLiftAtTheStaticStabilityFactor) {
   vehicle::startSteer(at, vehicle::Ramp{20.0, 0.0, std::nullopt}, 0.0);
   vehicle::advance(at, v.lift->time);
   const double ay = vehicle::outputs(at).lateralAcceleration / 1000.0 / kG;
-  std::printf("lift of the %s wheel at t = %.4f s, %.5f g; static stability factor %.5f "
-              "(%+.3f %%)\n",
-              std::string(vehicle::kWheelNames[v.lift->wheel]).c_str(), v.lift->time, ay, factor,
-              100.0 * (ay / factor - 1.0));
+  std::printf(
+      "lift of the %s wheel at t = %.4f s, %.5f g; static stability factor %.5f "
+      "(%+.3f %%)\n",
+      std::string(vehicle::kWheelNames[v.lift->wheel]).c_str(), v.lift->time, ay, factor,
+      100.0 * (ay / factor - 1.0));
   EXPECT_NEAR(ay, factor, 0.01 * factor);  // 1 %
   for (double x : v.state) EXPECT_TRUE(std::isfinite(x));
   EXPECT_LT(std::fabs(v.state[vehicle::kRoll]), 0.5);

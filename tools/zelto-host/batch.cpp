@@ -9,6 +9,7 @@
 
 #include "output.h"
 #include "platform.h"
+#include "summary.h"
 
 namespace batch {
 
@@ -87,12 +88,6 @@ Result read(const fs::path& csv) {
   return r;
 }
 
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
 std::string program() {
 #if defined(_WIN32)
   const char* name = "zelto-host.exe";
@@ -126,8 +121,13 @@ int run(const Options& o) {
     for (std::size_t i = next++; i < variants.size(); i = next++) {
       Variant& v = variants[i];
       fs::create_directories(v.folder, ec);
-      std::vector<std::string> args = {program(), "run", o.deck, "--out", v.folder.string(),
-                                       "--log", (v.folder / "stdout.txt").string()};
+      std::vector<std::string> args = {program(),
+                                       "run",
+                                       o.deck,
+                                       "--out",
+                                       v.folder.string(),
+                                       "--log",
+                                       (v.folder / "stdout.txt").string()};
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
       args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
@@ -148,13 +148,13 @@ int run(const Options& o) {
   for (const Variant& v : variants) {
     const Result r = read(v.folder / "summary.csv");
     worst = std::max(worst, v.status < 0 ? 2 : v.status);
-    const std::string lift = r.lowestLiftSpeed ? fixed(*r.lowestLiftSpeed, 1) : "";
+    const std::string lift = r.lowestLiftSpeed ? summary::fixed(*r.lowestLiftSpeed, 1) : "";
     csv += v.value + ',' + std::to_string(v.status) + ',' + std::to_string(r.simulations) + ',' +
-           fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
+           summary::fixed(r.peakLateral, 4) + ',' + summary::fixed(r.peakRoll, 3) + ',' +
            (r.lowestLiftSpeed ? "yes" : "no") + ',' + lift + ',' + r.liftWheel + ',' +
            v.folder.filename().string() + '\n';
     std::printf("%-16s %6d %5d %8s %9s  %s\n", v.value.c_str(), v.status, r.simulations,
-                fixed(r.peakLateral, 3).c_str(), fixed(r.peakRoll, 2).c_str(),
+                summary::fixed(r.peakLateral, 3).c_str(), summary::fixed(r.peakRoll, 2).c_str(),
                 r.lowestLiftSpeed ? (lift + " km/h, " + r.liftWheel).c_str() : "none");
   }
   if (auto e = output::writeFile(o.directory / "batch-summary.csv", csv)) {

@@ -5,21 +5,9 @@
 
 #include "output.h"
 
-#include "platform.h"
-
 namespace plot {
 
-namespace {
-
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem::path& folder,
                   const std::string& format) {
@@ -29,13 +17,13 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
     std::ostringstream dat;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (i > 0) dat << "\n\n";
-      dat << "# simulation " << runs[i].simulation << ", " << fixed(runs[i].speed, 1) << " km/h, "
-          << runs[i].direction
+      dat << "# simulation " << runs[i].simulation << ", " << summary::fixed(runs[i].speed, 1)
+          << " km/h, " << runs[i].direction
           << " first: time [s], steering-wheel angle [deg], roll angle [deg], lateral "
              "acceleration [g]\n";
       for (const auto& p : runs[i].points) {
-        dat << fixed(p[0], 4) << ' ' << fixed(p[1], 4) << ' ' << fixed(p[2], 4) << ' '
-            << fixed(p[3], 5) << '\n';
+        dat << summary::fixed(p[0], 4) << ' ' << summary::fixed(p[1], 4) << ' '
+            << summary::fixed(p[2], 4) << ' ' << summary::fixed(p[3], 5) << '\n';
       }
     }
     if (auto e = output::writeFile(folder / "fishhooks.dat", dat.str())) {
@@ -60,7 +48,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
     for (std::size_t i = 0; i < runs.size(); ++i) {
       gp << (i ? ", \\\n     " : "") << "\"fishhooks.dat\" index " << i << " using 1:" << panel[0]
          << " with lines linewidth 1.5 title \"sim " << runs[i].simulation << ", "
-         << fixed(runs[i].speed, 0) << " km/h " << runs[i].direction << "\"";
+         << summary::fixed(runs[i].speed, 0) << " km/h " << runs[i].direction << "\"";
     }
     gp << "\n";
   }
@@ -70,24 +58,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
     return out;
   }
 
-  std::error_code ec;
-  const auto previous = std::filesystem::current_path(ec);
-  std::filesystem::current_path(folder, ec);
-  const int status = ec ? -1 : platform::runProgram({"gnuplot", "fishhooks.gp"});
-  if (!ec) std::filesystem::current_path(previous, ec);
-  if (status == -1) {
-    out.note =
-        "no fishhook plot: gnuplot is not installed (on Debian: apt-get install gnuplot-nox); "
-        "fishhooks.gp and fishhooks.dat are ready for it";
-    return out;
-  }
-  if (status != 0) {
-    out.note = "no fishhook plot: gnuplot failed on fishhooks.gp (exit status " +
-               std::to_string(status) + ")";
-    return out;
-  }
-  out.drawn = true;
-  out.image = folder / image;
+  draw(out, folder, "fishhooks", format, "fishhook plot");
   return out;
 }
 

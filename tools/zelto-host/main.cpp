@@ -251,7 +251,8 @@ int batchCommand(const Arguments& a) {
   o.deck = fs::absolute(a.file).string();
   o.lib = a.lib;
   o.sets = a.setTexts;
-  o.directory = a.out ? fs::path(*a.out) : fs::path("out") / (fs::path(a.file).stem().string() + "-batch");
+  o.directory =
+      a.out ? fs::path(*a.out) : fs::path("out") / (fs::path(a.file).stem().string() + "-batch");
   return batch::run(o);
 }
 

@@ -42,7 +42,7 @@ std::optional<double> parseValue(const vehicle::ParameterName& name, std::string
 }
 
 std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view setting,
-                                                            std::string& error) {
+                                                           std::string& error) {
   const std::size_t eq = setting.find('=');
   if (eq == std::string_view::npos) {
     error = "expected KEY=VALUE, found \"" + std::string(setting) + "\"";
@@ -52,7 +52,8 @@ std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view sett
   const vehicle::ParameterName* name = vehicle::findParameter(key);
   if (!name) {
     std::string keys;
-    for (const auto& n : vehicle::kParameterNames) keys += (keys.empty() ? "" : ", ") + std::string(n.key);
+    for (const auto& n : vehicle::kParameterNames)
+      keys += (keys.empty() ? "" : ", ") + std::string(n.key);
     error = "unknown vehicle key \"" + std::string(key) + "\" (the keys: " + keys + ")";
     return std::nullopt;
   }

@@ -19,7 +19,7 @@ using Overrides = std::vector<std::pair<vehicle::Parameter, double>>;
 // One value as a vehicle statement writes it, "KEY=VALUE" ("model=linear" included); on a
 // failure `error` says what is wrong.
 std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view setting,
-                                                            std::string& error);
+                                                           std::string& error);
 // The value of one key as the deck writes it, or the error for it.
 std::optional<double> parseValue(const vehicle::ParameterName& name, std::string_view text,
                                  std::string& error);

@@ -115,25 +115,30 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     return out;
   }
 
+  draw(out, folder, "swept-steer", format, "plot");
+  return out;
+}
+
+void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
+          const std::string& format, const std::string& what) {
   std::error_code ec;
   const auto previous = std::filesystem::current_path(ec);
   std::filesystem::current_path(folder, ec);
-  const int status = ec ? -1 : platform::runProgram({"gnuplot", "swept-steer.gp"});
+  const int status = ec ? -1 : platform::runProgram({"gnuplot", name + ".gp"});
   if (!ec) std::filesystem::current_path(previous, ec);
   if (status == -1) {
-    out.note =
-        "no plot: gnuplot is not installed (on Debian: apt-get install gnuplot-nox); "
-        "swept-steer.gp and swept-steer.dat are ready for it";
-    return out;
+    out.note = "no " + what +
+               ": gnuplot is not installed (on Debian: apt-get install gnuplot-nox); " + name +
+               ".gp and " + name + ".dat are ready for it";
+    return;
   }
   if (status != 0) {
-    out.note =
-        "no plot: gnuplot failed on swept-steer.gp (exit status " + std::to_string(status) + ")";
-    return out;
+    out.note = "no " + what + ": gnuplot failed on " + name + ".gp (exit status " +
+               std::to_string(status) + ")";
+    return;
   }
   out.drawn = true;
-  out.image = folder / image;
-  return out;
+  out.image = folder / (name + "." + format);
 }
 
 }  // namespace plot

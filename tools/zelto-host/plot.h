@@ -36,4 +36,9 @@ bool knownFormat(const std::string& format);
 Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
                    const std::string& format);
 
+// Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat: sets drawn and
+// image, or a note that begins "no WHAT: " and says why not.
+void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
+          const std::string& format, const std::string& what);
+
 }  // namespace plot

@@ -11,13 +11,13 @@
 #include <map>
 #include <numbers>
 #include <set>
-#include <tuple>
 #include <span>
+#include <tuple>
 #include <vector>
 
+#include "fishhook_plot.h"
 #include "output.h"
 #include "platform.h"
-#include "fishhook_plot.h"
 #include "plot.h"
 #include "summary.h"
 #include "vehicle.h"
@@ -31,16 +31,6 @@ std::string number(double value, int precision) {
 }
 
 namespace {
-
-// A fixed number of decimals: the vehicle's values read the same on every platform's maths
-// library, whose last digits differ. A value that rounds to zero is written 0.
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string out(buf, r.ptr);
-  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
-  return out;
-}
 
 namespace fs = std::filesystem;
 
@@ -343,12 +333,14 @@ void writeRow(Session& s, const Row& row) {
   if (s.vehicleCsv.isOpen()) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     const vehicle::Outputs o = vehicle::outputs(s.car);
-    std::string line = std::to_string(row.simulation) + ',' + cell(row.time) + ',' +
-                       fixed(o.steeringWheel * kDeg, 4) + ',' +
-                       fixed(o.lateralAcceleration / kOneG, 5) + ',' + fixed(o.yawRate * kDeg, 4) +
-                       ',' + fixed(o.yawAngle * kDeg, 4) + ',' + fixed(o.lateralVelocity, 3) + ',' +
-                       fixed(o.roll * kDeg, 4) + ',' + fixed(o.rollRate * kDeg, 4);
-    for (double load : o.wheelLoads) line += ',' + fixed(load, 2);
+    std::string line =
+        std::to_string(row.simulation) + ',' + cell(row.time) + ',' +
+        summary::fixed(o.steeringWheel * kDeg, 4) + ',' +
+        summary::fixed(o.lateralAcceleration / kOneG, 5) + ',' +
+        summary::fixed(o.yawRate * kDeg, 4) + ',' + summary::fixed(o.yawAngle * kDeg, 4) + ',' +
+        summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
+        summary::fixed(o.rollRate * kDeg, 4);
+    for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
 }

@@ -1,21 +1,21 @@
 #include "summary.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "output.h"
 
 namespace summary {
 
-namespace {
-
-std::string fixed(double v, int decimals) {
+std::string fixed(double value, int decimals) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  // No "-0.000": a value that rounds to zero is zero.
-  if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string out(buf, r.ptr);
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
 }
+
+namespace {
 
 std::string wheel(const Row& r) {
   return r.lift ? std::string(vehicle::kWheelNames[r.lift->wheel]) : "";
@@ -41,8 +41,8 @@ std::pair<std::string, std::string> describe(const vehicle::Steer& steer, double
 std::string sentence(const Row& r) {
   std::string out = fixed(r.speed, 1) + " km/h, " + r.profile;
   if (r.direction != "-") out += " " + r.direction;
-  out += ", peak " + fixed(r.peakLateral, 3) + " g, roll " + fixed(r.peakRoll, 2) + " deg, yaw rate " +
-         fixed(r.peakYawRate, 2) + " deg/s, ";
+  out += ", peak " + fixed(r.peakLateral, 3) + " g, roll " + fixed(r.peakRoll, 2) +
+         " deg, yaw rate " + fixed(r.peakYawRate, 2) + " deg/s, ";
   out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s"
                 : "no wheel lift";
   return out;
@@ -65,7 +65,6 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
   }
   return out;
 }
-
 
 std::optional<std::string> write(const std::filesystem::path& folder,
                                  const std::vector<Row>& rows) {

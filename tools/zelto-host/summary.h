@@ -14,14 +14,18 @@
 
 namespace summary {
 
+// A number with a fixed count of decimals, the same on every platform; one that rounds to zero
+// is written 0, never -0.
+std::string fixed(double value, int decimals);
+
 struct Row {
   int simulation = 0;
-  double speed = 0.0;     // km/h at the start of the simulation
-  std::string profile;    // none, ramp, ramp-and-hold, step or fishhook
-  std::string direction;  // left, right or "-"
-  double peakLateral = 0.0;  // g
-  double peakRoll = 0.0;     // deg
-  double peakYawRate = 0.0;  // deg/s
+  double speed = 0.0;                 // km/h at the start of the simulation
+  std::string profile;                // none, ramp, ramp-and-hold, step or fishhook
+  std::string direction;              // left, right or "-"
+  double peakLateral = 0.0;           // g
+  double peakRoll = 0.0;              // deg
+  double peakYawRate = 0.0;           // deg/s
   std::optional<vehicle::Lift> lift;  // time from the start of the run
 };
 
@@ -35,8 +39,7 @@ std::string sentence(const Row& row);
 std::vector<std::string> table(const std::vector<Row>& rows);
 
 // summary.csv and summary.json in `folder`; on a failure, the file and the system's reason.
-std::optional<std::string> write(const std::filesystem::path& folder,
-                                 const std::vector<Row>& rows);
+std::optional<std::string> write(const std::filesystem::path& folder, const std::vector<Row>& rows);
 
 // One fishhook run: times from its start (s), steering-wheel angle (deg), roll angle (deg) and
 // lateral acceleration (g) at every output step.

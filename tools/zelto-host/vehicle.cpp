@@ -1,12 +1,11 @@
 #include "vehicle.h"
 
 #include <algorithm>
+#include <boost/numeric/odeint/integrate/integrate_adaptive.hpp>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <numbers>
-
-#include <boost/numeric/odeint/integrate/integrate_adaptive.hpp>
 
 namespace vehicle {
 
@@ -19,8 +18,8 @@ constexpr double kGravity = 9.80665;  // m/s^2
 // longer than the largest step goes unseen.
 constexpr double kAbsoluteTolerance = 1e-8;
 constexpr double kRelativeTolerance = 1e-8;
-constexpr double kMaxStep = 0.02;     // s
-constexpr double kFirstStep = 1e-3;   // s
+constexpr double kMaxStep = 0.02;        // s
+constexpr double kFirstStep = 1e-3;      // s
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
 
 double* field(Parameters& p, Parameter which) {
@@ -157,9 +156,9 @@ std::optional<Violation> check(const Parameters& p) {
                                         text(p.mass) + " kg), not " + text(p.sprungMass)};
   }
   if (p.model == Model::linear) return std::nullopt;
-  for (auto [key, height] : {std::pair<std::string_view, double>{"front_roll_centre",
-                                                                  p.frontRollCentre},
-                             {"rear_roll_centre", p.rearRollCentre}}) {
+  for (auto [key, height] :
+       {std::pair<std::string_view, double>{"front_roll_centre", p.frontRollCentre},
+        {"rear_roll_centre", p.rearRollCentre}}) {
     if (!(height < p.cgHeight)) {
       return Violation{key, std::string(key) + " must be below the centre of gravity (cg_height " +
                                 text(p.cgHeight) + " m), not " + text(height)};
@@ -248,8 +247,7 @@ struct Evaluation {
 };
 
 double roadWheelAt(const Vehicle& v, double time) {
-  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) /
-         v.parameters.steeringRatio;
+  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) / v.parameters.steeringRatio;
 }
 
 void linear(const Parameters& p, const State& s, double delta, Evaluation& e) {
@@ -292,14 +290,14 @@ void nonlinear(const Parameters& p, const State& s, double delta, Evaluation& e)
   const double rear = s[kRl] + s[kRr];
   const double staticFront = m * kGravity * p.rearAxle / (2.0 * l);
   const double staticRear = m * kGravity * p.frontAxle / (2.0 * l);
-  const double transferFront = (p.frontRollStiffness * phi + p.frontRollDamping * rollRate +
-                                front * p.frontRollCentre) /
-                               p.frontTrack;
+  const double transferFront =
+      (p.frontRollStiffness * phi + p.frontRollDamping * rollRate + front * p.frontRollCentre) /
+      p.frontTrack;
   const double transferRear =
       (p.rearRollStiffness * phi + p.rearRollDamping * rollRate + rear * p.rearRollCentre) /
       p.rearTrack;
-  e.rawLoads = {staticFront - transferFront, staticFront + transferFront,
-                staticRear - transferRear, staticRear + transferRear};
+  e.rawLoads = {staticFront - transferFront, staticFront + transferFront, staticRear - transferRear,
+                staticRear + transferRear};
   e.loads = e.rawLoads;
   // A lifted wheel carries nothing: its axle's weight rests on the other wheel.
   for (int axle = 0; axle < 2; ++axle) {
@@ -316,9 +314,9 @@ void nonlinear(const Parameters& p, const State& s, double delta, Evaluation& e)
   std::array<double, 4> force{};
   for (int w = 0; w < 4; ++w) {
     const bool isFront = w < 2;
-    const double steady =
-        isFront ? tyre(p, frontSlip, e.loads[w], staticFront, p.frontCornering / 2.0)
-                : tyre(p, rearSlip, e.loads[w], staticRear, p.rearCornering / 2.0);
+    const double steady = isFront
+                              ? tyre(p, frontSlip, e.loads[w], staticFront, p.frontCornering / 2.0)
+                              : tyre(p, rearSlip, e.loads[w], staticRear, p.rearCornering / 2.0);
     e.derivative[kFl + w] = relax * (steady - s[kFl + w]);
     force[w] = e.loads[w] > 0.0 ? s[kFl + w] : 0.0;
   }
@@ -385,18 +383,23 @@ double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   return to;
 }
 
-constexpr std::array<std::string_view, 9> kStateNames = {
-    "lateral velocity", "yaw rate", "yaw angle", "roll angle", "roll rate",
-    "front-left tyre force", "front-right tyre force", "rear-left tyre force",
-    "rear-right tyre force"};
+constexpr std::array<std::string_view, 9> kStateNames = {"lateral velocity",
+                                                         "yaw rate",
+                                                         "yaw angle",
+                                                         "roll angle",
+                                                         "roll rate",
+                                                         "front-left tyre force",
+                                                         "front-right tyre force",
+                                                         "rear-left tyre force",
+                                                         "rear-right tyre force"};
 constexpr std::array<std::string_view, 9> kStateUnits = {"m/s", "rad/s", "rad", "rad", "rad/s",
-                                                          "N", "N", "N", "N"};
+                                                         "N",   "N",     "N",   "N"};
 
 // The state that has left every bound a car can reach, if any.
 std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
   const double forceBound = 100.0 * p.friction * p.mass * kGravity;
-  const std::array<double, 9> bounds = {1e3, 1e3, 1e9, 1e3, 1e4, forceBound, forceBound,
-                                        forceBound, forceBound};
+  const std::array<double, 9> bounds = {1e3,        1e3,        1e9,        1e3,       1e4,
+                                        forceBound, forceBound, forceBound, forceBound};
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i]) || std::fabs(s[i]) > bounds[i]) return i;
   }
@@ -421,8 +424,8 @@ void fail(Vehicle& v, double time, std::size_t which, double value, const std::s
   char at[32];
   std::snprintf(at, sizeof at, "%.6g", time);
   v.failure = "the vehicle model diverged at t = " + std::string(at) + " s: " + why + " (" +
-              std::string(kStateNames[which]) + " " + buf + " " +
-              std::string(kStateUnits[which]) + ")";
+              std::string(kStateNames[which]) + " " + buf + " " + std::string(kStateUnits[which]) +
+              ")";
 }
 
 void sample(Vehicle& v, const State& s, double time) {

@@ -25,13 +25,12 @@
 #pragma once
 
 #include <array>
+#include <boost/numeric/odeint/stepper/generation.hpp>
+#include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <boost/numeric/odeint/stepper/generation.hpp>
-#include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 
 namespace vehicle {
 
@@ -39,13 +38,13 @@ enum class Model { nonlinear, linear };
 
 struct Parameters {
   Model model = Model::nonlinear;
-  double mass = 1600.0;        // kg, the whole car
-  double sprungMass = 1440.0;  // kg, the body on its springs; the rest rides at the roll axis
-  double yawInertia = 2800.0;  // kg m^2, about the vertical axis through the centre of gravity
-  double rollInertia = 550.0;  // kg m^2, of the sprung mass about its own centre of gravity
-  double frontAxle = 1.2;      // m, centre of gravity to front axle
-  double rearAxle = 1.6;       // m, centre of gravity to rear axle
-  double cgHeight = 0.55;      // m, sprung mass centre of gravity above the ground
+  double mass = 1600.0;           // kg, the whole car
+  double sprungMass = 1440.0;     // kg, the body on its springs; the rest rides at the roll axis
+  double yawInertia = 2800.0;     // kg m^2, about the vertical axis through the centre of gravity
+  double rollInertia = 550.0;     // kg m^2, of the sprung mass about its own centre of gravity
+  double frontAxle = 1.2;         // m, centre of gravity to front axle
+  double rearAxle = 1.6;          // m, centre of gravity to rear axle
+  double cgHeight = 0.55;         // m, sprung mass centre of gravity above the ground
   double frontRollCentre = 0.08;  // m, above the ground
   double rearRollCentre = 0.12;   // m
   double frontTrack = 1.58;       // m
@@ -54,16 +53,16 @@ struct Parameters {
   double rearRollStiffness = 20000.0;   // N m/rad
   double frontRollDamping = 3500.0;     // N m s/rad
   double rearRollDamping = 2500.0;      // N m s/rad
-  double frontCornering = 100000.0;  // N/rad, cornering stiffness of the front axle (both tyres)
-                                     // at the static load
-  double rearCornering = 180000.0;   // N/rad, of the rear axle
-  double friction = 0.9;             // tyre-road friction coefficient: peak force / vertical load
-  double loadSensitivity = 0.3;      // the peak friction falls by this share of the load's rise
-                                     // over the static load: mu (1 - e (Fz/Fz0 - 1)), 0 to 1
-  double tyreShape = 1.3;            // Magic Formula shape factor C, 1 to 2
-  double relaxationLength = 0.5;     // m
-  double steeringRatio = 16.0;       // steering-wheel angle per road-wheel angle
-  double speed = 80.0;               // km/h, constant forward speed
+  double frontCornering = 100000.0;     // N/rad, cornering stiffness of the front axle (both tyres)
+                                        // at the static load
+  double rearCornering = 180000.0;      // N/rad, of the rear axle
+  double friction = 0.9;          // tyre-road friction coefficient: peak force / vertical load
+  double loadSensitivity = 0.3;   // the peak friction falls by this share of the load's rise
+                                  // over the static load: mu (1 - e (Fz/Fz0 - 1)), 0 to 1
+  double tyreShape = 1.3;         // Magic Formula shape factor C, 1 to 2
+  double relaxationLength = 0.5;  // m
+  double steeringRatio = 16.0;    // steering-wheel angle per road-wheel angle
+  double speed = 80.0;            // km/h, constant forward speed
 };
 
 enum class Parameter {
@@ -194,7 +193,7 @@ double steeringWheelAngle(const Steer& steer, double t, double start = 0.0);
 using State = std::array<double, 9>;
 enum StateIndex { kV, kR, kYaw, kRoll, kRollRate, kFl, kFr, kRl, kRr };
 inline constexpr std::array<std::string_view, 4> kWheelNames = {"front-left", "front-right",
-                                                                 "rear-left", "rear-right"};
+                                                                "rear-left", "rear-right"};
 
 using Stepper = boost::numeric::odeint::result_of::make_dense_output<
     boost::numeric::odeint::runge_kutta_dopri5<State>>::type;
@@ -240,13 +239,13 @@ void changed(Vehicle& v);
 void advance(Vehicle& v, double time);
 
 struct Outputs {
-  double steeringWheel = 0.0;        // rad
-  double lateralAcceleration = 0.0;  // mm/s^2, of the whole car's centre of gravity
-  double yawRate = 0.0;              // rad/s
-  double yawAngle = 0.0;             // rad
-  double lateralVelocity = 0.0;      // mm/s
-  double roll = 0.0;                 // rad, positive left side up
-  double rollRate = 0.0;             // rad/s
+  double steeringWheel = 0.0;          // rad
+  double lateralAcceleration = 0.0;    // mm/s^2, of the whole car's centre of gravity
+  double yawRate = 0.0;                // rad/s
+  double yawAngle = 0.0;               // rad
+  double lateralVelocity = 0.0;        // mm/s
+  double roll = 0.0;                   // rad, positive left side up
+  double rollRate = 0.0;               // rad/s
   std::array<double, 4> wheelLoads{};  // N, front-left, front-right, rear-left, rear-right
 };
 Outputs outputs(const Vehicle& v);
