@@ -1,7 +1,8 @@
 #include "vehicle.h"
 
 #include <algorithm>
-#include <boost/numeric/odeint/integrate/integrate_adaptive.hpp>
+#include <boost/numeric/odeint/stepper/generation.hpp>
+#include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -9,7 +10,27 @@
 
 namespace vehicle {
 
+using Stepper = boost::numeric::odeint::result_of::make_dense_output<
+    boost::numeric::odeint::runge_kutta_dopri5<State>>::type;
+
+struct Integrator {
+  Stepper stepper;
+};
+
+IntegratorHolder::IntegratorHolder() : integrator_(std::make_unique<Integrator>()) {}
+IntegratorHolder::~IntegratorHolder() = default;
+IntegratorHolder::IntegratorHolder(const IntegratorHolder& other)
+    : integrator_(std::make_unique<Integrator>(*other.integrator_)) {}
+IntegratorHolder& IntegratorHolder::operator=(const IntegratorHolder& other) {
+  *integrator_ = *other.integrator_;
+  return *this;
+}
+
 namespace {
+
+Stepper& stepperOf(const Vehicle& v) {
+  return (*v.integrator).stepper;
+}
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr double kGravity = 9.80665;  // m/s^2
@@ -356,10 +377,10 @@ Evaluation evaluate(const Vehicle& v, const State& s, double time) {
 
 // The state the integrator works on: the linear model moves the first three only.
 void initialise(Vehicle& v) {
-  v.stepper = boost::numeric::odeint::make_dense_output(
+  stepperOf(v) = boost::numeric::odeint::make_dense_output(
       kAbsoluteTolerance, kRelativeTolerance, kMaxStep,
       boost::numeric::odeint::runge_kutta_dopri5<State>());
-  v.stepper.initialize(v.state, v.time, kFirstStep);
+  stepperOf(v).initialize(v.state, v.time, kFirstStep);
   v.stepping = true;
 }
 
@@ -373,11 +394,11 @@ struct System {
 template <typename Crossed>
 double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   State s;
-  v.stepper.calc_state(from, s);
+  stepperOf(v).calc_state(from, s);
   if (crossed(s, from)) return from;
   for (int i = 0; i < 60 && to - from > 1e-12; ++i) {
     const double mid = 0.5 * (from + to);
-    v.stepper.calc_state(mid, s);
+    stepperOf(v).calc_state(mid, s);
     (crossed(s, mid) ? to : from) = mid;
   }
   return to;
@@ -470,28 +491,28 @@ void advance(Vehicle& v, double time) {
   if (v.restartAt) {
     // The last step went past a countersteer; until then it holds.
     if (time <= *v.restartAt) {
-      v.stepper.calc_state(time, v.state);
+      stepperOf(v).calc_state(time, v.state);
       v.time = time;
       sample(v, v.state, time);
       return;
     }
     State s;
-    v.stepper.calc_state(*v.restartAt, s);
-    v.stepper.initialize(s, *v.restartAt, std::max(kFirstStep, v.stepper.current_time_step()));
+    stepperOf(v).calc_state(*v.restartAt, s);
+    stepperOf(v).initialize(s, *v.restartAt, std::max(kFirstStep, stepperOf(v).current_time_step()));
     v.restartAt.reset();
   }
   try {
-    while (v.stepper.current_time() < time) {
-      const double t0 = v.stepper.current_time();
-      v.stepper.do_step(system);
-      const double t1 = v.stepper.current_time();
-      const State& s1 = v.stepper.current_state();
+    while (stepperOf(v).current_time() < time) {
+      const double t0 = stepperOf(v).current_time();
+      stepperOf(v).do_step(system);
+      const double t1 = stepperOf(v).current_time();
+      const State& s1 = stepperOf(v).current_state();
       if (t1 <= time) sample(v, s1, t1);
       if (auto bad = runaway(v.parameters, s1)) {
         fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
         return;
       }
-      if (v.stepper.current_time_step() < kSmallestStep) {
+      if (stepperOf(v).current_time_step() < kSmallestStep) {
         const std::size_t which = largest(v.parameters, s1);
         fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
         return;
@@ -523,19 +544,19 @@ void advance(Vehicle& v, double time) {
             break;
           }
           State s;
-          v.stepper.calc_state(at, s);
-          v.stepper.initialize(s, at, std::max(kFirstStep, v.stepper.current_time_step()));
+          stepperOf(v).calc_state(at, s);
+          stepperOf(v).initialize(s, at, std::max(kFirstStep, stepperOf(v).current_time_step()));
         }
       }
     }
   } catch (const std::exception& e) {
-    const State& s = v.stepper.current_state();
+    const State& s = stepperOf(v).current_state();
     const std::size_t which = largest(v.parameters, s);
-    fail(v, v.stepper.current_time(), which, s[which],
+    fail(v, stepperOf(v).current_time(), which, s[which],
          std::string("the integrator cannot keep its tolerance: ") + e.what());
     return;
   }
-  v.stepper.calc_state(time, v.state);
+  stepperOf(v).calc_state(time, v.state);
   v.time = time;
   sample(v, v.state, time);
 }

@@ -195,8 +195,20 @@ enum StateIndex { kV, kR, kYaw, kRoll, kRollRate, kFl, kFr, kRl, kRr };
 inline constexpr std::array<std::string_view, 4> kWheelNames = {"front-left", "front-right",
                                                                 "rear-left", "rear-right"};
 
-using Stepper = boost::numeric::odeint::result_of::make_dense_output<
-    boost::numeric::odeint::runge_kutta_dopri5<State>>::type;
+// The integrator (Boost.Odeint's dense-output Dormand-Prince stepper), kept out of this header
+// so that its users do not compile it; a copy is a copy of its state.
+struct Integrator;
+class IntegratorHolder {
+ public:
+  IntegratorHolder();
+  ~IntegratorHolder();
+  IntegratorHolder(const IntegratorHolder& other);
+  IntegratorHolder& operator=(const IntegratorHolder& other);
+  Integrator& operator*() const { return *integrator_; }
+
+ private:
+  std::unique_ptr<Integrator> integrator_;
+};
 
 struct Lift {
   int wheel = 0;  // index into kWheelNames
@@ -222,7 +234,7 @@ struct Vehicle {
   Peaks peaks;
   std::optional<std::string> failure;  // why the motion could not be carried on
   // Internal: the integrator and whether it is set up at `time` with `state`.
-  Stepper stepper;
+  IntegratorHolder integrator;
   bool stepping = false;
   std::optional<double> restartAt;  // the steer changed within the last step: restart there
 };
