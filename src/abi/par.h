@@ -55,13 +55,18 @@ inline double at(const double* p, const int* npar, int k) {
 // statement passed and zeros after it, so that an element the statement does not have reads as
 // 0 as with at(). One comparison for the call instead of one for each element read.
 template <std::size_t n>
-const double* upTo(const double* p, const int* npar, std::array<double, n>& spare) {
-  const int count = *npar;
-  if (count >= static_cast<int>(n)) [[likely]] return p;
+[[gnu::noinline]] const double* padded(const double* p, int count, std::array<double, n>& spare) {
   const std::size_t passed = count > 0 ? static_cast<std::size_t>(count) : 0;
   std::copy_n(p, passed, spare.begin());
   std::fill(spare.begin() + static_cast<std::ptrdiff_t>(passed), spare.end(), 0.0);
   return spare.data();
+}
+
+template <std::size_t n>
+const double* upTo(const double* p, const int* npar, std::array<double, n>& spare) {
+  const int count = *npar;
+  if (count >= static_cast<int>(n)) [[likely]] return p;
+  return padded(p, count, spare);
 }
 
 }  // namespace par

@@ -139,6 +139,23 @@ void logToFile(const Parameters& p) {
   }
 }
 
+// Results 2, 3, 4 and 6: velocity, initial velocity, steering amplitude, multiplier.
+void passResults(const double* par, const int* npar, double* result) {
+  std::array<double, 9> spare;
+  const double* p = par::upTo(par, npar, spare);
+  result[1] = par::at(p, 2);
+  result[2] = par::at(p, 6);
+  result[3] = fishhookLog.steerAmplitude;
+  result[5] = par::at(p, 9);
+}
+
+// A call with L of 2 or more: the file work, then the results. Out of line, so that a call with
+// L = 1 needs no stack frame for the file work.
+[[gnu::noinline]] void logAndPass(const double* par, const int* npar, int level, double* result) {
+  logToFile(take(par, npar, level));
+  passResults(par, npar, result);
+}
+
 }  // namespace
 
 ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
@@ -146,11 +163,6 @@ ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const in
   // The switch first: with L at most 1 the call only passes its results back.
   const int count = *npar;
   const int level = count >= 1 ? par::nearest(par::at(par, count)) : 0;
-  if (level >= 2) logToFile(take(par, npar, level));
-  std::array<double, 9> spare;
-  const double* p = par::upTo(par, npar, spare);
-  result[1] = par::at(p, 2);
-  result[2] = par::at(p, 6);
-  result[3] = fishhookLog.steerAmplitude;
-  result[5] = par::at(p, 9);
+  if (level >= 2) return logAndPass(par, npar, level, result);
+  passResults(par, npar, result);
 }

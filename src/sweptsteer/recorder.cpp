@@ -56,7 +56,7 @@ struct Reading {
 
 // "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6) (p holds at least six
 // elements).
-Reading readVehicle(const double* p) {
+[[gnu::always_inline]] inline Reading readVehicle(const double* p) {
   auto marker = [&](int k) { return par::nearest(par::at(p, k)); };
   const int azIds[2] = {marker(2), marker(3)};
   const int accIds[3] = {marker(4), marker(5), marker(6)};
@@ -95,8 +95,9 @@ Fit fitAtPoint(int n) {
 }
 
 // Sets the side's reached flag, fits its angle and marks the fit done. When no fit can be made
-// the run is stopped with the reason and the side's angle is left as it was.
-void fitSide(int side) {
+// the run is stopped with the reason and the side's angle is left as it was. Once per side and
+// process, so out of the recorder's way.
+[[gnu::cold, gnu::noinline]] void fitSide(int side) {
   const bool left = side == kLeft;
   (left ? sweptSteer.leftReached : sweptSteer.rightReached) = 1;
   const Fit fit = fitAtPoint((left ? leftCount : rightCount) - 1);
