@@ -34,10 +34,9 @@ inline double function(std::string_view name, const int* ids, int nids) {
 
 // Evaluates a host array function that yields three values ("TACC", "RDISP") into the caller's
 // storage: a triple returned by value would be copied through memory on the way back (and read
-// back before the copy has landed) at every call. The values are zeroed first, so a host that
-// answers nothing leaves zeros.
+// back before the copy has landed) at every call. The host writes all three values, whatever it
+// makes of the name and the ids.
 inline void arrayFunction(std::string_view name, const int* ids, int nids, double (&values)[3]) {
-  values[0] = values[1] = values[2] = 0.0;
   int count = 3;
   int error = 0;
   SYSARY(name.data(), name.size(), ids, &nids, values, &count, &error);

@@ -18,7 +18,7 @@ constexpr double G = 9807.0;
 
 // PAR(2) to PAR(4) (p holds at least four elements); the host's answers go straight into the
 // reading.
-Reading read(const double* p) {
+[[gnu::always_inline]] inline Reading read(const double* p) {
   const int i = par::nearest(par::at(p, 2));
   const int j = par::nearest(par::at(p, 3));
   const int markers[3] = {i, j, i};
