@@ -1,8 +1,9 @@
 #include "plot.h"
 
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
+#include "output.h"
 #include "platform.h"
 
 namespace plot {
@@ -36,7 +37,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
   }
   const std::string image = "swept-steer." + format;
   {
-    std::ofstream dat(folder / "swept-steer.dat", std::ios::binary);
+    std::ostringstream dat;
     int blocks = 0;
     for (int side : {1, 2}) {
       bool any = false;
@@ -48,8 +49,12 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
         if (s.side == side) dat << number(s.acceleration) << ' ' << number(s.angle) << '\n';
       }
     }
+    if (auto e = output::writeFile(folder / "swept-steer.dat", dat.str())) {
+      out.error = *e;
+      return out;
+    }
   }
-  std::ofstream gp(folder / "swept-steer.gp", std::ios::binary);
+  std::ostringstream gp;
   if (format == "png") {
     gp << "set terminal pngcairo size 1000,650 font \"sans,11\"\n";
   } else {
@@ -105,7 +110,10 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
   } else {
     gp << "\n";
   }
-  gp.close();
+  if (auto e = output::writeFile(folder / "swept-steer.gp", gp.str())) {
+    out.error = *e;
+    return out;
+  }
 
   std::error_code ec;
   const auto previous = std::filesystem::current_path(ec);
