@@ -1,5 +1,6 @@
 // The cost of the handlers the host calls at every output step or solver iteration, each beside
-// its floor: the same host calls and arithmetic inline (bench/cases.cpp).
+// its floor: the same host calls and arithmetic written plainly (bench/cases.h). Built once for
+// each host (zelto_bench: hostsim; zelto_bench_null: the host that costs nothing).
 //
 // Each benchmark times two kinds of call in alternating blocks, so that both see the same
 // machine (frequency, other load, caches) and their ratio is steady even where the times are

@@ -19,6 +19,7 @@
 
 #include "host/host.h"
 #include "model.h"
+#include "plain.h"
 
 namespace cases {
 namespace {
@@ -31,14 +32,20 @@ using Request = void(const int* id, const double* time, const double* par, const
 using Variable = void(const int* id, const double* time, const double* par, const int* npar,
                       const int* dflag, const int* iflag, double* value);
 
-void* entry(const char* name) {
-  static void* library = dlopen(ZELTO_SOLVER_PATH, RTLD_NOW | RTLD_LOCAL);
+// The function of that name in the shared library at path, loaded once.
+void* symbol(void*& library, const char* path, const char* name) {
+  if (library == nullptr) library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   void* p = library ? dlsym(library, name) : nullptr;
   if (p == nullptr) {
-    std::fprintf(stderr, "cannot find %s in %s\n", name, ZELTO_SOLVER_PATH);
+    std::fprintf(stderr, "cannot find %s in %s\n", name, path);
     std::abort();
   }
   return p;
+}
+
+void* entry(const char* name) {
+  static void* library = nullptr;
+  return symbol(library, ZELTO_SOLVER_PATH, name);
 }
 
 Control* consub = nullptr;
@@ -55,13 +62,8 @@ void loadEntries() {
 // ---- The floors, loaded by name from their own shared library (floors.cpp) ----------------
 
 void* floorEntry(const char* name) {
-  static void* library = dlopen(ZELTO_FLOORS_PATH, RTLD_NOW | RTLD_LOCAL);
-  void* p = library ? dlsym(library, name) : nullptr;
-  if (p == nullptr) {
-    std::fprintf(stderr, "cannot find %s in %s\n", name, ZELTO_FLOORS_PATH);
-    std::abort();
-  }
-  return p;
+  static void* library = nullptr;
+  return symbol(library, ZELTO_FLOORS_PATH, name);
 }
 
 Request* floor1155 = nullptr;
@@ -109,22 +111,7 @@ void variable(Variable* fn, const std::array<double, N>& par) {
 
 // ---- Pieces of the control floors -----------------------------------------------------------
 
-int nearest(double v) {
-  return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
-
-// The STRING's text with trailing blanks dropped, as a file name.
-std::size_t fetchName(int id, char (&name)[81]) {
-  char text[80];
-  int count = 0;
-  int error = 0;
-  GTSTRG(&id, text, sizeof text, &count, &error);
-  std::size_t n = count < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), 80);
-  while (n > 0 && text[n - 1] == ' ') --n;
-  std::memcpy(name, text, n);
-  name[n] = '\0';
-  return n;
-}
+using namespace plain;
 
 // A file a floor keeps open across calls, as a channel does.
 struct HeldFile {
@@ -151,38 +138,6 @@ void restartChannel68() {
   static const std::array<double, 8> par{1159, 45, 1, 0, 0, 0, 0, 1};
   model::string(45, "restart.txt");
   consub(par.data());
-}
-
-// %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from
-// std::to_chars, as plain formatting code would take them.
-char* fixed(char* p, double v, int width, int decimals) {
-  char digits[400];
-  const auto [end, ec] =
-      std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
-  const long n = ec == std::errc() ? end - digits : width + 1;
-  if (n > width) return std::fill_n(p, width, '*');
-  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
-}
-
-char* integer(char* p, int v, int width) {
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  const long n = end - digits;
-  if (n > width) return std::fill_n(p, width, '*');
-  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
-}
-
-char* text(char* p, std::string_view literal) {
-  return std::copy(literal.begin(), literal.end(), p);
-}
-
-void writeAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, data, n);
-    if (done <= 0) return;
-    data += done;
-    n -= static_cast<std::size_t>(done);
-  }
 }
 
 void writeFile(const char* name, const std::string& content) {

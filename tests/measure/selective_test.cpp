@@ -39,6 +39,12 @@ bool sameBits(double x, double y) {
   return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
 }
 
+// The same bits, or both not a number: which of two NaNs a product carries on depends on the
+// order in which the compiler puts the operands, in either computation.
+bool sameValue(double x, double y) {
+  return sameBits(x, y) || (std::isnan(x) && std::isnan(y));
+}
+
 std::string describe(const measure::Reading& r, int k, double was, double is) {
   std::ostringstream s;
   s.precision(17);
@@ -84,7 +90,8 @@ TEST(SelectiveComponent, BitIdenticalToEveryComponentOnRandomAnglePairs) {
   EXPECT_EQ(mismatches, 0) << "first: " << first;
 }
 
-// The values where sine and cosine have their own answers, and K beyond 1 and 2.
+// The values where sine and cosine have their own answers, and K beyond 1 and 2. A result that is
+// not a number matches one that is not a number.
 TEST(SelectiveComponent, BitIdenticalOnSpecialAnglesAndEveryOtherK) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -110,7 +117,7 @@ TEST(SelectiveComponent, BitIdenticalOnSpecialAnglesAndEveryOtherK) {
         const std::array<double, 3> f = everyComponent(r);
         for (int k : kSelectors) {
           const double is = measure::component(k, r);
-          EXPECT_TRUE(sameBits(is, picked(f, k))) << describe(r, k, picked(f, k), is);
+          EXPECT_TRUE(sameValue(is, picked(f, k))) << describe(r, k, picked(f, k), is);
         }
       }
     }
