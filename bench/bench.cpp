@@ -33,8 +33,7 @@ benchmark::IterationCount blockOf(const cases::Case& c) {
 void runPair(benchmark::State& state, Side a, Side b) {
   for (const Side& s : {a, b}) {
     if (!cases::prepare(*s.c, s.fn)) {
-      state.SkipWithError(
-          ("the host got an error report: " + model::firstError()).c_str());
+      state.SkipWithError(("the host got an error report: " + model::firstError()).c_str());
       return;
     }
   }
@@ -55,8 +54,7 @@ void runPair(benchmark::State& state, Side a, Side b) {
   }
   model::quiet(false);
   if (!model::firstError().empty()) {
-    state.SkipWithError(
-        ("the host got an error report: " + model::firstError()).c_str());
+    state.SkipWithError(("the host got an error report: " + model::firstError()).c_str());
     return;
   }
   const double nsA = std::chrono::duration<double, std::nano>(timeA).count() / calls;

@@ -1,5 +1,6 @@
 #include "cases.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <dlfcn.h>
 
 #include "host/host.h"
 #include "model.h"
@@ -422,14 +421,14 @@ void floorConversionCall() {
 // The request and variable cases first: they run on both hosts; the control cases, which need a
 // host that answers by name and id, run on hostsim only.
 constexpr Case kCases[] = {
-    {"REQ1155_in_band", Entry::Request, 0, setupSweepInBand,
-     [] { request(reqsub, sweepInBand); }, [] { request(floor1155, sweepInBand); }},
+    {"REQ1155_in_band", Entry::Request, 0, setupSweepInBand, [] { request(reqsub, sweepInBand); },
+     [] { request(floor1155, sweepInBand); }},
     {"REQ1155_out_of_band", Entry::Request, 0, setupSweepOutOfBand,
      [] { request(reqsub, sweepOutOfBand); }, [] { request(floor1155, sweepOutOfBand); }},
     {"REQ1154_L1", Entry::Request, 0, setupFishhook, [] { request(reqsub, fishhookL1); },
      [] { request(floor1154, fishhookL1); }},
-    {"REQ1154_L2_unchanged", Entry::Request, 0, setupFishhook,
-     [] { request(reqsub, fishhookL2); }, [] { request(floor1154, floorFishhookL2); }},
+    {"REQ1154_L2_unchanged", Entry::Request, 0, setupFishhook, [] { request(reqsub, fishhookL2); },
+     [] { request(floor1154, floorFishhookL2); }},
     {"REQ1154_L2_velocity_changes", Entry::Request, 1, setupFishhook,
      [] {
        changeVelocity(fishhookMoving);

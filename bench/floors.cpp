@@ -90,8 +90,8 @@ FLOOR void floor_REQ1155(const int*, const double*, const double* par, const int
   if (g > 0.375 && !sweep.fitDone) sweep.fitDone = true;
 }
 
-FLOOR void floor_REQ1154(const int*, const double*, const double* par, const int* npar,
-                         const int*, double* result) {
+FLOOR void floor_REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
+                         double* result) {
   const double velocity = par[1];
   const int level = nearest(par[*npar - 1]);
   if (level >= 2) {

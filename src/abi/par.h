@@ -65,7 +65,8 @@ template <std::size_t n>
 template <std::size_t n>
 const double* upTo(const double* p, const int* npar, std::array<double, n>& spare) {
   const int count = *npar;
-  if (count >= static_cast<int>(n)) [[likely]] return p;
+  if (count >= static_cast<int>(n)) [[likely]]
+    return p;
   return padded(p, count, spare);
 }
 

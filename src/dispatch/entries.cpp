@@ -99,7 +99,8 @@ template <const auto& routes, typename... Args>
 bool route(int id, Args... args) {
   return [&]<std::size_t... i>(std::index_sequence<i...>) {
     return ((id == routes[i].id && (routes[i].handler(args...), true)) || ...);
-  }(std::make_index_sequence<std::size(routes)>());
+  }
+  (std::make_index_sequence<std::size(routes)>());
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace measure {
 
 // What one evaluation takes from PAR and the host.
 struct Reading {
-  double a[3];       // "TACC": ax, ay, az, mm/s^2
+  double a[3];        // "TACC": ax, ay, az, mm/s^2
   double theta, phi;  // "RDISP": the second and third 3-1-3 angles, radians
-  double s;          // scale factor, unchanged
+  double s;           // scale factor, unchanged
 };
 
 // The sensed component that K selects, as REQ1164 reports it: 1 result(2), 2 result(3),

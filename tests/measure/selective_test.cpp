@@ -84,7 +84,8 @@ TEST(SelectiveComponent, BitIdenticalToEveryComponentOnRandomAnglePairs) {
     const std::array<double, 3> f = everyComponent(r);
     for (int k = 1; k <= 3; ++k) {
       const double is = measure::component(k, r);
-      if (!sameBits(is, picked(f, k)) && mismatches++ == 0) first = describe(r, k, picked(f, k), is);
+      if (!sameBits(is, picked(f, k)) && mismatches++ == 0)
+        first = describe(r, k, picked(f, k), is);
     }
   }
   EXPECT_EQ(mismatches, 0) << "first: " << first;
