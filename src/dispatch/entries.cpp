@@ -95,12 +95,14 @@ namespace {
 // Calls the handler of `id` in `routes` and returns true, or returns false when the id has none.
 // The table is a constant, so this compiles into a chain of compares, each leading straight to
 // its handler: no search loop, no call through a pointer.
+template <const auto& routes, std::size_t... row, typename... Args>
+bool routeRows(std::index_sequence<row...>, int id, Args... args) {
+  return ((id == routes[row].id && (routes[row].handler(args...), true)) || ...);
+}
+
 template <const auto& routes, typename... Args>
 bool route(int id, Args... args) {
-  return [&]<std::size_t... i>(std::index_sequence<i...>) {
-    return ((id == routes[i].id && (routes[i].handler(args...), true)) || ...);
-  }
-  (std::make_index_sequence<std::size(routes)>());
+  return routeRows<routes>(std::make_index_sequence<std::size(routes)>(), id, args...);
 }
 
 }  // namespace
