@@ -76,7 +76,8 @@ TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
 
   zh::Run missing = zh::host({"run", "no-such.deck"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "zelto-host: cannot read the deck no-such.deck\n");
+  EXPECT_EQ(missing.err,
+            "zelto-host: cannot read the deck no-such.deck: No such file or directory\n");
 }
 
 TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
@@ -84,30 +85,32 @@ TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
       "answer AZ 7 8 constant 0.25\n"
       "request 30 1163 7 8\n"
       "simulate end=1 step=0.5\n"
-      "control 9999 1 2\n"
-      "control 1167\n");
+      "control 1167\n"
+      "control 1163\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(has(r.out,
-                  "line 4: control 9999 1 2  (t = 1)\n"
-                  "*** ERROR (id 0) from the control at line 4, t = 1:\n"
-                  "*** Error in dispatcher subroutine conSUB: Invalid PAR(1): 9999\n"
-                  "*** end flag \"STOP\": the run ends\n"))
+                  "line 4: control 1167  (t = 1)\n"
+                  "*** ERROR (id 1167) from the control at line 4, t = 1:\n"
+                  "*** handsoff portion did not complete.\n"
+                  "*** end flag \"stop\": the run ends\n"))
       << r.out;
   EXPECT_FALSE(has(r.out, "line 5")) << r.out;
   EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
+  EXPECT_TRUE(r.wallTime) << r.err;
   const auto csv = zt::readFile("out/results.csv");
   EXPECT_TRUE(has(csv, "\n1,0,0,0,0,0,0,0,0,0\n1,0.5,0,0,0,0,0,0,0,0\n1,1,0,0,0,0,0,0,0,0\n"))
       << csv;
 }
 
 TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
+  // A left-hand swept-steer request with neither event done stops the run at its first call.
   zh::Run r = runDeck(
-      "request 30 4242 1\n"
+      "request 30 1155 1 2 3 4 3 2\n"
       "request 31 1163 7 8\n"
       "simulate end=1 step=0.5\n"
       "control 1167\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "*** ERROR (id 0) from REQUEST/30 (line 1), t = 0:\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "*** ERROR (id 207) from REQUEST/30 (line 1), t = 0:\n")) << r.out;
   EXPECT_FALSE(has(r.out, "line 4")) << r.out;
   // One row: the request that stopped the run, and empty cells for the one after it.
   const std::string csv = zt::readFile("out/results.csv");

@@ -88,6 +88,7 @@ TEST_P(Example, MatchesItsGoldenOutputs) {
   fs::current_path(work);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.wallTime);
 
   std::set<std::string> inputs;
   for (const auto& e : fs::directory_iterator(folder)) {

@@ -44,6 +44,14 @@ Run host(const std::vector<std::string>& args) {
 #endif
   r.out = zt::readFile(out);
   r.err = zt::readFile(err);
+  // Every run ends with its wall time, which differs from run to run.
+  const std::string head = "zelto-host: wall time ";
+  const std::size_t last = r.err.rfind(head);
+  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
+      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
+    r.err.erase(last);
+    r.wallTime = true;
+  }
   std::filesystem::remove_all(dir);
   return r;
 }
