@@ -207,7 +207,7 @@ const char* kSweptSteer =
     "deactivate request 30\ncontrol 1153 12 0 1\n";
 
 TEST(Cli, PlotsTheSweptSteer) {
-  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+  ASSERT_TRUE(zh::libraryHas("REQ1155")) << "the library has no swept-steer recorder";
 #if defined(_WIN32)
   GTEST_SKIP() << "no Windows gnuplot on the build machine";
 #endif
@@ -223,7 +223,7 @@ TEST(Cli, PlotsTheSweptSteer) {
 }
 
 TEST(Cli, PlotWithoutGnuplotSaysSo) {
-  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+  ASSERT_TRUE(zh::libraryHas("REQ1155")) << "the library has no swept-steer recorder";
   zt::setEnv("PATH", "");
   zh::Run r = runDeck(kSweptSteer, {"--plot"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -247,7 +247,7 @@ fs::path conversionFolder() {
 }
 
 TEST(Cli, ConvertSendsTheTotalWeight) {
-  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+  ASSERT_TRUE(zh::libraryHas("CON1151")) << "the library has no conversion handler";
   const auto dir = conversionFolder();
   zh::Run r = zh::host({"convert", "car/convert-kg.ctl"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -266,7 +266,7 @@ TEST(Cli, ConvertProblems) {
   zh::Run missing = zh::host({"convert", "no-such.ctl"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "zelto-host: no control file no-such.ctl\n");
-  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+  ASSERT_TRUE(zh::libraryHas("CON1151")) << "the library has no conversion handler";
 
   const auto dir = conversionFolder();
   zt::writeFile(dir / "car" / "open.ctl", "svcfile   car-kg.svc\nvhifile   car.vhi\n");
