@@ -125,6 +125,15 @@ TEST_P(Example, MatchesItsGoldenOutputs) {
   }
 }
 
+TEST_P(Example, PassesTheCheck) {
+  const fs::path folder = zh::examples() / GetParam();
+  zt::freshWorkdir();
+  fs::current_path(folder);
+  const zh::Run r = zh::host({"check", deckIn(folder)->filename().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "no errors and no warnings";
+}
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Example);
 INSTANTIATE_TEST_SUITE_P(Decks, Example, ::testing::ValuesIn(exampleNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {

@@ -17,6 +17,10 @@ struct Run {
 // Runs zelto-host with the arguments in the current directory and waits for it.
 Run host(const std::vector<std::string>& args);
 
+// Runs zelto-host with its standard error on a terminal (a pseudo-terminal), standard output
+// thrown away; `err` is what the terminal showed. Not on Windows.
+Run hostOnTerminal(const std::vector<std::string>& args);
+
 std::filesystem::path examples();    // the examples folder of the source tree
 std::string hostsimLibrary();        // a shared library that is not the library
 std::string crashingLibrary();       // one with the library's entries, whose CONSUB aborts
