@@ -21,7 +21,7 @@ constexpr Parameter kTablePar[] = {
 constexpr int kRecordIds[] = {1159};
 constexpr Parameter kRecordPar[] = {
     {2, "file_string", "-", nearest, "STRING id of the test data table's file name"},
-    {3, "direction", "-", nearest, "direction (%8d)"},
+    {3, "direction", "-", nearest, "direction code, written as given (%8d)"},
     {4, "value_1", "-", none, "first value (%12.2f), e.g. the fishhook multiplier"},
     {5, "value_2", "-", none, "second value (%12.1f), e.g. the initial velocity"},
     {6, "value_3", "-", none, "third value (%12.1f), e.g. the final velocity"},
@@ -78,11 +78,12 @@ constexpr int kFishhookIds[] = {1154};
 constexpr Parameter kFishhookPar[] = {
     {2, "velocity", "km/h", none,
      "the velocity of this event; logged on change, returned as result(2)"},
-    {3, "direction", "-", nearest, "the direction of this event; logged on change"},
+    {3, "direction", "-", nearest,
+     "the direction of this event, an integer code logged as given (%8d) at every change"},
     {4, "file_string", "-", nearest, "STRING id of the fishhook summary and log file"},
     {5, "speed_increment", "km/h", none, "speed increment (summary)"},
     {6, "initial_velocity", "km/h", none, "initial velocity (summary); returned as result(3)"},
-    {7, "fishhook_direction", "-", nearest, "fishhook direction (summary)"},
+    {7, "fishhook_direction", "-", nearest, "fishhook direction code (summary, %8d)"},
     {8, "final_velocity", "km/h", none, "final velocity (summary)"},
     {9, "multiplier", "-", none, "amplitude multiplier (summary); returned as result(6)"},
     {10, "switch", "-", nearest,
@@ -152,16 +153,19 @@ constexpr std::string_view kAccelerometerReads =
 constexpr Handler kHandlers[] = {
     {Entry::control, kTableIds, "Test data table header and files_are record", kTablePar, {},
      "STRING PAR(2): the file name; the simulation time",
-     "the file, create-or-overwrite on channel 68, left open: the four header lines and one "
-     "files_are record (PAR(3), the time)",
+     "the file, create-or-overwrite on channel 68, left open: the header \"TIRE_AND_BODY.BTT  "
+     "Datafile for the RAVADERI preprocessor (Ver11.0)\", an empty line, \"TABLE DOUBLE "
+     "test_1\", \"----------  ------  ------\"; then the record \"files_are\" PAR(3) (%8.2f) "
+     "and the simulation time (%8.2f)",
      kStringError,
      "102 writes the header at every call; 1162 writes it (\"RAVADERIpreprocessor\", no blank) "
      "on its first call in the process only",
      "string 12 test_data.tdt\ncontrol 1162 12 1"},
     {Entry::control, kRecordIds, "Test data table direction/scale record", kRecordPar, {},
      "STRING PAR(2): the file name",
-     "one dir_and_scale-deg_are record into the file on channel 68 (appended or created as "
-     "PAR(8) says), then the channel is closed",
+     "one record into the file on channel 68 (appended or created as PAR(8) says): "
+     "\"dir_and_scale-deg_are\", PAR(3) (%8d), PAR(4) (%12.2f), PAR(5) (%12.1f), PAR(6) "
+     "(%12.1f), PAR(7) (%8d); then the channel is closed",
      kStringError, "", "string 12 test_data.tdt\ncontrol 1159 12 1 6.5 56 64 2 2"},
     {Entry::control, kSweepIds, "Swept-steer check", kSweepPar, {},
      "side 1 or 2: \"AZ\" for (PAR(2), PAR(3)) and \"TACC\" for (PAR(4), PAR(5), PAR(6)); the "
@@ -174,9 +178,11 @@ constexpr Handler kHandlers[] = {
      "the swept-steer results of request 1155; mode 2: STRING PAR(5) and the first line of that "
      "file (12 characters, 5 implied decimals), read on channel 69; summary: STRING PAR(2)",
      "modes 1 or less and 2: the command \"ARRAY/777,NUM=\" with the angle (%9.4f), which gives "
-     "ARRAY 777 the angle (sent twice in mode 2); summary: the status and angle lines into the "
-     "file on channel 68, create-or-overwrite, left open; sets the set-up flag that request 1154 "
-     "waits for",
+     "ARRAY 777 the angle (sent twice in mode 2); summary, into the file on channel 68, "
+     "create-or-overwrite, left open: \"left sweptsteer did not achieve 0.375 g\" and/or "
+     "\"right sweptsteer did not achieve 0.375 g\", or \"both sweptsteer ran\", then \"ang right "
+     "is \", \"ang left is \" and \"ang average is \", each with the angle in degrees (%12.5f); in "
+     "every mode the set-up flag that request 1154 waits for",
      kStringError, "", "string 12 test_data.tdt\ncontrol 1153 12 1 1"},
     {Entry::control, kCommandIds, "Command runner", kCommandPar, {},
      "STRING PAR(2): the command (100 characters, trailing blanks cut)",
@@ -229,8 +235,11 @@ constexpr Handler kHandlers[] = {
      "the switch: the last value given; file work: STRING PAR(4); once, after control 1153: "
      "the amplitude ARRAY (777, or PAR(11)) and the swept-steer results",
      "file work (switch 2 or more): the file, create-or-overwrite on channel 68 at every call, "
-     "left open: the fishhook summary once per process, then a \"velocity and dir are\" line at "
-     "every change of velocity or direction",
+     "left open: once per process, after control 1153, the summary, seven lines per side not "
+     "reached (or one block \"both sweptsteer ran\"): \"final velocity is \", the status line, "
+     "\"initial velocity is \", \"speed increment is \", \"swa is \" (the amplitude), \"fishhook "
+     "dir is \", \" multipler is \"; then \"velocity and dir are \" with the velocity (%12.6f) and "
+     "the direction (%8d) at every change of either",
      kStringError, "", "string 12 test_data.tdt\nrequest 40 1154 56 1 12 8 56 1 72 6.5 2"},
     {Entry::request, kAngleIds, "Hands-off angle", kAnglePar, {},
      "\"AZ\" for (PAR(2), PAR(3)) at every call",
