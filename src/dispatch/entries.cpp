@@ -2,13 +2,13 @@
 // PAR(1), finds the id in its own table and calls the handler with its arguments unchanged, or
 // reports the id as invalid. The tables sit beside the entries so that the search is compiled
 // into them.
-#include "dispatch/entries.h"
+#include "abi/entries.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "dispatch/routes.h"
 #include "host/services.h"
 #include "textio/fields.h"

@@ -2,7 +2,7 @@
 // that the portion lasted long enough and hand the angle to the model's ARRAY 1531.
 #include <array>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "handsoff/handsoff.h"
 #include "host/services.h"
 #include "textio/fields.h"

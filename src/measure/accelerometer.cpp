@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "measure/measure.h"
 

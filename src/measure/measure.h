@@ -2,7 +2,7 @@
 // reference marker PAR(3), gravity included, resolved in the sensor's axes and scaled by PAR(4).
 #pragma once
 
-#include "dispatch/entries.h"
+#include "abi/entries.h"
 
 // result(2..4): the sensed components, the two horizontal ones reversed in sign; result(6..8) 0.
 ZELTO_EXPORT void REQ1164(const int* id, const double* time, const double* par, const int* npar,

@@ -3,7 +3,7 @@
 // has run, and logs every change of velocity or direction.
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/host.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"
 #include "sweptsteer/state.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/host.h"
 #include "host/services.h"
 #include "textio/channels.h"
