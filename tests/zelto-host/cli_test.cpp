@@ -241,7 +241,8 @@ TEST(Cli, ACrashInsideTheLibrarySaysWhere) {
 TEST(Cli, DeckErrorsFoundWhileRunning) {
   zh::Run r = runDeck("input no-such.svc\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(has(r.err, "test.deck:1: error: input file not found: ")) << r.err;
+  EXPECT_TRUE(has(r.err, "test.deck:1: error: cannot read the input file ")) << r.err;
+  EXPECT_TRUE(has(r.err, "no-such.svc: No such file or directory\n")) << r.err;
   EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
   r = runDeck("simulate end=1 step=0.5\nsteer fishhook array=777 scale=6.5\ncontrol 1167\n");
@@ -327,6 +328,24 @@ TEST(Cli, PlotWithoutGnuplotSaysSo) {
   EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
 }
 
+#if !defined(_WIN32)
+TEST(Cli, PlotThatGnuplotCannotDrawIsAnError) {
+  const auto dir = zt::freshWorkdir();
+  fs::create_directory(dir / "bin");
+  zt::writeFile(dir / "bin" / "gnuplot", "#!/bin/sh\necho 'cannot write the picture' >&2\nexit 3\n");
+  fs::permissions(dir / "bin" / "gnuplot", fs::perms::owner_all);
+  zt::setEnv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str());
+  zt::writeFile("test.deck", kSweptSteer);
+  zh::Run r = zh::host({"run", "test.deck", "--out", "out", "--plot=png"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(has(r.err, "cannot write the picture\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "zelto-host: gnuplot could not draw ")) << r.err;
+  EXPECT_TRUE(has(r.err, "swept-steer.png (exit status 3)\n")) << r.err;
+  EXPECT_FALSE(has(r.out, "run completed")) << r.out;
+  EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
+}
+#endif
+
 // A conversion control file and a report in kilograms from the conversion example, in a folder
 // of their own.
 fs::path conversionFolder() {
@@ -358,7 +377,8 @@ TEST(Cli, ConvertSendsTheTotalWeight) {
 TEST(Cli, ConvertProblems) {
   zh::Run missing = zh::host({"convert", "no-such.ctl"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "zelto-host: no control file no-such.ctl\n");
+  EXPECT_EQ(missing.err,
+            "zelto-host: cannot read the control file no-such.ctl: No such file or directory\n");
   ASSERT_TRUE(zh::libraryHas("CON1151")) << "the library has no conversion handler";
 
   const auto dir = conversionFolder();

@@ -243,8 +243,9 @@ std::string weightUnit(const fs::path& form) {
 
 int convertCommand(const Arguments& a) {
   std::error_code ec;
-  if (!fs::is_regular_file(a.file, ec)) {
-    std::fprintf(stderr, "zelto-host: no control file %s\n", a.file.c_str());
+  if (auto why = output::unreadable(a.file)) {
+    std::fprintf(stderr, "zelto-host: cannot read the control file %s: %s\n", a.file.c_str(),
+                 why->c_str());
     return runner::failed;
   }
   const fs::path file = fs::absolute(a.file, ec);

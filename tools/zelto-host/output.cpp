@@ -13,6 +13,16 @@ std::string reason(int code) {
   return std::strerror(code);
 }
 
+std::optional<std::string> unreadable(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "it is a folder";
+  errno = 0;
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (f == nullptr) return reason(errno);
+  std::fclose(f);
+  return std::nullopt;
+}
+
 File::~File() {
   if (file_ != nullptr) std::fclose(file_);
 }

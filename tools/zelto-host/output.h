@@ -54,6 +54,10 @@ std::optional<std::string> writeFile(const std::filesystem::path& path, std::str
 // The system's text for an errno value.
 std::string reason(int code);
 
+// Why a file cannot be read: nullopt when it can be opened for reading, else "it is a folder"
+// or the system's reason.
+std::optional<std::string> unreadable(const std::filesystem::path& path);
+
 // ---- What zelto-host writes into a run directory --------------------------------------------
 
 // Every file name zelto-host itself may write into a run directory; a run removes them first

@@ -530,8 +530,8 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o)
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-      return RuntimeError{st.line, "input file not found: " + source.string()};
+    if (auto why = output::unreadable(source)) {
+      return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
     const fs::path target = o.directory / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
