@@ -1,10 +1,11 @@
 // Decks checked against the library's handlers: unknown ids and short statements are errors
 // that name what is wrong; a fishhook velocity that is not the vehicle's speed is a warning.
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "check.h"
 #include "deck.h"
 
 namespace {
@@ -53,9 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"request 5 1101 1 2 3 4",
              "request 5 (function 1101): the library has no request handler with the id 1101; "
              "the request ids are 203, 204, 1154, 1155, 1163, 1164"},
-        Case{"control nan", "control nan: the library has no control handler with the id nan; "
-                            "the control ids are 102, 122, 206, 207, 1151, 1153, 1154, 1155, "
-                            "1159, 1161, 1162, 1163, 1167"},
+        Case{"control nan",
+             "control nan: the library has no control handler with the id nan; "
+             "the control ids are 102, 122, 206, 207, 1151, 1153, 1154, 1155, "
+             "1159, 1161, 1162, 1163, 1167"},
         Case{"control 1159 12 1 6.5 56 64 2",
              "control 1159 gives 7 values (PAR(1) to PAR(7)); its handler needs 8: PAR(8) "
              "open_mode is missing"},

@@ -135,7 +135,8 @@ TEST(Cli, DeckFiles) {
 
 TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
   zt::freshWorkdir();
-  zt::writeFile("test.deck", "answer AZ 7 8 constant 0.25\nrequest 30 1163 7 8\nsimulate end=1 step=1\n");
+  zt::writeFile("test.deck",
+                "answer AZ 7 8 constant 0.25\nrequest 30 1163 7 8\nsimulate end=1 step=1\n");
   fs::create_directories("out/summary.json");  // a folder of the same name stays
   for (const char* f : {"results.csv", "vehicle.csv", "swept-steer.svg", "swept-steer.gp",
                         "fishhooks.png", "mine.txt"}) {
@@ -155,7 +156,7 @@ TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
 TEST(Cli, LongSimulationShowsProgressOnATerminalOnly) {
   zt::freshWorkdir();
   zh::plainEnvironment();
-  zt::writeFile("long.deck", "simulate end=2 step=0.0001\n");  // 20000 output steps
+  zt::writeFile("long.deck", "simulate end=2 step=0.0001\n");   // 20000 output steps
   zt::writeFile("short.deck", "simulate end=1 step=0.0001\n");  // 10000
   zh::Run terminal = zh::hostOnTerminal({"run", "long.deck", "--out", "out"});
   EXPECT_EQ(terminal.status, 0) << terminal.err;
@@ -332,7 +333,8 @@ TEST(Cli, PlotWithoutGnuplotSaysSo) {
 TEST(Cli, PlotThatGnuplotCannotDrawIsAnError) {
   const auto dir = zt::freshWorkdir();
   fs::create_directory(dir / "bin");
-  zt::writeFile(dir / "bin" / "gnuplot", "#!/bin/sh\necho 'cannot write the picture' >&2\nexit 3\n");
+  zt::writeFile(dir / "bin" / "gnuplot",
+                "#!/bin/sh\necho 'cannot write the picture' >&2\nexit 3\n");
   fs::permissions(dir / "bin" / "gnuplot", fs::perms::owner_all);
   zt::setEnv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str());
   zt::writeFile("test.deck", kSweptSteer);

@@ -168,9 +168,13 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
 }
 
 TEST(DeckParse, SkipsAByteOrderMarkAtTheStartOnly) {
-  const Parsed p = parse("\xEF\xBB\xBF" "control 1167\r\n");
+  const Parsed p = parse(
+      "\xEF\xBB\xBF"
+      "control 1167\r\n");
   EXPECT_EQ(only<ControlStatement>(p).par, std::vector<double>{1167.0});
-  const Parsed later = parse("control 1167\n\xEF\xBB\xBF" "control 1167\n");
+  const Parsed later = parse(
+      "control 1167\n\xEF\xBB\xBF"
+      "control 1167\n");
   ASSERT_EQ(later.errors.size(), 1u);
   EXPECT_EQ(later.errors[0].line, 2);
 }

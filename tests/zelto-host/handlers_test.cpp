@@ -1,5 +1,7 @@
 // zelto-host's table of the library's handlers against the library itself and against the
 // handler reference made from it.
+#include "handlers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "check.h"
 #include "deck.h"
 #include "dispatch/routes.h"
-#include "handlers.h"
 #include "support/library.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST(Handlers, EveryHandlerIsDescribedWhole) {
     }
     EXPECT_FALSE(h.reads.empty() || h.writes.empty() || h.errors.empty() || h.example.empty())
         << what;
-    EXPECT_EQ(h.entry == handlers::Entry::variable, h.results.size() == 1 &&
-                                                        h.results.front().slot == 0)
+    EXPECT_EQ(h.entry == handlers::Entry::variable,
+              h.results.size() == 1 && h.results.front().slot == 0)
         << what << ": a variable has one value, a request only result slots";
     // The minimal deck line passes the check and gives the values the handler needs.
     const deck::Parsed parsed = deck::parse(h.example);

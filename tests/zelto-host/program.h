@@ -8,9 +8,9 @@
 namespace zh {
 
 struct Run {
-  int status = -1;  // -1 when the program did not end by itself (a signal)
-  std::string out;  // standard output
-  std::string err;  // standard error, without the last line when it is the wall time
+  int status = -1;        // -1 when the program did not end by itself (a signal)
+  std::string out;        // standard output
+  std::string err;        // standard error, without the last line when it is the wall time
   bool wallTime = false;  // standard error ended with "zelto-host: wall time T s"
 };
 

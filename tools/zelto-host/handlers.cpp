@@ -26,7 +26,8 @@ constexpr Parameter kRecordPar[] = {
     {5, "value_2", "-", none, "second value (%12.1f), e.g. the initial velocity"},
     {6, "value_3", "-", none, "third value (%12.1f), e.g. the final velocity"},
     {7, "integer", "-", nearest, "integer value (%8d)"},
-    {8, "open_mode", "-", nearest, "2 appends to the file; any other value creates or overwrites it"},
+    {8, "open_mode", "-", nearest,
+     "2 appends to the file; any other value creates or overwrites it"},
 };
 
 constexpr Parameter kSweepPar[] = {
@@ -151,7 +152,11 @@ constexpr std::string_view kAccelerometerReads =
     "theta and phi are used; G = 9807 mm/s^2";
 
 constexpr Handler kHandlers[] = {
-    {Entry::control, kTableIds, "Test data table header and files_are record", kTablePar, {},
+    {Entry::control,
+     kTableIds,
+     "Test data table header and files_are record",
+     kTablePar,
+     {},
      "STRING PAR(2): the file name; the simulation time",
      "the file, create-or-overwrite on channel 68, left open: the header \"TIRE_AND_BODY.BTT  "
      "Datafile for the RAVADERI preprocessor (Ver11.0)\", an empty line, \"TABLE DOUBLE "
@@ -161,20 +166,35 @@ constexpr Handler kHandlers[] = {
      "102 writes the header at every call; 1162 writes it (\"RAVADERIpreprocessor\", no blank) "
      "on its first call in the process only",
      "string 12 test_data.tdt\ncontrol 1162 12 1"},
-    {Entry::control, kRecordIds, "Test data table direction/scale record", kRecordPar, {},
+    {Entry::control,
+     kRecordIds,
+     "Test data table direction/scale record",
+     kRecordPar,
+     {},
      "STRING PAR(2): the file name",
      "one record into the file on channel 68 (appended or created as PAR(8) says): "
      "\"dir_and_scale-deg_are\", PAR(3) (%8d), PAR(4) (%12.2f), PAR(5) (%12.1f), PAR(6) "
      "(%12.1f), PAR(7) (%8d); then the channel is closed",
-     kStringError, "", "string 12 test_data.tdt\ncontrol 1159 12 1 6.5 56 64 2 2"},
-    {Entry::control, kSweepIds, "Swept-steer check", kSweepPar, {},
+     kStringError,
+     "",
+     "string 12 test_data.tdt\ncontrol 1159 12 1 6.5 56 64 2 2"},
+    {Entry::control,
+     kSweepIds,
+     "Swept-steer check",
+     kSweepPar,
+     {},
      "side 1 or 2: \"AZ\" for (PAR(2), PAR(3)) and \"TACC\" for (PAR(4), PAR(5), PAR(6)); the "
      "second TACC component is the lateral acceleration, |TACC(2)| / 9806.65 in g",
      "side 1 or 2: notes the event as short when the lateral acceleration is at most 0.375 g",
      "final check (side neither 1 nor 2): \"AT LEAST ONE OF SWPTSTEER EVENTS DID NOT RUN.\", id "
      "211, \"STOP\", when an event was short",
-     "", "control 1155 1 2 3 4 3 1"},
-    {Entry::control, kSetupIds, "Fishhook set-up", kSetupPar, {},
+     "",
+     "control 1155 1 2 3 4 3 1"},
+    {Entry::control,
+     kSetupIds,
+     "Fishhook set-up",
+     kSetupPar,
+     {},
      "the swept-steer results of request 1155; mode 2: STRING PAR(5) and the first line of that "
      "file (12 characters, 5 implied decimals), read on channel 69; summary: STRING PAR(2)",
      "modes 1 or less and 2: the command \"ARRAY/777,NUM=\" with the angle (%9.4f), which gives "
@@ -183,24 +203,46 @@ constexpr Handler kHandlers[] = {
      "\"right sweptsteer did not achieve 0.375 g\", or \"both sweptsteer ran\", then \"ang right "
      "is \", \"ang left is \" and \"ang average is \", each with the angle in degrees (%12.5f); in "
      "every mode the set-up flag that request 1154 waits for",
-     kStringError, "", "string 12 test_data.tdt\ncontrol 1153 12 1 1"},
-    {Entry::control, kCommandIds, "Command runner", kCommandPar, {},
+     kStringError,
+     "",
+     "string 12 test_data.tdt\ncontrol 1153 12 1 1"},
+    {Entry::control,
+     kCommandIds,
+     "Command runner",
+     kCommandPar,
+     {},
      "STRING PAR(2): the command (100 characters, trailing blanks cut)",
      "runs the command in the system's shell and waits for it; its exit status is not looked at",
-     kStringError, "1154 and 1161 behave alike", "string 5 echo hello\ncontrol 1154 5"},
-    {Entry::control, kHandsOffIds, "Hands-off check", {}, {},
+     kStringError,
+     "1154 and 1161 behave alike",
+     "string 5 echo hello\ncontrol 1154 5"},
+    {Entry::control,
+     kHandsOffIds,
+     "Hands-off check",
+     {},
+     {},
      "the simulation time; the angle request 1163 or 203 kept",
      "the command \"ARRAY/1531, NUM =\" with the angle (%10.7f), which gives ARRAY 1531 the value",
      "\"handsoff portion did not complete.\", id 1167 or 207, \"stop\", when the time is below 2 s "
      "(1.99999988); the command is still sent",
-     "they differ only in the id of their report", "control 1167"},
-    {Entry::control, kGateIds, "Previous-run gate", {}, {},
+     "they differ only in the id of their report",
+     "control 1167"},
+    {Entry::control,
+     kGateIds,
+     "Previous-run gate",
+     {},
+     {},
      "a flag of the previous run that nothing in the library sets",
      "nothing",
      "\"VX < 0 IN THE PREVIOUS RUN. NOT GOING TO NEXT SIM.\", id 1163, \"STOP\", were the flag 1; "
      "it stays 0",
-     "", "control 1163"},
-    {Entry::control, kMarkerIds, "Reference marker placement", kMarkerPar, {},
+     "",
+     "control 1163"},
+    {Entry::control,
+     kMarkerIds,
+     "Reference marker placement",
+     kMarkerPar,
+     {},
      "ARRAY 77778 and 77779 (switches), 77780 and 77781 (markers M1, M2), each its first value "
      "with the fraction dropped; \"DZ\" for PAR(2), \"DX\" for M1 and for M2",
      "when both switches are 1: the command \"MARKER/5141,QP=\" with x midway between M1 and M2, "
@@ -209,7 +251,11 @@ constexpr Handler kHandlers[] = {
      "is evaluated or moved",
      "",
      "array 77778 1\narray 77779 1\narray 77780 10\narray 77781 20\ncontrol 206 13"},
-    {Entry::control, kConversionIds, "Characteristics conversion", kConversionPar, {},
+    {Entry::control,
+     kConversionIds,
+     "Characteristics conversion",
+     kConversionPar,
+     {},
      "STRING PAR(2): the conversion control file (channel 68), up to its \"endfile\" line; the "
      "characteristics report it names (svcfile, channel 69); gravity; 1151: the environment "
      "variable KLV_C2C",
@@ -222,7 +268,11 @@ constexpr Handler kHandlers[] = {
      "control file's vehname there when KLV_C2C is set and not blank",
      "string 1 convert.ctl\ncontrol 1151 1 1"},
 
-    {Entry::request, kSweepIds, "Swept-steer recorder", kSweepPar, {},
+    {Entry::request,
+     kSweepIds,
+     "Swept-steer recorder",
+     kSweepPar,
+     {},
      "side 1 or 2: \"AZ\" for (PAR(2), PAR(3)) and \"TACC\" for (PAR(4), PAR(5), PAR(6)) at every "
      "call; the angle in degrees is -57.296 AZ, the lateral acceleration |TACC(2)| / 9806.65 g",
      "keeps the samples between 0.1 g and 0.375 g; at the first one above 0.375 g fits the "
@@ -230,7 +280,8 @@ constexpr Handler kHandlers[] = {
      "result is written",
      "\"BOTH SWPTSTEER EVENTS DID NOT RUN.\", id 207, \"STOP\", at a left-side call when neither "
      "side passed 0.375 g",
-     "", "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1155 1 2 3 4 3 1"},
+     "",
+     "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1155 1 2 3 4 3 1"},
     {Entry::request, kFishhookIds, "Fishhook parameters", kFishhookPar, kFishhookResults,
      "the switch: the last value given; file work: STRING PAR(4); once, after control 1153: "
      "the amplitude ARRAY (777, or PAR(11)) and the swept-steer results",
@@ -241,10 +292,16 @@ constexpr Handler kHandlers[] = {
      "dir is \", \" multipler is \"; then \"velocity and dir are \" with the velocity (%12.6f) and "
      "the direction (%8d) at every change of either",
      kStringError, "", "string 12 test_data.tdt\nrequest 40 1154 56 1 12 8 56 1 72 6.5 2"},
-    {Entry::request, kAngleIds, "Hands-off angle", kAnglePar, {},
+    {Entry::request,
+     kAngleIds,
+     "Hands-off angle",
+     kAnglePar,
+     {},
      "\"AZ\" for (PAR(2), PAR(3)) at every call",
-     "keeps the negated angle (radians) for control 1167 or 207; no result is written", "none",
-     "they behave alike and keep the same angle", "request 20 1163 1 2"},
+     "keeps the negated angle (radians) for control 1167 or 207; no result is written",
+     "none",
+     "they behave alike and keep the same angle",
+     "request 20 1163 1 2"},
     {Entry::request, k1164Ids, "Accelerometer", kAccelerometerPar, k1164Results,
      kAccelerometerReads, "the result slots only", "none", "",
      "answer TACC 3 4 3 constant 0 0 0\nrequest 60 1164 3 4 1"},
@@ -395,21 +452,22 @@ std::string reference() {
     md += "\n";
     if (h.entry == Entry::request) {
       if (h.results.empty()) {
-        md += "Result slots: none written; its columns `rID_1` to `rID_8` hold what the host "
-              "passed (0).\n\n";
+        md +=
+            "Result slots: none written; its columns `rID_1` to `rID_8` hold what the host "
+            "passed (0).\n\n";
       } else {
         md += "| result | CSV column | unit | value |\n|---|---|---|---|\n";
         for (const Slot& s : h.results) {
           const std::string name = s.name.empty() ? std::to_string(s.slot) : std::string(s.name);
-          md += "| " + std::to_string(s.slot) + " | `rID_" + name + "` | " +
-                std::string(s.unit) + " | " + std::string(s.meaning) + " |\n";
+          md += "| " + std::to_string(s.slot) + " | `rID_" + name + "` | " + std::string(s.unit) +
+                " | " + std::string(s.meaning) + " |\n";
         }
         md += "\nThe other slots are left as the host passed them (0).\n\n";
       }
     } else if (h.entry == Entry::variable) {
       for (const Slot& s : h.results) {
-        md += "Value (CSV column `vID_" + std::string(s.name) + "`, " +
-              std::string(s.unit) + "): " + std::string(s.meaning) + ".\n\n";
+        md += "Value (CSV column `vID_" + std::string(s.name) + "`, " + std::string(s.unit) +
+              "): " + std::string(s.meaning) + ".\n\n";
       }
     }
     md += "- Reads: " + std::string(h.reads) + ".\n";

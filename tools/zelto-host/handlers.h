@@ -45,11 +45,11 @@ struct Handler {
   std::string_view title;
   std::span<const Parameter> parameters;  // PAR(2) on, in order
   std::span<const Slot> results;
-  std::string_view reads;   // host functions, STRINGs, ARRAYs, files, time, environment
-  std::string_view writes;  // files, model commands, state later calls read
-  std::string_view errors;  // ERRMES reports: message, id, end flag
-  std::string_view twins;   // how the ids of this entry differ; empty for one id
-  std::string_view example; // a minimal deck line (with what it needs before it)
+  std::string_view reads;    // host functions, STRINGs, ARRAYs, files, time, environment
+  std::string_view writes;   // files, model commands, state later calls read
+  std::string_view errors;   // ERRMES reports: message, id, end flag
+  std::string_view twins;    // how the ids of this entry differ; empty for one id
+  std::string_view example;  // a minimal deck line (with what it needs before it)
 };
 
 std::span<const Handler> all();

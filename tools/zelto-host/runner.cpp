@@ -506,7 +506,8 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     std::string header = "simulation,time";
     for (int id : s.requestColumns) {
       const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
-      for (int k = 1; k <= 8; ++k) header += ',' + handlers::column(handlers::Entry::request, id, h, k);
+      for (int k = 1; k <= 8; ++k)
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
     }
     for (int id : s.variableColumns) {
       const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
@@ -557,10 +558,10 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   Outcome outcome;
   std::error_code ec;
   fs::create_directories(options.directory, ec);
-  if (!fs::is_directory(options.directory)) {
-    const std::string why = ec ? ec.message()
-                               : fs::exists(options.directory) ? "it is not a folder"
-                                                               : "the system gave no reason";
+  if (std::error_code e2; !fs::is_directory(options.directory, e2)) {
+    const std::string why = ec                              ? ec.message()
+                            : fs::exists(options.directory) ? "it is not a folder"
+                                                            : "the system gave no reason";
     std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
                  options.directory.string().c_str(), why.c_str());
     outcome.exit = failed;
