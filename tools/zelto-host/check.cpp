@@ -1,12 +1,12 @@
 #include "check.h"
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "handlers.h"
-#include "runner.h"
 #include "vehicle.h"
 
 namespace check {
@@ -14,6 +14,12 @@ namespace check {
 namespace {
 
 using handlers::Entry;
+
+std::string number(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+  return std::string(buf, r.ptr);
+}
 
 std::string idList(Entry entry) {
   std::string out;
@@ -28,7 +34,7 @@ std::optional<std::string> statementError(Entry entry, std::optional<int> statem
                                           const std::vector<double>& par) {
   const std::string name(handlers::entryName(entry));
   const std::optional<int> id = handlers::functionId(par.empty() ? 0.0 : par[0]);
-  const std::string shown = id ? std::to_string(*id) : runner::number(par.empty() ? 0.0 : par[0]);
+  const std::string shown = id ? std::to_string(*id) : number(par.empty() ? 0.0 : par[0]);
   const std::string what =
       statement ? name + " " + std::to_string(*statement) + " (function " + shown + ")"
                 : name + " " + shown;
@@ -96,9 +102,8 @@ Report deck(const deck::Deck& d) {
         if (!warned.insert({r.line, speed}).second) continue;
         report.warnings.push_back(
             {r.line, "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                         runner::number(velocity) + " km/h, but the vehicle runs at " +
-                         runner::number(speed) + " km/h in the simulation at line " +
-                         std::to_string(st.line)});
+                         number(velocity) + " km/h, but the vehicle runs at " + number(speed) +
+                         " km/h in the simulation at line " + std::to_string(st.line)});
       }
     }
     if (error) report.errors.push_back({st.line, *error});
