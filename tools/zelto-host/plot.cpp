@@ -126,9 +126,10 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
         "swept-steer.gp and swept-steer.dat are ready for it";
     return out;
   }
-  if (status != 0) {
-    out.note =
-        "no plot: gnuplot failed on swept-steer.gp (exit status " + std::to_string(status) + ")";
+  // gnuplot writes the picture itself and says why it could not on standard error.
+  if (status != 0 || !std::filesystem::is_regular_file(folder / image, ec)) {
+    out.error = "gnuplot could not draw " + (folder / image).string() + " (exit status " +
+                std::to_string(status) + ")";
     return out;
   }
   out.drawn = true;
