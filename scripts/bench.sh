@@ -50,7 +50,7 @@ done
 
 if [ "$build" = 1 ]; then
   cmake --preset bench >/dev/null
-  cmake --build --preset bench
+  cmake --build --preset bench -j 4 --target zelto_benchmarks
 fi
 bin="$root/build/bench/bin"
 out="$root/build/bench/results"
