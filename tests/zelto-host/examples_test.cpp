@@ -135,6 +135,7 @@ TEST_P(Example, MatchesItsGoldenOutputs) {
   fs::current_path(work);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.wallTime);
 
   std::set<std::string> inputs;
   for (const auto& e : fs::directory_iterator(folder)) {
@@ -174,6 +175,15 @@ TEST_P(Example, MatchesItsGoldenOutputs) {
       }
     }
   }
+}
+
+TEST_P(Example, PassesTheCheck) {
+  const fs::path folder = zh::examples() / GetParam();
+  zt::freshWorkdir();
+  fs::current_path(folder);
+  const zh::Run r = zh::host({"check", deckIn(folder)->filename().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "no errors and no warnings";
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Example);

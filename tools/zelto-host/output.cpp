@@ -13,6 +13,16 @@ std::string reason(int code) {
   return std::strerror(code);
 }
 
+std::optional<std::string> unreadable(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "it is a folder";
+  errno = 0;
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (f == nullptr) return reason(errno);
+  std::fclose(f);
+  return std::nullopt;
+}
+
 File::~File() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -62,33 +72,16 @@ std::optional<std::string> writeFile(const fs::path& path, std::string_view text
 }
 
 std::optional<std::string_view> describeRunFile(std::string_view name) {
-  struct Description {
-    std::string_view name, text;
-  };
-  static constexpr Description kDescriptions[] = {
-      {"results.csv", "requests and variables at every output step"},
-      {"vehicle.csv", "the built-in vehicle at every output step"},
-      {"summary.csv", "one row per simulation"},
-      {"summary.json", "one entry per simulation"},
-      {"swept-steer.svg", "the swept-steer plot"},
-      {"swept-steer.png", "the swept-steer plot"},
-      {"swept-steer.gp", "the plot's gnuplot input"},
-      {"swept-steer.dat", "the plot's gnuplot input"},
-      {"fishhooks.svg", "the fishhook plot"},
-      {"fishhooks.png", "the fishhook plot"},
-      {"fishhooks.gp", "the plot's gnuplot input"},
-      {"fishhooks.dat", "the plot's gnuplot input"},
-  };
-  for (const Description& d : kDescriptions) {
-    if (d.name == name) return d.text;
+  for (const RunFile& f : kRunFiles) {
+    if (f.name == name) return f.content;
   }
   return std::nullopt;
 }
 
 std::vector<std::string> clearRunFiles(const fs::path& folder) {
   std::vector<std::string> errors;
-  for (std::string_view name : kRunFiles) {
-    const fs::path file = folder / name;
+  for (const RunFile& f : kRunFiles) {
+    const fs::path file = folder / f.name;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;

@@ -54,15 +54,32 @@ std::optional<std::string> writeFile(const std::filesystem::path& path, std::str
 // The system's text for an errno value.
 std::string reason(int code);
 
+// Why a file cannot be read: nullopt when it can be opened for reading, else "it is a folder"
+// or the system's reason.
+std::optional<std::string> unreadable(const std::filesystem::path& path);
+
 // ---- What zelto-host writes into a run directory --------------------------------------------
 
-// Every file name zelto-host itself may write into a run directory; a run removes them first
-// (see clearRunFiles), so that none of them is left over from an earlier run. The library's
-// files are not among them.
-inline constexpr std::string_view kRunFiles[] = {
-    "results.csv",     "vehicle.csv",     "summary.csv",    "summary.json",
-    "swept-steer.svg", "swept-steer.png", "swept-steer.gp", "swept-steer.dat",
-    "fishhooks.svg",   "fishhooks.png",   "fishhooks.gp",   "fishhooks.dat",
+// Every file zelto-host itself may write into a run directory, with what it holds for the list
+// at the end of a run. A run removes them first (see clearRunFiles), so that none of them is
+// left over from an earlier run. The library's files are not among them.
+struct RunFile {
+  std::string_view name;
+  std::string_view content;
+};
+inline constexpr RunFile kRunFiles[] = {
+    {"results.csv", "requests and variables at every output step"},
+    {"vehicle.csv", "the built-in vehicle at every output step"},
+    {"summary.csv", "one row per simulation"},
+    {"summary.json", "one entry per simulation"},
+    {"swept-steer.svg", "the swept-steer plot"},
+    {"swept-steer.png", "the swept-steer plot"},
+    {"swept-steer.gp", "the plot's gnuplot input"},
+    {"swept-steer.dat", "the plot's gnuplot input"},
+    {"fishhooks.svg", "the fishhook plot"},
+    {"fishhooks.png", "the fishhook plot"},
+    {"fishhooks.gp", "the plot's gnuplot input"},
+    {"fishhooks.dat", "the plot's gnuplot input"},
 };
 
 // What each of those files holds, for the list at the end of a run; nullopt for other names.

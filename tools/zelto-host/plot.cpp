@@ -132,13 +132,15 @@ void draw(Outcome& out, const std::filesystem::path& folder, const std::string& 
                ".gp and " + name + ".dat are ready for it";
     return;
   }
-  if (status != 0) {
-    out.note = "no " + what + ": gnuplot failed on " + name + ".gp (exit status " +
-               std::to_string(status) + ")";
+  // gnuplot writes the picture itself and says why it could not on standard error.
+  const std::filesystem::path image = folder / (name + "." + format);
+  if (status != 0 || !std::filesystem::is_regular_file(image, ec)) {
+    out.error = "gnuplot could not draw " + image.string() + " (exit status " +
+                std::to_string(status) + ")";
     return;
   }
   out.drawn = true;
-  out.image = folder / (name + "." + format);
+  out.image = image;
 }
 
 }  // namespace plot

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fishhook_plot.h"
+#include "handlers.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
@@ -414,6 +416,20 @@ void endSummary(Session& s) {
   say("  summary: " + summary::sentence(row));
 }
 
+// ---- Progress ----------------------------------------------------------------------------
+
+// A simulation of more output steps shows its progress on a terminal.
+constexpr double kProgressSteps = 10000;
+
+// The percentage done and the simulated time, on one line of standard error updated in place.
+void progress(int& shown, int percent, double time, double end) {
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\r  %3d%%  t = %s of %s s", percent, number(time, 6).c_str(),
+               number(end, 6).c_str());
+  std::fflush(stderr);
+}
+
 // ---- Statements ----------------------------------------------------------------------
 
 struct RuntimeError {
@@ -480,10 +496,14 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
         " (" + number(steps) + " steps)");
     ++s.simulation;
     startSummary(s, now);
+    const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
+    int shown = -1;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
       if (!outputStep(s, t)) break;
+      if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
+    if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
     endSummary(s);
     if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
@@ -508,6 +528,27 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
+// The handler behind every definition of a REQUEST or VARIABLE statement, when it is one and
+// the same; its result slots name the statement's columns.
+const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry entry, int id) {
+  const handlers::Handler* found = nullptr;
+  bool first = true;
+  for (const deck::Statement& st : deck.statements) {
+    const std::vector<double>* par = nullptr;
+    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
+    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
+    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
+    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
+    if (!par) continue;
+    const auto fid = handlers::functionId(par->empty() ? 0.0 : par->front());
+    const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
+    if (!first && h != found) return nullptr;
+    found = h;
+    first = false;
+  }
+  return found;
+}
+
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   bool vehicleUsed = false;
@@ -525,9 +566,14 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
     std::string header = "simulation,time";
     for (int id : s.requestColumns) {
-      for (int k = 1; k <= 8; ++k) header += ",request" + std::to_string(id) + '_' + std::to_string(k);
+      const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
+      for (int k = 1; k <= 8; ++k)
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
     }
-    for (int id : s.variableColumns) header += ",variable" + std::to_string(id);
+    for (int id : s.variableColumns) {
+      const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
+      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+    }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
   }
@@ -547,8 +593,8 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o)
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-      return RuntimeError{st.line, "input file not found: " + source.string()};
+    if (auto why = output::unreadable(source)) {
+      return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
     const fs::path target = o.directory / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
@@ -570,13 +616,14 @@ std::string describeFile(const std::string& name, const std::set<std::string>& i
 }  // namespace
 
 Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
   Outcome outcome;
   std::error_code ec;
   fs::create_directories(options.directory, ec);
-  if (!fs::is_directory(options.directory)) {
-    const std::string why = ec ? ec.message()
-                               : fs::exists(options.directory) ? "it is not a folder"
-                                                               : "the system gave no reason";
+  if (std::error_code e2; !fs::is_directory(options.directory, e2)) {
+    const std::string why = ec                              ? ec.message()
+                            : fs::exists(options.directory) ? "it is not a folder"
+                                                            : "the system gave no reason";
     std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
                  options.directory.string().c_str(), why.c_str());
     outcome.exit = failed;
@@ -703,6 +750,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("run completed at t = " + number(outcome.time));
     outcome.exit = completed;
   }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
   return outcome;
 }
 
