@@ -131,12 +131,6 @@ int run(const Options& o) {
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
       args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
-#if defined(_WIN32)
-      // Windows hands a child one command line: an argument with blanks needs its quotes.
-      for (std::string& a : args) {
-        if (a.find_first_of(" \t") != std::string::npos) a = '"' + a + '"';
-      }
-#endif
       v.status = platform::runProgram(args);
     }
   };

@@ -87,10 +87,16 @@ std::filesystem::path programFolder() {
 }
 
 int runProgram(const std::vector<std::string>& args) {
+  // The child gets one command line, the arguments joined by blanks: one with blanks in it
+  // keeps them only inside quotes.
+  std::vector<std::string> quoted;
+  for (const std::string& a : args) {
+    quoted.push_back(a.find_first_of(" \t") == std::string::npos ? a : '"' + a + '"');
+  }
   std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
+  for (const std::string& a : quoted) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  const intptr_t status = _spawnvp(_P_WAIT, argv[0], argv.data());
+  const intptr_t status = _spawnvp(_P_WAIT, args[0].c_str(), argv.data());
   return status < 0 ? -1 : static_cast<int>(status);
 }
 
