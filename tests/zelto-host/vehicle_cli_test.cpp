@@ -151,9 +151,10 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
 TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   const fs::path dir = zt::freshWorkdir();
   zh::plainEnvironment();
-  zt::writeFile(dir / "tall.deck", fishhookDeck("vehicle cg_height=0.55\n"));
+  // A name with a blank, which a variant's command line keeps.
+  zt::writeFile(dir / "tall car.deck", fishhookDeck("vehicle cg_height=0.55\n"));
   const zh::Run r =
-      zh::host({"batch", "tall.deck", "--vary", "cg_height=0.5,1.2", "-j", "2", "--out", "b"});
+      zh::host({"batch", "tall car.deck", "--vary", "cg_height=0.5,1.2", "-j", "2", "--out", "b"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto rows = lines("b/batch-summary.csv");
   ASSERT_EQ(rows.size(), 3u) << r.out;
