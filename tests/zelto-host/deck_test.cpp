@@ -134,11 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "the built-in vehicle answers AZ, TACC and RDISP only, not DX"},
         BadLine{"answer DZ 1 5", "expected constant, table or vehicle, found \"5\""},
         BadLine{"vehicle weight=1",
-                "expected one of model, mass, sprung_mass, yaw_inertia, roll_inertia, front_axle, "
-                "rear_axle, cg_height, front_roll_centre, rear_roll_centre, front_track, "
-                "rear_track, front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
-                "rear_roll_damping, front_cornering, rear_cornering, mu, load_sensitivity, "
-                "tyre_shape, relaxation_length, steering_ratio, speed, found \"weight\""},
+                "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
+                "docs/zelto-host.md lists them), found \"weight\""},
         BadLine{"vehicle mass=-1", "mass must be positive (kg), not -1"},
         BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to below 2 (-), not 2.5"},
         BadLine{"vehicle model=stiff", "expected nonlinear or linear after model=, found \"stiff\""},

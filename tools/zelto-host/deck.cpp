@@ -354,7 +354,17 @@ std::optional<Body> vehicleStatement(Reader& r) {
     s.settings.emplace_back(n->parameter, v);
     return true;
   });
-  if (!ok) return {};
+  if (!ok) {
+    // The whole list of keys would make the message too long to read: a few, and where all are.
+    const std::string head = "expected one of model, ";
+    if (r.error && r.error->starts_with(head)) {
+      const std::size_t found = r.error->rfind(", found ");
+      r.error = "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
+                "docs/zelto-host.md lists them)" +
+                (found == std::string::npos ? std::string() : r.error->substr(found));
+    }
+    return {};
+  }
   return s;
 }
 
