@@ -26,6 +26,9 @@ constexpr Case kCases[] = {
     {2.5, 2, 3},
     {-2.5, -2, -3},
     {-0.0, 0, 0},
+    // The largest double below 0.5: adding 0.5 rounds up to 1, as the rule says.
+    {0.49999999999999994, 0, 1},
+    {-0.49999999999999994, 0, -1},
     {2147483647.0, INT_MAX, INT_MAX},
     {2147483647.4, INT_MAX, INT_MAX},
     {2147483647.5, INT_MAX, INT_MIN},
