@@ -40,16 +40,20 @@ struct Parameters {
   int arrayId;  // the amplitude ARRAY
 };
 
-// p holds PAR(1) to PAR(9), par and npar are the host's array and count.
-Parameters take(const double* p, const double* par, const int* npar, int level) {
+// p holds PAR(1) to PAR(9), or the host's whole array when the statement has nine elements or
+// more; npar is the host's count.
+Parameters take(const double* p, const int* npar) {
   Parameters s;
   s.speedIncrement = par::at(p, 5);
   s.initialVelocity = par::at(p, 6);
   s.fishhookDirection = par::nearest(par::at(p, 7));
   s.finalVelocity = par::at(p, 8);
   s.multiplier = par::at(p, 9);
-  // With eleven or more elements PAR(11) names the ARRAY once the switch exceeds 10.
-  s.arrayId = level > 10 && *npar >= 11 ? par::nearest(par::at(par, 11)) : kAmplitudeArray;
+  // With eleven or more elements PAR(11) names the ARRAY once the switch L, the last element,
+  // exceeds 10.
+  const int count = *npar;
+  const bool named = count >= 11 && par::nearest(par::at(p, count)) > 10;
+  s.arrayId = named ? par::nearest(par::at(p, 11)) : kAmplitudeArray;
   return s;
 }
 
@@ -99,7 +103,7 @@ void writeBlock(const Parameters& p, std::string_view status) {
 }
 
 // "velocity and dir are ", two blanks, the velocity as %12.6f and the direction as %8d.
-void writeVelocityAndDirection(double velocity, int direction) {
+[[gnu::noinline]] void writeVelocityAndDirection(double velocity, int direction) {
   textio::Line line;
   textio::text(line, "velocity and dir are ");
   textio::blanks(line, 2);
@@ -117,18 +121,17 @@ void passResults(const double* p, double* result) {
   result[5] = par::at(p, 9);
 }
 
-// A call with L of 2 or more (p holds PAR(1) to PAR(9)). Fetches the file name and opens channel
+// A call with L of 2 or more (p as take() has it). Fetches the file name and opens channel
 // 68 on it, then writes what this call has to write; touches no file when the name cannot be
 // fetched or the file not opened (both reported). Then the results. Out of line, so that a call
 // with L = 1 needs no stack frame for the file work.
-[[gnu::noinline]] void logAndPass(const double* p, const double* par, const int* npar, int level,
-                                  double* result) {
+[[gnu::noinline]] void logAndPass(const double* p, const int* npar, double* result) {
   {
     textio::CallScope call;
     if (textio::openNamed(kFishhookUnit, par::nearest(par::at(p, 4)),
                           textio::Mode::CreateOrOverwrite, kHandlerId)) {
       if (fishhookLog.summaryWritten == 0 && sweptSteer.setupDone == 1) {
-        writeSummary(take(p, par, npar, level));
+        writeSummary(take(p, npar));
       }
       const double velocity = par::at(p, 2);
       const int direction = par::nearest(par::at(p, 3));
@@ -146,9 +149,9 @@ void passResults(const double* p, double* result) {
   passResults(p, result);
 }
 
-// The call, with p holding PAR(1) to PAR(9) and L the last element.
-void serve(const double* p, const double* par, const int* npar, int level, double* result) {
-  if (level >= 2) return logAndPass(p, par, npar, level, result);
+// The call, with p as take() has it and L the last element.
+void serve(const double* p, const int* npar, int level, double* result) {
+  if (level >= 2) return logAndPass(p, npar, result);
   passResults(p, result);
 }
 
@@ -158,7 +161,7 @@ void serve(const double* p, const double* par, const int* npar, int level, doubl
   std::array<double, 9> spare;
   const double* p = par::padded(par, *npar, spare);
   const int count = *npar;
-  serve(p, par, npar, count >= 1 ? par::nearest(par::at(par, count)) : 0, result);
+  serve(p, npar, count >= 1 ? par::nearest(par::at(par, count)) : 0, result);
 }
 
 }  // namespace
@@ -170,5 +173,5 @@ ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const in
   const int count = *npar;
   if (count < 9) [[unlikely]]
     return serveShort(par, npar, result);
-  serve(par, par, npar, par::nearest(par::at(par, count)), result);
+  serve(par, npar, par::nearest(par::at(par, count)), result);
 }

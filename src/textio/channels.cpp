@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -262,20 +266,36 @@ std::uint64_t eightBytes(const char* p) {
   return v;
 }
 
-// a and b hold the same n characters: compared eight at a time where there are eight, the last
-// eight overlapping the ones before, so that the compare stops at the first word that differs
-// and needs no call.
+// a and b hold the same n characters. Compared in words, the last word overlapping the ones
+// before, so that the compare needs no call and, for the names files usually have (16 to 32
+// characters), no loop.
 bool sameCharacters(const char* a, const char* b, std::size_t n) {
-  if (n < 8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // Sixteen at a time: the mask of the characters that match.
+    auto matches = [](const char* x, const char* y) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))));
+    };
+    std::size_t i = 0;
+    for (; i + 32 < n; i += 16) {
+      if (matches(a + i, b + i) != 0xffff) return false;
     }
-    return true;
+    return (matches(a + i, b + i) & matches(a + n - 16, b + n - 16)) == 0xffff;
   }
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (eightBytes(a + i) != eightBytes(b + i)) return false;
+#else
+  if (n > 16) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (eightBytes(a + i) != eightBytes(b + i)) return false;
+    }
+    return eightBytes(a + n - 8) == eightBytes(b + n - 8);
   }
-  return eightBytes(a + n - 8) == eightBytes(b + n - 8);
+#endif
+  if (n >= 8) return eightBytes(a) == eightBytes(b) && eightBytes(a + n - 8) == eightBytes(b + n - 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
