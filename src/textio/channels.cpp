@@ -402,11 +402,12 @@ void write(int unit, std::string_view text) {
     flush(*c);
     if (c->failed) return;
   }
-  std::memcpy(c->out.data() + c->outSize, text.data(), text.size());
+  char* const end = c->out.data() + c->outSize;
+  std::memcpy(end, text.data(), text.size());
+  end[text.size()] = '\r';
+  end[text.size() + 1] = '\n';
+  c->outSize += text.size() + 2;
   linesPending = true;
-  c->outSize += text.size();
-  c->out[c->outSize++] = '\r';
-  c->out[c->outSize++] = '\n';
 }
 
 void write(int unit, const Line& line) {
