@@ -65,6 +65,19 @@ TEST(ParRules, RunTimeAndConstantEvaluationGiveTheDefinedResults) {
   }
 }
 
+// The paired conversion of marker pairs gives what nearest() gives, for every pair of cases.
+TEST(ParRules, PairsConvertAsSingleElements) {
+  for (const Case& first : kCases) {
+    for (const Case& second : kCases) {
+      const double p[2] = {first.value, second.value};
+      int ids[2] = {0, 0};
+      par::nearestPair(p, ids);
+      EXPECT_EQ(ids[0], first.nearest) << first.value << " " << second.value;
+      EXPECT_EQ(ids[1], second.nearest) << first.value << " " << second.value;
+    }
+  }
+}
+
 // A statement with fewer elements than the handler reads: the missing ones read as 0.
 TEST(ParRules, ElementsPastTheCountReadAsZero) {
   const double par[] = {1101, 21, 22};

@@ -240,6 +240,49 @@ TEST(Channels, LinesReachTheSystemWhenTheCallEnds) {
   EXPECT_EQ(zt::readFile("t.txt"), "a\r\n");
 }
 
+// The channel's name is compared a word at a time with the last word overlapping: a name that
+// differs in one character anywhere, at every length a word boundary can fall on, is another
+// file; the same name is the file the channel holds.
+TEST(Channels, ANameDifferingInOneCharacterIsAnotherFile) {
+  zt::freshWorkdir();
+  for (std::size_t n : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 80}) {
+    const std::string held = std::string(n - 1, 'a') + "z";
+    ASSERT_TRUE(textio::open(68, held, Mode::CreateOrOverwrite, 1)) << n;
+    for (std::size_t k : {std::size_t{0}, n / 2, n - 1}) {
+      std::string other = held;
+      other[k] = 'b';
+      EXPECT_FALSE(textio::holds(68, other, 1)) << n << " " << k;
+    }
+    EXPECT_FALSE(textio::holds(68, held + "a", 1)) << n;
+    EXPECT_FALSE(textio::holds(68, held.substr(0, n - 1), 1)) << n;
+    EXPECT_TRUE(textio::holds(68, held, 1)) << n;
+  }
+  textio::close(68);
+  EXPECT_FALSE(textio::holds(68, "", 1));
+  EXPECT_TRUE(hostsim::errors().empty());
+}
+
+TEST(Channels, OpenNamedFetchesTheNameAndLeavesTheChannelWhenTheStringIsUnreadable) {
+  zt::freshWorkdir();
+  hostsim::setString(5, "named.txt   ");
+  hostsim::setStringUnreadable(8);
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::openNamed(68, 5, Mode::CreateOrOverwrite, 1154));
+    textio::write(68, "one");
+  }
+  {
+    textio::CallScope call;
+    EXPECT_FALSE(textio::openNamed(68, 8, Mode::CreateOrOverwrite, 1154));
+    ASSERT_TRUE(textio::openNamed(68, 5, Mode::CreateOrOverwrite, 1154));
+    textio::write(68, "two");
+  }
+  EXPECT_EQ(zt::readFile("named.txt"), "one\r\ntwo\r\n");
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::errors()[0].message, "COULD NOT READ (STRING).");
+  EXPECT_EQ(hostsim::errors()[0].id, 8);
+}
+
 TEST(FileNames, TakeTheCountedCharactersWithoutTrailingBlanks) {
   hostsim::setString(5, "out/table.txt   ");
   hostsim::setString(6, "");
