@@ -46,16 +46,13 @@ constexpr ControlRoute kControl[] = {
     {1151, CON1151},
 };
 
-// The entry compares the id with each row in turn, two instructions a row, so the order sets what
-// each handler pays to be reached: the hands-off requests, whose own work is least, come first;
-// then the recorder, which is evaluated at every output step of both swept-steer events, before
-// the fishhook request, whose call with file work makes two more instructions count for little;
-// the accelerometer requests, whose work is largest, last.
+// The entry compares the id with each row in turn, so the handlers that do least come first,
+// where the compares cost them least.
 constexpr RequestRoute kRequest[] = {
     {1163, REQ1163},  // handsoff
     {203, REQ203},    // handsoff
-    {1155, REQ1155},  // sweptsteer
     {1154, REQ1154},  // sweptsteer
+    {1155, REQ1155},  // sweptsteer
     {1164, REQ1164},  // measure
     {204, REQ204},    // measure
 };

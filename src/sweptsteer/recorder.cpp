@@ -56,14 +56,14 @@ struct Reading {
   double angle;         // steering wheel, degrees
 };
 
-// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6) (p holds at least six
-// elements).
-[[gnu::always_inline]] inline Reading readVehicle(const double* p) {
+// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4), PAR(5) and marker6, the one
+// PAR(6) names (p holds at least six elements).
+[[gnu::always_inline]] inline Reading readVehicle(const double* p, int marker6) {
   int azIds[2];
   int accIds[3];
   par::nearestPair(&p[1], azIds);   // PAR(2), PAR(3)
   par::nearestPair(&p[3], accIds);  // PAR(4), PAR(5)
-  accIds[2] = par::nearest(par::at(p, 6));
+  accIds[2] = marker6;
   const double radians = host::function("AZ", azIds, 2);
   double acc[3];
   host::arrayFunction("TACC", accIds, 3, acc);
@@ -136,9 +136,11 @@ void combineSides() {
 
 // One call of the recorder; p holds PAR(1) to PAR(7).
 void record(const double* p) {
-  const int side = par::nearest(par::at(p, 7));
+  int last[2];
+  par::nearestPair(&p[5], last);  // PAR(6), the third "TACC" marker, and PAR(7), the side
+  const int side = last[1];
   if (side != kRight && side != kLeft) return;
-  const Reading r = readVehicle(p);
+  const Reading r = readVehicle(p, last[0]);
 
   // Samples in the band are kept whether or not the side's fit is done. A NaN acceleration
   // fails every comparison: it is neither kept nor a crossing.
@@ -172,7 +174,7 @@ ZELTO_EXPORT void CON1155(const double* par) {
   if (side == kRight || side == kLeft) {
     // The angle is read as the recorder reads it, though only the acceleration is used. A
     // control statement passes no count: PAR(2) to PAR(6) are read as they are.
-    const Reading r = readVehicle(par);
+    const Reading r = readVehicle(par, par::nearest(par::at(par, 6)));
     if (r.acceleration <= kBandHigh) (side == kLeft ? leftShort : rightShort) = 1;
     return;
   }
