@@ -95,13 +95,9 @@ namespace {
 // Calls the handler of `id` in `routes` and returns true, or returns false when the id has none.
 // The table is a constant, so this compiles into a chain of compares, each leading straight to
 // its handler: no search loop, no call through a pointer.
-// Each compare is marked as the one expected to match, so that the jump to its handler follows it
-// directly and only the compares that fail branch: a handler is reached by one taken jump, its
-// own, instead of a jump to the jump.
 template <const auto& routes, std::size_t... row, typename... Args>
 bool routeRows(std::index_sequence<row...>, int id, Args... args) {
-  return ((__builtin_expect(id == routes[row].id, 1) && (routes[row].handler(args...), true)) ||
-          ...);
+  return ((id == routes[row].id && (routes[row].handler(args...), true)) || ...);
 }
 
 template <const auto& routes, typename... Args>
