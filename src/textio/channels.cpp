@@ -274,8 +274,9 @@ bool sameCharacters(const char* a, const char* b, std::size_t n) {
   if (n >= 16) {
     // Sixteen at a time: the mask of the characters that match.
     auto matches = [](const char* x, const char* y) {
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))));
+      return _mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))));
     };
     std::size_t i = 0;
     for (; i + 32 < n; i += 16) {
@@ -291,7 +292,8 @@ bool sameCharacters(const char* a, const char* b, std::size_t n) {
     return eightBytes(a + n - 8) == eightBytes(b + n - 8);
   }
 #endif
-  if (n >= 8) return eightBytes(a) == eightBytes(b) && eightBytes(a + n - 8) == eightBytes(b + n - 8);
+  if (n >= 8)
+    return eightBytes(a) == eightBytes(b) && eightBytes(a + n - 8) == eightBytes(b + n - 8);
   for (std::size_t i = 0; i < n; ++i) {
     if (a[i] != b[i]) return false;
   }

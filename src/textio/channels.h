@@ -30,7 +30,6 @@
 #include <string_view>
 
 #include "host/host.h"
-
 #include "textio/fields.h"
 
 namespace textio {

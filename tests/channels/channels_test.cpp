@@ -109,15 +109,14 @@ TEST_P(Append, AddsLinesAfterTheLastLineAndLeavesTheRestAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     LastLines, Append,
-    ::testing::Values(
-        AppendCase{"Empty", "", "added\r\nmore\r\n"},
-        AppendCase{"LfEnded", "a\nold\n", "a\nold\nadded\r\nmore\r\n"},
-        AppendCase{"LfUnended", "a\nold", "a\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"CrLfEnded", "a\r\nold\r\n", "a\r\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"CrLfUnended", "a\r\nold", "a\r\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"EmptyLastLine", "old\n\n", "old\n\nadded\r\nmore\r\n"},
-        // A lone CR at the end ends the line as well: no empty line is put between.
-        AppendCase{"CrEnded", "old\r", "old\radded\r\nmore\r\n"}),
+    ::testing::Values(AppendCase{"Empty", "", "added\r\nmore\r\n"},
+                      AppendCase{"LfEnded", "a\nold\n", "a\nold\nadded\r\nmore\r\n"},
+                      AppendCase{"LfUnended", "a\nold", "a\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"CrLfEnded", "a\r\nold\r\n", "a\r\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"CrLfUnended", "a\r\nold", "a\r\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"EmptyLastLine", "old\n\n", "old\n\nadded\r\nmore\r\n"},
+                      // A lone CR at the end ends the line as well: no empty line is put between.
+                      AppendCase{"CrEnded", "old\r", "old\radded\r\nmore\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Channels, ReadTakesEightyColumnsOfEveryKindOfLine) {
