@@ -22,6 +22,10 @@ std::string quote(const std::string& s) {
 
 }  // namespace
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the command joined with
+// operator+ here: a false positive of its inlined std::string code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 Run host(const std::vector<std::string>& args) {
   std::random_device rd;
   const auto dir =
@@ -47,6 +51,7 @@ Run host(const std::vector<std::string>& args) {
   std::filesystem::remove_all(dir);
   return r;
 }
+#pragma GCC diagnostic pop
 
 std::filesystem::path examples() {
   return ZELTO_EXAMPLES_DIR;
