@@ -8,6 +8,8 @@
 # exports:  the library's export table is exactly the export list EXPORTS_FILE (LIBRARY, the
 #           library's path in the package; NM on Linux, PE_TABLES with its -D settings on Windows).
 # imports:  the DLL imports only from the host's DLLs and Windows' own (PE_TABLES).
+# version:  the package's zelto-host, its library and the first entry of its CHANGELOG.md name
+#           the release VERSION (HOST, EMULATOR as for example).
 # example:  the package's zelto-host runs the package's example EXAMPLE against the package's
 #           library and gives the golden outputs in GOLDEN (HOST: the program's path in the
 #           package, after EMULATOR when set; CHECK_EXAMPLE: check-example.cmake).
@@ -147,6 +149,21 @@ elseif(CHECK STREQUAL "exports" OR CHECK STREQUAL "imports")
   message(STATUS "${out}")
   if(NOT rc EQUAL 0)
     list(APPEND failures "${err}")
+  endif()
+elseif(CHECK STREQUAL "version")
+  execute_process(COMMAND ${EMULATOR} ${top}/${HOST} --version
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${out}" "zelto-host ${VERSION}\n" host_at)
+  string(FIND "${out}" " (release ${VERSION})\n" library_at)
+  if(NOT rc EQUAL 0 OR NOT host_at EQUAL 0 OR library_at EQUAL -1)
+    list(APPEND failures "zelto-host --version (status ${rc}) shows\n${out}${err}")
+  endif()
+  file(STRINGS ${top}/${CHANGELOG} headings REGEX "^## ")
+  list(APPEND headings "## (none)")
+  list(GET headings 0 latest)
+  string(REGEX REPLACE "^## ([^ ]+).*$" "\\1" latest_version "${latest}")
+  if(NOT latest_version STREQUAL VERSION)
+    list(APPEND failures "the latest entry of ${CHANGELOG} is '${latest}', not ${VERSION}")
   endif()
 elseif(CHECK STREQUAL "example")
   set(host ${EMULATOR} ${top}/${HOST})

@@ -32,6 +32,11 @@ else()
             -DEXPORTS_FILE=${ZELTO_EXPORTS_FILE} -P ${check})
 endif()
 
+add_test(NAME Package.Version
+  COMMAND ${CMAKE_COMMAND} ${common} -DCHECK=version "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -DHOST=${ZELTO_PACKAGE_HOST} -DVERSION=${ZELTO_RELEASE_VERSION}
+          -DCHANGELOG=${CMAKE_INSTALL_DOCDIR}/CHANGELOG.md -P ${check})
+
 file(GLOB example_decks CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*/*.deck)
 foreach(deck IN LISTS example_decks)
   get_filename_component(folder ${deck} DIRECTORY)
