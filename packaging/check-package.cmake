@@ -14,6 +14,7 @@
 #           library and gives the golden outputs in GOLDEN (HOST: the program's path in the
 #           package, after EMULATOR when set; CHECK_EXAMPLE: check-example.cmake).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/binaries.cmake)
 
 if(NOT EXISTS "${PACKAGE}")
   message(FATAL_ERROR "no package ${PACKAGE}: make it with scripts/package.sh")
@@ -83,14 +84,7 @@ if(CHECK STREQUAL "contents")
     list(APPEND failures "no INSTALL.txt at the top")
   endif()
 
-  # Programs and libraries, told by their first bytes, whatever their names.
-  set(binaries "")
-  foreach(f IN LISTS files)
-    file(READ ${top}/${f} magic LIMIT 4 HEX)
-    if(magic STREQUAL "7f454c46" OR magic MATCHES "^4d5a")
-      list(APPEND binaries ${f})
-    endif()
-  endforeach()
+  zelto_binaries_in(${top} binaries)
   set(expected ${BINARIES})
   list(SORT expected)
   if(NOT binaries STREQUAL expected)

@@ -3,22 +3,14 @@
 # .debug file of the same relative path in an archive beside the package; INSTALL.txt and a
 # SHA256SUMS file of every file are added at the top.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/binaries.cmake)
 
 set(top ${CPACK_TEMPORARY_DIRECTORY})
 if(NOT IS_DIRECTORY ${top})
   message(FATAL_ERROR "no staging folder ${top}")
 endif()
 
-# Programs and libraries, told by their first bytes: ELF or PE ("MZ").
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${top} ${top}/*)
-list(SORT files)
-set(binaries "")
-foreach(f IN LISTS files)
-  file(READ ${top}/${f} magic LIMIT 4 HEX)
-  if(magic STREQUAL "7f454c46" OR magic MATCHES "^4d5a")
-    list(APPEND binaries ${f})
-  endif()
-endforeach()
+zelto_binaries_in(${top} binaries)
 if(NOT binaries)
   message(FATAL_ERROR "no program or library in ${top}")
 endif()
