@@ -1,5 +1,6 @@
 // The cost of the handlers the host calls at every output step or solver iteration, each beside
-// its floor: the same host calls and arithmetic inline (bench/cases.cpp).
+// its floor: the same host calls and arithmetic written plainly (bench/cases.h). Built once for
+// each host (zelto_bench: hostsim; zelto_bench_null: the host that costs nothing).
 //
 // Each benchmark times two kinds of call in alternating blocks, so that both see the same
 // machine (frequency, other load, caches) and their ratio is steady even where the times are
@@ -7,13 +8,13 @@
 // fishhook request with L = 2 and nothing changed against the same request with L = 1 (L2_ns,
 // L1_ns, ratio). The Time column is the time of one call of each.
 #include <benchmark/benchmark.h>
-#include <hostsim/hostsim.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "cases.h"
+#include "model.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ benchmark::IterationCount blockOf(const cases::Case& c) {
 void runPair(benchmark::State& state, Side a, Side b) {
   for (const Side& s : {a, b}) {
     if (!cases::prepare(*s.c, s.fn)) {
-      state.SkipWithError(
-          ("the host got an error report: " + hostsim::errors().front().message).c_str());
+      state.SkipWithError(("the host got an error report: " + model::firstError()).c_str());
       return;
     }
   }
@@ -41,7 +41,7 @@ void runPair(benchmark::State& state, Side a, Side b) {
   const benchmark::IterationCount block = blockOf(*a.c);
   Clock::duration timeA{}, timeB{};
   benchmark::IterationCount calls = 0;
-  hostsim::setQuiet(true);
+  model::quiet(true);
   while (state.KeepRunningBatch(block)) {
     const auto t0 = Clock::now();
     for (benchmark::IterationCount i = 0; i < block; ++i) a.fn();
@@ -52,10 +52,9 @@ void runPair(benchmark::State& state, Side a, Side b) {
     timeB += t2 - t1;
     calls += block;
   }
-  hostsim::setQuiet(false);
-  if (!hostsim::errors().empty()) {
-    state.SkipWithError(
-        ("the host got an error report: " + hostsim::errors().front().message).c_str());
+  model::quiet(false);
+  if (!model::firstError().empty()) {
+    state.SkipWithError(("the host got an error report: " + model::firstError()).c_str());
     return;
   }
   const double nsA = std::chrono::duration<double, std::nano>(timeA).count() / calls;

@@ -4,7 +4,6 @@
 //
 // Usage: zelto_calls CASE COUNT [floor]
 //        zelto_calls --list        (the case names, one per line)
-#include <hostsim/hostsim.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "cases.h"
+#include "model.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--list") {
@@ -40,13 +40,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path scratch = cases::enterScratchDirectory();
   bool ok = cases::prepare(*c, fn);
   if (ok) {
-    hostsim::setQuiet(true);
+    model::quiet(true);
     for (long i = 0; i < count; ++i) fn();
-    hostsim::setQuiet(false);
-    ok = hostsim::errors().empty();
+    model::quiet(false);
+    ok = model::firstError().empty();
   }
-  for (const hostsim::ErrorReport& e : hostsim::errors()) {
-    std::fprintf(stderr, "error report: %s [%d]\n", e.message.c_str(), e.id);
+  if (const std::string error = model::firstError(); !error.empty()) {
+    std::fprintf(stderr, "error report: %s\n", error.c_str());
   }
   cases::leaveScratchDirectory(scratch, previous);
   return ok ? 0 : 1;

@@ -1,7 +1,7 @@
 #include "cases.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <hostsim/hostsim.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,13 +16,9 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "host/host.h"
+#include "model.h"
+#include "plain.h"
 
 namespace cases {
 namespace {
@@ -35,19 +31,20 @@ using Request = void(const int* id, const double* time, const double* par, const
 using Variable = void(const int* id, const double* time, const double* par, const int* npar,
                       const int* dflag, const int* iflag, double* value);
 
-void* entry(const char* name) {
-#if defined(_WIN32)
-  static HMODULE library = LoadLibraryA(ZELTO_SOLVER_PATH);
-  void* p = library ? reinterpret_cast<void*>(GetProcAddress(library, name)) : nullptr;
-#else
-  static void* library = dlopen(ZELTO_SOLVER_PATH, RTLD_NOW | RTLD_LOCAL);
+// The function of that name in the shared library at path, loaded once.
+void* symbol(void*& library, const char* path, const char* name) {
+  if (library == nullptr) library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   void* p = library ? dlsym(library, name) : nullptr;
-#endif
   if (p == nullptr) {
-    std::fprintf(stderr, "cannot find %s in %s\n", name, ZELTO_SOLVER_PATH);
+    std::fprintf(stderr, "cannot find %s in %s\n", name, path);
     std::abort();
   }
   return p;
+}
+
+void* entry(const char* name) {
+  static void* library = nullptr;
+  return symbol(library, ZELTO_SOLVER_PATH, name);
 }
 
 Control* consub = nullptr;
@@ -61,6 +58,37 @@ void loadEntries() {
   varsub = reinterpret_cast<Variable*>(entry("VARSUB"));
 }
 
+// ---- The floors, loaded by name from their own shared library (floors.cpp) ----------------
+
+void* floorEntry(const char* name) {
+  static void* library = nullptr;
+  return symbol(library, ZELTO_FLOORS_PATH, name);
+}
+
+Request* floor1155 = nullptr;
+Request* floor1154 = nullptr;
+Request* floor1163 = nullptr;
+Request* floor1164 = nullptr;
+Request* floor204 = nullptr;
+Variable* floor1101 = nullptr;
+void (*floorReleaseFiles)() = nullptr;
+
+void loadFloors() {
+  if (floor1155 != nullptr) return;
+  floor1155 = reinterpret_cast<Request*>(floorEntry("floor_REQ1155"));
+  floor1154 = reinterpret_cast<Request*>(floorEntry("floor_REQ1154"));
+  floor1163 = reinterpret_cast<Request*>(floorEntry("floor_REQ1163"));
+  floor1164 = reinterpret_cast<Request*>(floorEntry("floor_REQ1164"));
+  floor204 = reinterpret_cast<Request*>(floorEntry("floor_REQ204"));
+  floor1101 = reinterpret_cast<Variable*>(floorEntry("floor_VAR1101"));
+  floorReleaseFiles = reinterpret_cast<void (*)()>(floorEntry("floor_release_files"));
+}
+
+void load() {
+  loadEntries();
+  loadFloors();
+}
+
 // What the host passes and the handlers never read, and where the results go.
 const int kStatementId = 1;
 const double kTime = 0.0;
@@ -69,48 +97,20 @@ std::array<double, 8> result;
 double value;
 
 template <std::size_t N>
-void request(const std::array<double, N>& par) {
+void request(Request* fn, const std::array<double, N>& par) {
   const int npar = static_cast<int>(N);
-  reqsub(&kStatementId, &kTime, par.data(), &npar, &kFlag, result.data());
+  fn(&kStatementId, &kTime, par.data(), &npar, &kFlag, result.data());
 }
 
 template <std::size_t N>
-void variable(const std::array<double, N>& par) {
+void variable(Variable* fn, const std::array<double, N>& par) {
   const int npar = static_cast<int>(N);
-  varsub(&kStatementId, &kTime, par.data(), &npar, &kFlag, &kFlag, &value);
+  fn(&kStatementId, &kTime, par.data(), &npar, &kFlag, &kFlag, &value);
 }
 
-// ---- Pieces of the floors -------------------------------------------------------------------
+// ---- Pieces of the control floors -----------------------------------------------------------
 
-int nearest(double v) {
-  return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
-
-double function(const char* name, std::size_t length, const int* ids, int n) {
-  double v = 0.0;
-  int error = 0;
-  SYSFNC(name, length, ids, &n, &v, &error);
-  return v;
-}
-
-void arrayFunction(const char* name, std::size_t length, const int* ids, int n, double* out) {
-  int count = 3;
-  int error = 0;
-  SYSARY(name, length, ids, &n, out, &count, &error);
-}
-
-// The STRING's text with trailing blanks dropped, as a file name.
-std::size_t fetchName(int id, char (&name)[81]) {
-  char text[80];
-  int count = 0;
-  int error = 0;
-  GTSTRG(&id, text, sizeof text, &count, &error);
-  std::size_t n = count < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), 80);
-  while (n > 0 && text[n - 1] == ' ') --n;
-  std::memcpy(name, text, n);
-  name[n] = '\0';
-  return n;
-}
+using namespace plain;
 
 // A file a floor keeps open across calls, as a channel does.
 struct HeldFile {
@@ -135,40 +135,8 @@ void release(HeldFile& f) {
 // series of calls does not grow it without end.
 void restartChannel68() {
   static const std::array<double, 8> par{1159, 45, 1, 0, 0, 0, 0, 1};
-  hostsim::setString(45, "restart.txt");
+  model::string(45, "restart.txt");
   consub(par.data());
-}
-
-// %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from
-// std::to_chars, as plain formatting code would take them.
-char* fixed(char* p, double v, int width, int decimals) {
-  char digits[400];
-  const auto [end, ec] =
-      std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
-  const long n = ec == std::errc() ? end - digits : width + 1;
-  if (n > width) return std::fill_n(p, width, '*');
-  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
-}
-
-char* integer(char* p, int v, int width) {
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  const long n = end - digits;
-  if (n > width) return std::fill_n(p, width, '*');
-  return std::copy(digits, end, std::fill_n(p, width - n, ' '));
-}
-
-char* text(char* p, std::string_view literal) {
-  return std::copy(literal.begin(), literal.end(), p);
-}
-
-void writeAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, data, n);
-    if (done <= 0) return;
-    data += done;
-    n -= static_cast<std::size_t>(done);
-  }
 }
 
 void writeFile(const char* name, const std::string& content) {
@@ -181,35 +149,16 @@ void writeFile(const char* name, const std::string& content) {
 std::array<double, 7> sweepInBand{1155, 1, 2, 3, 4, 5, 1};
 std::array<double, 7> sweepOutOfBand{1155, 1, 2, 6, 7, 8, 1};
 
-void setupSweep() {
-  loadEntries();
-  hostsim::setFunction("AZ", {1, 2}, {-0.052});
-  hostsim::setFunction("TACC", {3, 4, 5}, {15.0, 0.2 * 9806.65, -4.0});
-  hostsim::setFunction("TACC", {6, 7, 8}, {15.0, 0.05 * 9806.65, -4.0});
+void setupSweepInBand() {
+  load();
+  model::function("AZ", {1, 2}, -0.052);
+  model::arrayFunction("TACC", {3, 4, 5}, {15.0, 0.2 * 9806.65, -4.0});
 }
 
-// The recorder's arithmetic with a store of its own.
-struct FloorSweep {
-  std::array<std::array<double, 2>, 200> samples;
-  int count = 1;
-  bool fitDone = false;
-} floorSweep;
-
-void floorSweepCall(const std::array<double, 7>& par) {
-  const int side = nearest(par[6]);
-  if (side != 1 && side != 2) return;
-  const int az[2] = {nearest(par[1]), nearest(par[2])};
-  const int acc[3] = {nearest(par[3]), nearest(par[4]), nearest(par[5])};
-  const double radians = function("AZ", 2, az, 2);
-  double a[3];
-  arrayFunction("TACC", 4, acc, 3, a);
-  const double g = std::fabs(a[1] / 9806.65);
-  const double angle = -(static_cast<double>(57.296f) * radians);
-  if (g >= static_cast<double>(0.1f) && g <= 0.375 && floorSweep.count <= 200) {
-    floorSweep.samples[static_cast<std::size_t>(floorSweep.count - 1)] = {g, angle};
-    ++floorSweep.count;
-  }
-  if (g > 0.375 && !floorSweep.fitDone) floorSweep.fitDone = true;
+void setupSweepOutOfBand() {
+  load();
+  model::function("AZ", {1, 2}, -0.052);
+  model::arrayFunction("TACC", {6, 7, 8}, {15.0, 0.05 * 9806.65, -4.0});
 }
 
 // ---- Fishhook parameters request, request 1154 --------------------------------------------
@@ -219,7 +168,9 @@ void floorSweepCall(const std::array<double, 7>& par) {
 std::array<double, 10> fishhookL1{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 1};
 std::array<double, 10> fishhookL2{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 2};
 std::array<double, 10> fishhookMoving{1154, 80, 1, 31, 5, 60, 1, 100, 1.5, 2};
-// The floors' own log file (STRING 32), so that they never write into the handler's.
+// The floors' own log file (STRING 32), so that they never write into the handler's. (The host
+// that costs nothing has one text for every STRING: there both write the same file, each through
+// a descriptor of its own.)
 std::array<double, 10> floorFishhookL2{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
 std::array<double, 10> floorFishhookMoving{1154, 80, 1, 32, 5, 60, 1, 100, 1.5, 2};
 
@@ -228,128 +179,36 @@ void changeVelocity(std::array<double, 10>& par) {
   par[1] = par[1] == 80.0 ? 81.0 : 80.0;
 }
 
-struct FloorFishhook {
-  HeldFile file;
-  int lastVelocity = 0;
-  int lastDirection = 0;
-  double steerAmplitude = 0.0;
-} floorFishhook;
-
 void setupFishhook() {
-  loadEntries();
-  hostsim::setString(31, "fishhook.txt");
-  hostsim::setString(32, "fishhook_floor.txt");
+  load();
   restartChannel68();
-  release(floorFishhook.file);
-}
-
-void floorVelocityLine(double velocity, int direction) {
-  char line[64];
-  char* p = text(line, "velocity and dir are   ");
-  p = integer(fixed(p, velocity, 12, 6), direction, 8);
-  p = text(p, "\r\n");
-  writeAll(floorFishhook.file.fd, line, static_cast<std::size_t>(p - line));
-}
-
-void floorFishhookCall(const std::array<double, 10>& par) {
-  const double velocity = par[1];
-  const int direction = nearest(par[2]);
-  const int level = nearest(par[9]);
-  if (level >= 2) {
-    char name[81];
-    fetchName(nearest(par[3]), name);
-    hold(floorFishhook.file, name, O_WRONLY | O_CREAT | O_TRUNC);
-    if (velocity != floorFishhook.lastVelocity) {
-      floorVelocityLine(velocity, direction);
-      floorFishhook.lastVelocity = static_cast<int>(velocity);
-    }
-    if (direction != floorFishhook.lastDirection) {
-      floorVelocityLine(velocity, direction);
-      floorFishhook.lastDirection = direction;
-    }
-  }
-  result[1] = velocity;
-  result[2] = par[5];
-  result[3] = floorFishhook.steerAmplitude;
-  result[5] = par[8];
+  model::string(31, "fishhook.txt");
+  model::string(32, "fishhook_floor.txt");
+  floorReleaseFiles();
 }
 
 // ---- Hands-off angle, requests 1163 and 203 ------------------------------------------------
 
 std::array<double, 3> handsOff1163{1163, 11, 12};
 std::array<double, 3> handsOff203{203, 11, 12};
-double floorHandsOffAngle;
 
 void setupHandsOff() {
-  loadEntries();
-  hostsim::setFunction("AZ", {11, 12}, {0.0123});
-}
-
-void floorHandsOffCall(const std::array<double, 3>& par) {
-  const int ids[2] = {nearest(par[1]), nearest(par[2])};
-  floorHandsOffAngle = -function("AZ", 2, ids, 2);
+  load();
+  model::function("AZ", {11, 12}, 0.0123);
 }
 
 // ---- Accelerometer, requests 1164 and 204 and variable 1101 -------------------------------
 
 std::array<double, 4> accel1164{1164, 21, 22, 1.0};
 std::array<double, 4> accel204{204, 21, 22, 1.0};
-std::array<double, 5> accel1101{1101, 21, 22, 1.0, 3};
-constexpr double G = 9807.0;
+std::array<double, 5> accel1101K1{1101, 21, 22, 1.0, 1};
+std::array<double, 5> accel1101K2{1101, 21, 22, 1.0, 2};
+std::array<double, 5> accel1101K3{1101, 21, 22, 1.0, 3};
 
 void setupAccelerometer() {
-  loadEntries();
-  hostsim::setFunction("TACC", {21, 22, 21}, {120.5, -340.25, 25.0});
-  hostsim::setFunction("RDISP", {21, 22}, {0.3, 0.05, -0.02});
-}
-
-struct Reading {
-  double a[3];
-  double sinTheta, cosTheta, sinPhi, cosPhi;
-};
-
-Reading floorRead(const double* par) {
-  const int i = nearest(par[1]);
-  const int j = nearest(par[2]);
-  const int ids[3] = {i, j, i};
-  Reading r;
-  double angles[3];
-  arrayFunction("TACC", 4, ids, 3, r.a);
-  arrayFunction("RDISP", 5, ids, 2, angles);
-  r.sinTheta = std::sin(angles[1]);
-  r.cosTheta = std::cos(angles[1]);
-  r.sinPhi = std::sin(angles[2]);
-  r.cosPhi = std::cos(angles[2]);
-  return r;
-}
-
-void floor1164() {
-  const Reading r = floorRead(accel1164.data());
-  const double s = accel1164[3];
-  result[1] = ((G * r.sinTheta) * r.sinPhi + r.a[0]) * (-s);
-  result[2] = ((G * r.sinTheta) * r.cosPhi + r.a[1]) * (-s);
-  result[3] = (G * r.cosTheta + r.a[2]) * s;
-  result[5] = result[6] = result[7] = 0.0;
-}
-
-void floor204() {
-  const Reading r = floorRead(accel204.data());
-  const double s = accel204[3];
-  result[1] = (-(G * r.sinTheta) * r.sinPhi - r.a[0]) * s;
-  result[2] = (-(G * r.sinTheta) * r.cosPhi - r.a[1]) * s;
-  result[3] = (-G * r.cosTheta - r.a[2]) * s;
-  result[5] = (r.a[2] - G * r.cosTheta) * s;
-  result[6] = result[7] = 0.0;
-}
-
-void floor1101() {
-  const int k = nearest(accel1101[4]);
-  const Reading r = floorRead(accel1101.data());
-  const double s = accel1101[3];
-  const double fx = ((G * r.sinTheta) * r.sinPhi + r.a[0]) * (-s);
-  const double fy = ((G * r.sinTheta) * r.cosPhi + r.a[1]) * (-s);
-  const double fz = (G * r.cosTheta + r.a[2]) * s;
-  value = k == 1 ? fx : k == 2 ? fy : fz;
+  load();
+  model::arrayFunction("TACC", {21, 22, 21}, {120.5, -340.25, 25.0});
+  model::arrayFunction("RDISP", {21, 22}, {0.3, 0.05, -0.02});
 }
 
 // ---- Test data table, controls 102 and 1159 ------------------------------------------------
@@ -365,11 +224,11 @@ HeldFile floorTable;
 
 void setupTable() {
   loadEntries();
-  hostsim::setTime(1.5);
-  hostsim::setString(41, "table.txt");
-  hostsim::setString(42, "scale.txt");
-  hostsim::setString(43, "table_floor.txt");
-  hostsim::setString(44, "scale_floor.txt");
+  model::time(1.5);
+  model::string(41, "table.txt");
+  model::string(42, "scale.txt");
+  model::string(43, "table_floor.txt");
+  model::string(44, "scale_floor.txt");
   // Appending needs the files to exist.
   writeFile("scale.txt", "");
   writeFile("scale_floor.txt", "");
@@ -532,7 +391,7 @@ std::vector<std::string> formLines;
 
 void setupConversion() {
   loadEntries();
-  hostsim::setString(12, "convert.ctl");
+  model::string(12, "convert.ctl");
   writeFile("convert.ctl", controlFile());
   writeFile("vehicle.svc", report());
   if (formLines.empty()) {
@@ -559,31 +418,40 @@ void floorConversionCall() {
 
 // ---- The catalogue ----------------------------------------------------------------------------
 
+// The request and variable cases first: they run on both hosts; the control cases, which need a
+// host that answers by name and id, run on hostsim only.
 constexpr Case kCases[] = {
-    {"REQ1155_in_band", Entry::Request, 0, setupSweep, [] { request(sweepInBand); },
-     [] { floorSweepCall(sweepInBand); }},
-    {"REQ1155_out_of_band", Entry::Request, 0, setupSweep, [] { request(sweepOutOfBand); },
-     [] { floorSweepCall(sweepOutOfBand); }},
-    {"REQ1154_L1", Entry::Request, 0, setupFishhook, [] { request(fishhookL1); },
-     [] { floorFishhookCall(fishhookL1); }},
-    {"REQ1154_L2_unchanged", Entry::Request, 0, setupFishhook, [] { request(fishhookL2); },
-     [] { floorFishhookCall(floorFishhookL2); }},
+    {"REQ1155_in_band", Entry::Request, 0, setupSweepInBand, [] { request(reqsub, sweepInBand); },
+     [] { request(floor1155, sweepInBand); }},
+    {"REQ1155_out_of_band", Entry::Request, 0, setupSweepOutOfBand,
+     [] { request(reqsub, sweepOutOfBand); }, [] { request(floor1155, sweepOutOfBand); }},
+    {"REQ1154_L1", Entry::Request, 0, setupFishhook, [] { request(reqsub, fishhookL1); },
+     [] { request(floor1154, fishhookL1); }},
+    {"REQ1154_L2_unchanged", Entry::Request, 0, setupFishhook, [] { request(reqsub, fishhookL2); },
+     [] { request(floor1154, floorFishhookL2); }},
     {"REQ1154_L2_velocity_changes", Entry::Request, 1, setupFishhook,
      [] {
        changeVelocity(fishhookMoving);
-       request(fishhookMoving);
+       request(reqsub, fishhookMoving);
      },
      [] {
        changeVelocity(floorFishhookMoving);
-       floorFishhookCall(floorFishhookMoving);
+       request(floor1154, floorFishhookMoving);
      }},
-    {"REQ1163", Entry::Request, 0, setupHandsOff, [] { request(handsOff1163); },
-     [] { floorHandsOffCall(handsOff1163); }},
-    {"REQ203", Entry::Request, 0, setupHandsOff, [] { request(handsOff203); },
-     [] { floorHandsOffCall(handsOff203); }},
-    {"REQ1164", Entry::Request, 0, setupAccelerometer, [] { request(accel1164); }, floor1164},
-    {"REQ204", Entry::Request, 0, setupAccelerometer, [] { request(accel204); }, floor204},
-    {"VAR1101", Entry::Variable, 0, setupAccelerometer, [] { variable(accel1101); }, floor1101},
+    {"REQ1163", Entry::Request, 0, setupHandsOff, [] { request(reqsub, handsOff1163); },
+     [] { request(floor1163, handsOff1163); }},
+    {"REQ203", Entry::Request, 0, setupHandsOff, [] { request(reqsub, handsOff203); },
+     [] { request(floor1163, handsOff203); }},
+    {"REQ1164", Entry::Request, 0, setupAccelerometer, [] { request(reqsub, accel1164); },
+     [] { request(floor1164, accel1164); }},
+    {"REQ204", Entry::Request, 0, setupAccelerometer, [] { request(reqsub, accel204); },
+     [] { request(floor204, accel204); }},
+    {"VAR1101_K1", Entry::Variable, 0, setupAccelerometer, [] { variable(varsub, accel1101K1); },
+     [] { variable(floor1101, accel1101K1); }},
+    {"VAR1101_K2", Entry::Variable, 0, setupAccelerometer, [] { variable(varsub, accel1101K2); },
+     [] { variable(floor1101, accel1101K2); }},
+    {"VAR1101_K3", Entry::Variable, 0, setupAccelerometer, [] { variable(varsub, accel1101K3); },
+     [] { variable(floor1101, accel1101K3); }},
     {"CON102", Entry::Control, -1, setupTable, [] { consub(table102.data()); }, floorTableCall},
     {"CON1159", Entry::Control, -1, setupTable, [] { consub(scale1159.data()); }, floorScaleCall},
     {"CON1151", Entry::Control, -1, setupConversion, [] { consub(conversion1151.data()); },
@@ -593,22 +461,24 @@ constexpr Case kCases[] = {
 }  // namespace
 
 std::span<const Case> all() {
-  return kCases;
+  if (model::kAnswersById) return kCases;
+  return std::span(kCases).first(static_cast<std::size_t>(
+      std::ranges::find(kCases, Entry::Control, &Case::entry) - std::begin(kCases)));
 }
 
 const Case* find(std::string_view name) {
-  for (const Case& c : kCases) {
+  for (const Case& c : all()) {
     if (c.name == name) return &c;
   }
   return nullptr;
 }
 
 bool prepare(const Case& c, void (*fn)()) {
-  hostsim::setQuiet(false);
-  hostsim::clearRecords();
+  model::quiet(false);
+  model::clearRecords();
   c.setup();
   fn();
-  return hostsim::errors().empty();
+  return model::firstError().empty();
 }
 
 std::filesystem::path enterScratchDirectory() {

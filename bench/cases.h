@@ -1,11 +1,16 @@
 // The catalogue of calls whose cost users pay at every output step or solver iteration: each
-// case sets up a model in hostsim with constant answers, makes one call of a handler through its
+// case sets up a model with constant answers, makes one call of a handler through its
 // dispatching entry (CONSUB, REQSUB or VARSUB, looked up by name in the loaded library, as a
 // host does), and has a floor beside it: the same host calls and the same arithmetic written
-// inline, with no dispatch and no handler.
+// plainly, with no dispatch and no handler. The floors of the request and variable cases are
+// built into a shared library of their own (floors.cpp), looked up by name and bound to the host
+// as the library is; those of the control cases are written inline here.
+//
+// The host is the one the driver program is linked with (model.h): hostsim, or the host that
+// costs nothing (nullhost.h), on which only the request and variable cases run.
 //
 // The benchmarks time both; the steady-state tests check that a call allocates nothing and makes
-// no system call beyond what its work needs; the driver program (calls.cpp) runs a case a given
+// no system call beyond what its work needs; the driver programs (calls.cpp) run a case a given
 // number of times for system call and instruction counts.
 #pragma once
 
@@ -28,15 +33,16 @@ struct Case {
   // run again before each series of calls and leaves the model as the first run did.
   void (*setup)();
   void (*call)();   // one call through the dispatching entry
-  void (*floor)();  // the same host calls and arithmetic, inline
+  void (*floor)();  // the same host calls and arithmetic, plainly
 };
 
+// The cases that run on this program's host.
 std::span<const Case> all();
 // The case of that name, or nullptr.
 const Case* find(std::string_view name);
 
 // Runs a case's setup and one call of fn (the entry or the floor) so that files are open and
-// the handler's state is steady; leaves hostsim recording. Returns false when the host got an
+// the handler's state is steady; leaves the host recording. Returns false when the host got an
 // error report.
 bool prepare(const Case& c, void (*fn)());
 

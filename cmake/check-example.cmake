@@ -7,7 +7,8 @@
 # EXAMPLE holds one deck and the files it names as inputs; GOLDEN (EXAMPLE/golden unless given)
 # holds what the run gives: stdout.txt, with the library's path written as <LIB>, the run
 # directory as <OUT> and the release as <VERSION>, and every file the run writes besides the
-# inputs. The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh). With
+# inputs. The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh); its
+# standard error must hold only the closing line with the run's wall time. With
 # LIBRARY_UNDER, the library zelto-host reports must lie in that folder.
 #
 # With the environment variable ZELTO_UPDATE_GOLDEN=1 the golden outputs are rewritten from the
@@ -46,6 +47,13 @@ execute_process(COMMAND ${HOST} run ${deck} --out ${run_dir}
 set(failures "")
 if(NOT status STREQUAL "0")
   list(APPEND failures "zelto-host ended with ${status}")
+endif()
+# Every run ends with its wall time on standard error, which differs from run to run; nothing
+# else may be there.
+if(err MATCHES "(^|\n)zelto-host: wall time [^\n]* s\n$")
+  string(REGEX REPLACE "(^|\n)zelto-host: wall time [^\n]* s\n$" "\\1" err "${err}")
+else()
+  list(APPEND failures "standard error does not end with the run's wall time")
 endif()
 if(NOT err STREQUAL "")
   list(APPEND failures "zelto-host wrote to standard error:\n${err}")

@@ -1,12 +1,14 @@
-// The zelto-host deck parser over any text.
+// The zelto-host deck parser, and the check of what it read against the library's handlers,
+// over any text.
 //
-// Checked besides running clean: statements come in the order of their lines, every error names
-// a line of the text, and every message, as zelto-host prints it, is printable text of bounded
-// length.
+// Checked besides running clean: statements come in the order of their lines, every error and
+// warning names a line of the text, and every message, as zelto-host prints it, is printable
+// text of bounded length.
 #include "deck.h"
 
 #include <cstdint>
 
+#include "check.h"
 #include "common.h"
 
 namespace {
@@ -36,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string shown = deck::describe("fuzz.deck", e);
     FUZZ_CHECK(printable(shown));
     FUZZ_CHECK(shown.size() <= 400);
+  }
+  const check::Report report = check::deck(parsed.deck);
+  for (const std::vector<deck::Error>* list : {&report.errors, &report.warnings}) {
+    for (const deck::Error& e : *list) {
+      FUZZ_CHECK(e.line > 0 && static_cast<std::size_t>(e.line) <= lines);
+      const std::string shown = check::describeWarning("fuzz.deck", e);
+      FUZZ_CHECK(printable(shown));
+      FUZZ_CHECK(shown.size() <= 400);
+    }
   }
   const std::string quoted = deck::quoted(text);
   FUZZ_CHECK(printable(quoted));

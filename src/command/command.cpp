@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/host.h"
 #include "host/services.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "dispatch/export.h"
+#include "abi/export.h"
 
 // Control 1154 and 1161, one behaviour under two ids: runs the text of the STRING whose id is the
 // nearest integer of PAR(2), without its trailing blanks, as one command line of the platform's

@@ -2,13 +2,14 @@
 // PAR(1), finds the id in its own table and calls the handler with its arguments unchanged, or
 // reports the id as invalid. The tables sit beside the entries so that the search is compiled
 // into them.
-#include "dispatch/entries.h"
+#include "abi/entries.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "dispatch/routes.h"
 #include "host/services.h"
 #include "textio/fields.h"
@@ -21,7 +22,6 @@
 #include "vehchar/conversion.h"
 
 namespace dispatch {
-namespace {
 
 constexpr ControlRoute kControl[] = {
     // command
@@ -46,26 +46,21 @@ constexpr ControlRoute kControl[] = {
     {1151, CON1151},
 };
 
+// The entry compares the id with each row in turn, so the handlers that do least come first,
+// where the compares cost them least.
 constexpr RequestRoute kRequest[] = {
-    // sweptsteer
-    {1154, REQ1154},
-    {1155, REQ1155},
-
-    // handsoff
-    {203, REQ203},
-    {1163, REQ1163},
-
-    // measure
-    {204, REQ204},
-    {1164, REQ1164},
+    {1163, REQ1163},  // handsoff
+    {203, REQ203},    // handsoff
+    {1154, REQ1154},  // sweptsteer
+    {1155, REQ1155},  // sweptsteer
+    {1164, REQ1164},  // measure
+    {204, REQ204},    // measure
 };
 
 constexpr VariableRoute kVariable[] = {
     // measure
     {1101, VAR1101},
 };
-
-}  // namespace
 
 std::span<const ControlRoute> controlRoutes() {
   return kControl;
@@ -97,36 +92,38 @@ namespace {
   host::stop(std::string_view(text.data(), text.size()), 0);
 }
 
-template <typename Route>
-auto* find(std::span<const Route> routes, int id) {
-  for (const Route& r : routes) {
-    if (r.id == id) return r.handler;
-  }
-  return static_cast<decltype(routes.front().handler)>(nullptr);
+// Calls the handler of `id` in `routes` and returns true, or returns false when the id has none.
+// The table is a constant, so this compiles into a chain of compares, each leading straight to
+// its handler: no search loop, no call through a pointer.
+template <const auto& routes, std::size_t... row, typename... Args>
+bool routeRows(std::index_sequence<row...>, int id, Args... args) {
+  return ((id == routes[row].id && (routes[row].handler(args...), true)) || ...);
+}
+
+template <const auto& routes, typename... Args>
+bool route(int id, Args... args) {
+  return routeRows<routes>(std::make_index_sequence<std::size(routes)>(), id, args...);
 }
 
 }  // namespace
 
 ZELTO_EXPORT void CONSUB(const double* par) {
   const int id = par::truncate(par[0]);
-  if (auto* handler = find(dispatch::controlRoutes(), id)) return handler(par);
-  reportInvalid("conSUB", id);
+  if (!route<dispatch::kControl>(id, par)) reportInvalid("conSUB", id);
 }
 
 ZELTO_EXPORT void REQSUB(const int* id, const double* time, const double* par, const int* npar,
                          const int* iflag, double* result) {
   const int fid = par::truncate(par[0]);
-  if (auto* handler = find(dispatch::requestRoutes(), fid)) {
-    return handler(id, time, par, npar, iflag, result);
+  if (!route<dispatch::kRequest>(fid, id, time, par, npar, iflag, result)) {
+    reportInvalid("reqSUB", fid);
   }
-  reportInvalid("reqSUB", fid);
 }
 
 ZELTO_EXPORT void VARSUB(const int* id, const double* time, const double* par, const int* npar,
                          const int* dflag, const int* iflag, double* value) {
   const int fid = par::truncate(par[0]);
-  if (auto* handler = find(dispatch::variableRoutes(), fid)) {
-    return handler(id, time, par, npar, dflag, iflag, value);
+  if (!route<dispatch::kVariable>(fid, id, time, par, npar, dflag, iflag, value)) {
+    reportInvalid("varSUB", fid);
   }
-  reportInvalid("varSUB", fid);
 }

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "dispatch/entries.h"
+#include "abi/entries.h"
 
 namespace dispatch {
 

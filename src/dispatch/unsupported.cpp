@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "dispatch/export.h"
+#include "abi/export.h"
 #include "host/services.h"
 
 namespace {

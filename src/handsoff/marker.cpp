@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "handsoff/handsoff.h"
 #include "host/services.h"
 #include "textio/fields.h"

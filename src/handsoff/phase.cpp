@@ -2,7 +2,7 @@
 // that the portion lasted long enough and hand the angle to the model's ARRAY 1531.
 #include <array>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "handsoff/handsoff.h"
 #include "host/services.h"
 #include "textio/fields.h"
@@ -14,9 +14,10 @@ double handsOffAngle = 0.0;
 namespace {
 
 void keepAngle(const double* par, const int* npar) {
-  const std::array<int, 2> markers{par::nearest(par::at(par, npar, 2)),
-                                   par::nearest(par::at(par, npar, 3))};
-  handsoff::handsOffAngle = -host::function("AZ", markers.data(), 2);
+  std::array<double, 3> spare;
+  const double* p = par::upTo(par, npar, spare);
+  const int markers[2] = {par::nearest(par::at(p, 2)), par::nearest(par::at(p, 3))};
+  handsoff::handsOffAngle = -host::function("AZ", markers, 2);
 }
 
 // "ARRAY/1531, NUM =" and the angle in %10.7f. The portion counts as complete only for a time

@@ -32,13 +32,14 @@ inline double function(std::string_view name, const int* ids, int nids) {
   return value;
 }
 
-// Evaluates a host array function that yields three values ("TACC", "RDISP").
-inline std::array<double, 3> arrayFunction(std::string_view name, const int* ids, int nids) {
-  std::array<double, 3> values{};
+// Evaluates a host array function that yields three values ("TACC", "RDISP") into the caller's
+// storage: a triple returned by value would be copied through memory on the way back (and read
+// back before the copy has landed) at every call. The host writes all three values, whatever it
+// makes of the name and the ids.
+inline void arrayFunction(std::string_view name, const int* ids, int nids, double (&values)[3]) {
   int count = 3;
   int error = 0;
-  SYSARY(name.data(), name.size(), ids, &nids, values.data(), &count, &error);
-  return values;
+  SYSARY(name.data(), name.size(), ids, &nids, values, &count, &error);
 }
 
 inline double time() {

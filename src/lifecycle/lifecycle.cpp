@@ -18,7 +18,7 @@
 #include <windows.h>
 #endif
 
-#include "dispatch/export.h"
+#include "abi/export.h"
 #include "host/host.h"
 #include "lifecycle/build_identification.h"
 

@@ -1,58 +1,68 @@
 // Accelerometer outputs. Every call evaluates the host's state afresh: "TACC" for (I, J, I), the
 // acceleration of I relative to J in I's axes, and "RDISP" for (I, J), the 3-1-3 angles of I
-// relative to J. The arithmetic keeps the order below to the last bit; REQ1164 and VAR1101 share
-// one computation so that they cannot differ.
+// relative to J. The arithmetic keeps the order below to the last bit. REQ1164 and VAR1101 build
+// each component with the same procedure, so that they cannot differ; VAR1101 computes only the
+// sine and cosine its component needs.
 #include <array>
 #include <cmath>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "measure/measure.h"
 
+namespace measure {
 namespace {
 
 // Gravity in mm/s^2, fixed (the host's gravity setting is not asked for).
 constexpr double G = 9807.0;
 
-struct Reading {
-  std::array<double, 3> a;  // ax, ay, az
-  double sinTheta, cosTheta, sinPhi, cosPhi;
-  double s;  // scale factor, unchanged
-};
-
-Reading read(const double* par, const int* npar) {
-  const int i = par::nearest(par::at(par, npar, 2));
-  const int j = par::nearest(par::at(par, npar, 3));
-  const std::array<int, 3> markers{i, j, i};
+// PAR(2) to PAR(4) (p holds at least four elements); the host's answers go straight into the
+// reading.
+[[gnu::always_inline]] inline Reading read(const double* p) {
+  const int i = par::nearest(par::at(p, 2));
+  const int j = par::nearest(par::at(p, 3));
+  const int markers[3] = {i, j, i};
   Reading r;
-  r.s = par::at(par, npar, 4);
-  r.a = host::arrayFunction("TACC", markers.data(), 3);
-  const std::array<double, 3> angles = host::arrayFunction("RDISP", markers.data(), 2);
-  const double theta = angles[1];
-  const double phi = angles[2];
-  r.sinTheta = std::sin(theta);
-  r.cosTheta = std::cos(theta);
-  r.sinPhi = std::sin(phi);
-  r.cosPhi = std::cos(phi);
+  r.s = par::at(p, 4);
+  double angles[3];
+  host::arrayFunction("TACC", markers, 3, r.a);
+  host::arrayFunction("RDISP", markers, 2, angles);
+  r.theta = angles[1];
+  r.phi = angles[2];
   return r;
 }
 
-// REQ1164's result(2), result(3), result(4).
-std::array<double, 3> sensed(const Reading& r) {
-  const double fx = (G * r.sinTheta) * r.sinPhi + r.a[0];
-  const double fy = (G * r.sinTheta) * r.cosPhi + r.a[1];
-  const double fz = G * r.cosTheta + r.a[2];
-  return {fx * (-r.s), fy * (-r.s), fz * r.s};
+// REQ1164's result(2), result(3), result(4) from the sines and cosines each takes.
+double sensedX(const Reading& r, double sinTheta, double sinPhi) {
+  return ((G * sinTheta) * sinPhi + r.a[0]) * (-r.s);
+}
+double sensedY(const Reading& r, double sinTheta, double cosPhi) {
+  return ((G * sinTheta) * cosPhi + r.a[1]) * (-r.s);
+}
+double sensedZ(const Reading& r, double cosTheta) {
+  return (G * cosTheta + r.a[2]) * r.s;
 }
 
 }  // namespace
 
+double component(int k, const Reading& r) {
+  if (k == 1) return sensedX(r, std::sin(r.theta), std::sin(r.phi));
+  if (k == 2) return sensedY(r, std::sin(r.theta), std::cos(r.phi));
+  return sensedZ(r, std::cos(r.theta));
+}
+
+}  // namespace measure
+
+using measure::Reading;
+
 ZELTO_EXPORT void REQ1164(const int*, const double*, const double* par, const int* npar, const int*,
                           double* result) {
-  const std::array<double, 3> f = sensed(read(par, npar));
-  result[1] = f[0];
-  result[2] = f[1];
-  result[3] = f[2];
+  std::array<double, 4> spare;
+  const Reading r = measure::read(par::upTo(par, npar, spare));
+  const double sinTheta = std::sin(r.theta);
+  result[1] = measure::sensedX(r, sinTheta, std::sin(r.phi));
+  result[2] = measure::sensedY(r, sinTheta, std::cos(r.phi));
+  result[3] = measure::sensedZ(r, std::cos(r.theta));
   result[5] = 0.0;
   result[6] = 0.0;
   result[7] = 0.0;
@@ -60,20 +70,23 @@ ZELTO_EXPORT void REQ1164(const int*, const double*, const double* par, const in
 
 ZELTO_EXPORT void REQ204(const int*, const double*, const double* par, const int* npar, const int*,
                          double* result) {
-  const Reading r = read(par, npar);
+  std::array<double, 4> spare;
+  const Reading r = measure::read(par::upTo(par, npar, spare));
   const double s = r.s;
   const double ax = r.a[0], ay = r.a[1], az = r.a[2];
-  result[1] = (-(G * r.sinTheta) * r.sinPhi - ax) * s;
-  result[2] = (-(G * r.sinTheta) * r.cosPhi - ay) * s;
-  result[3] = (-G * r.cosTheta - az) * s;
-  result[5] = (az - G * r.cosTheta) * s;
+  const double sinTheta = std::sin(r.theta), cosTheta = std::cos(r.theta);
+  const double sinPhi = std::sin(r.phi), cosPhi = std::cos(r.phi);
+  result[1] = (-(measure::G * sinTheta) * sinPhi - ax) * s;
+  result[2] = (-(measure::G * sinTheta) * cosPhi - ay) * s;
+  result[3] = (-measure::G * cosTheta - az) * s;
+  result[5] = (az - measure::G * cosTheta) * s;
   result[6] = 0.0;
   result[7] = 0.0;
 }
 
 ZELTO_EXPORT void VAR1101(const int*, const double*, const double* par, const int* npar, const int*,
                           const int*, double* value) {
-  const int k = par::nearest(par::at(par, npar, 5));
-  const std::array<double, 3> f = sensed(read(par, npar));
-  *value = k == 1 ? f[0] : k == 2 ? f[1] : f[2];
+  std::array<double, 5> spare;
+  const double* p = par::upTo(par, npar, spare);
+  *value = measure::component(par::nearest(par::at(p, 5)), measure::read(p));
 }

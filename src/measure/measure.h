@@ -2,7 +2,22 @@
 // reference marker PAR(3), gravity included, resolved in the sensor's axes and scaled by PAR(4).
 #pragma once
 
-#include "dispatch/entries.h"
+#include "abi/entries.h"
+
+namespace measure {
+
+// What one evaluation takes from PAR and the host.
+struct Reading {
+  double a[3];        // "TACC": ax, ay, az, mm/s^2
+  double theta, phi;  // "RDISP": the second and third 3-1-3 angles, radians
+  double s;           // scale factor, unchanged
+};
+
+// The sensed component that K selects, as REQ1164 reports it: 1 result(2), 2 result(3),
+// anything else result(4). Computes only the sine and cosine that component needs.
+double component(int k, const Reading& r);
+
+}  // namespace measure
 
 // result(2..4): the sensed components, the two horizontal ones reversed in sign; result(6..8) 0.
 ZELTO_EXPORT void REQ1164(const int* id, const double* time, const double* par, const int* npar,

@@ -1,9 +1,10 @@
 // The fishhook parameters request (request 1154): passes velocity, initial velocity, steering
 // amplitude and multiplier back as results, writes the fishhook summary once after the set-up
 // has run, and logs every change of velocity or direction.
+#include <array>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/host.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"
@@ -39,11 +40,13 @@ struct Parameters {
   double finalVelocity;
   double multiplier;
   int arrayId;  // the amplitude ARRAY
-  int level;    // the last element: 2 or more turns file work on
+  int level;    // the last element (L): 2 or more turns file work on
 };
 
-Parameters take(const double* par, const int* npar) {
-  auto element = [&](int k) { return par::at(par, npar, k); };
+Parameters take(const double* par, const int* npar, int level) {
+  std::array<double, 9> spare;
+  const double* p9 = par::upTo(par, npar, spare);
+  auto element = [&](int k) { return par::at(p9, k); };
   const int count = *npar;
   Parameters p;
   p.velocity = element(2);
@@ -54,7 +57,7 @@ Parameters take(const double* par, const int* npar) {
   p.fishhookDirection = par::nearest(element(7));
   p.finalVelocity = element(8);
   p.multiplier = element(9);
-  p.level = count >= 1 ? par::nearest(par::at(par, count)) : 0;
+  p.level = level;
   // With eleven or more elements PAR(11) names the ARRAY once the switch exceeds 10.
   p.arrayId = p.level > 10 && count >= 11 ? par::nearest(par::at(par, 11)) : kAmplitudeArray;
   return p;
@@ -118,6 +121,7 @@ void writeVelocityAndDirection(const Parameters& p) {
 // Returns at once, touching no file, when the name cannot be fetched or the file not opened
 // (both reported).
 void logToFile(const Parameters& p) {
+  textio::CallScope call;
   textio::FileName name;
   if (!textio::fetchFileName(p.stringId, name)) return;
   if (!textio::open(kFishhookUnit, name.view(), textio::Mode::CreateOrOverwrite, kHandlerId)) {
@@ -135,15 +139,30 @@ void logToFile(const Parameters& p) {
   }
 }
 
+// Results 2, 3, 4 and 6: velocity, initial velocity, steering amplitude, multiplier.
+void passResults(const double* par, const int* npar, double* result) {
+  std::array<double, 9> spare;
+  const double* p = par::upTo(par, npar, spare);
+  result[1] = par::at(p, 2);
+  result[2] = par::at(p, 6);
+  result[3] = fishhookLog.steerAmplitude;
+  result[5] = par::at(p, 9);
+}
+
+// A call with L of 2 or more: the file work, then the results. Out of line, so that a call with
+// L = 1 needs no stack frame for the file work.
+[[gnu::noinline]] void logAndPass(const double* par, const int* npar, int level, double* result) {
+  logToFile(take(par, npar, level));
+  passResults(par, npar, result);
+}
+
 }  // namespace
 
 ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
                           double* result) {
-  textio::CallScope call;
-  const Parameters p = take(par, npar);
-  if (p.level >= 2) logToFile(p);
-  result[1] = p.velocity;
-  result[2] = p.initialVelocity;
-  result[3] = fishhookLog.steerAmplitude;
-  result[5] = p.multiplier;
+  // The switch first: with L at most 1 the call only passes its results back.
+  const int count = *npar;
+  const int level = count >= 1 ? par::nearest(par::at(par, count)) : 0;
+  if (level >= 2) return logAndPass(par, npar, level, result);
+  passResults(par, npar, result);
 }

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"
 #include "sweptsteer/state.h"
@@ -54,14 +54,15 @@ struct Reading {
   double angle;         // steering wheel, degrees
 };
 
-// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6); an element past the
-// count reads as 0.
-Reading readVehicle(const double* par, const int* npar) {
-  auto marker = [&](int k) { return par::nearest(par::at(par, npar, k)); };
+// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6) (p holds at least six
+// elements).
+[[gnu::always_inline]] inline Reading readVehicle(const double* p) {
+  auto marker = [&](int k) { return par::nearest(par::at(p, k)); };
   const int azIds[2] = {marker(2), marker(3)};
   const int accIds[3] = {marker(4), marker(5), marker(6)};
   const double radians = host::function("AZ", azIds, 2);
-  const std::array<double, 3> acc = host::arrayFunction("TACC", accIds, 3);
+  double acc[3];
+  host::arrayFunction("TACC", accIds, 3, acc);
   return {std::fabs(acc[1] / kGravity), -(kDegreesPerRadian * radians)};
 }
 
@@ -94,8 +95,9 @@ Fit fitAtPoint(int n) {
 }
 
 // Sets the side's reached flag, fits its angle and marks the fit done. When no fit can be made
-// the run is stopped with the reason and the side's angle is left as it was.
-void fitSide(int side) {
+// the run is stopped with the reason and the side's angle is left as it was. Once per side and
+// process, so out of the recorder's way.
+[[gnu::cold, gnu::noinline]] void fitSide(int side) {
   const bool left = side == kLeft;
   (left ? sweptSteer.leftReached : sweptSteer.rightReached) = 1;
   const Fit fit = fitAtPoint((left ? leftCount : rightCount) - 1);
@@ -131,10 +133,13 @@ void combineSides() {
 
 ZELTO_EXPORT void REQ1155(const int*, const double*, const double* par, const int* npar, const int*,
                           double*) {
-  const int side = par::nearest(par::at(par, npar, 7));
+  // An element the statement does not have reads as 0.
+  std::array<double, 7> spare;
+  const double* p = par::upTo(par, npar, spare);
+  const int side = par::nearest(par::at(p, 7));
   if (side != kRight && side != kLeft) return;
   const bool left = side == kLeft;
-  const Reading r = readVehicle(par, npar);
+  const Reading r = readVehicle(p);
 
   // Samples in the band are kept whether or not the side's fit is done. A NaN acceleration
   // fails every comparison: it is neither kept nor a crossing.
@@ -153,8 +158,7 @@ ZELTO_EXPORT void CON1155(const double* par) {
   if (side == kRight || side == kLeft) {
     // The angle is read as the recorder reads it, though only the acceleration is used. A
     // control statement passes no count: PAR(2) to PAR(6) are read as they are.
-    const int count = 7;
-    const Reading r = readVehicle(par, &count);
+    const Reading r = readVehicle(par);
     if (r.acceleration <= kBandHigh) (side == kLeft ? leftShort : rightShort) = 1;
     return;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"
 #include "sweptsteer/state.h"

@@ -2,7 +2,7 @@
 // direction/scale record of control 1159. All of them write through channel 68.
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/services.h"
 #include "sweptsteer/handlers.h"
 #include "textio/channels.h"

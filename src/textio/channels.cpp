@@ -43,13 +43,12 @@ int osTruncate(int fd, Offset size) {
 int osClose(int fd) {
   return _close(fd);
 }
-bool isDirectory(int fd) {
+enum class Kind { Directory, Regular, Other };
+Kind kindOf(int fd) {
   struct _stat64 st;
-  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
-}
-bool isRegularFile(int fd) {
-  struct _stat64 st;
-  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) != 0;
+  if (_fstat64(fd, &st) != 0) return Kind::Other;
+  if ((st.st_mode & _S_IFDIR) != 0) return Kind::Directory;
+  return (st.st_mode & _S_IFREG) != 0 ? Kind::Regular : Kind::Other;
 }
 bool isDirectoryName(const char* name) {
   struct _stat64 st;
@@ -75,13 +74,12 @@ int osTruncate(int fd, Offset size) {
 int osClose(int fd) {
   return ::close(fd);
 }
-bool isDirectory(int fd) {
+enum class Kind { Directory, Regular, Other };
+Kind kindOf(int fd) {
   struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-bool isRegularFile(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0) return Kind::Other;
+  if (S_ISDIR(st.st_mode)) return Kind::Directory;
+  return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
 }
 bool isDirectoryName(const char* name) {
   struct stat st;
@@ -99,6 +97,7 @@ struct Channel {
   std::array<char, kNameCapacity + 1> name{};
   std::size_t nameSize = 0;
   bool truncatePending = false;  // create-or-overwrite: old content goes at the first line written
+  bool breakPending = false;     // append: the last line has no line break; the first line adds it
   bool failed = false;           // a write failed in this call
   int writeRefused = 0;  // the reason the file could be opened for reading only, 0 when writable
   int handlerId = 0;
@@ -174,6 +173,7 @@ void release(Channel& c) {
   c.inPos = c.inSize = 0;
   c.atEnd = false;
   c.truncatePending = false;
+  c.breakPending = false;
   c.failed = false;
   c.writeRefused = 0;
 }
@@ -191,7 +191,34 @@ bool prepareWrite(Channel& c) {
     if (here < 0 || osTruncate(c.fd, here) != 0) return false;
     c.truncatePending = false;
   }
+  if (c.breakPending) {
+    // The file's last line had no line break: the line written now starts on a line of its own.
+    c.out[0] = '\r';
+    c.out[1] = '\n';
+    c.outSize = 2;
+    c.breakPending = false;
+  }
   return true;
+}
+
+// Moves a file opened for appending to its end; false, with errno set, when it cannot be moved.
+// `unterminated` tells whether a regular file ends in a last line without a line break: its last
+// byte is neither LF nor CR (a lone CR ends a line as well). A file that cannot be read (opened
+// for writing only) is taken as ending in a line break.
+bool seekToEnd(int fd, Kind kind, bool& unterminated) {
+  unterminated = false;
+  if (kind == Kind::Regular && osSeek(fd, -1, SEEK_END) >= 0) {
+    char last = '\n';
+    long n;
+    do {
+      n = osRead(fd, &last, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1) {
+      unterminated = last != '\n' && last != '\r';
+      return true;  // the read left the position at the end
+    }
+  }
+  return osSeek(fd, 0, SEEK_END) >= 0;
 }
 
 bool fill(Channel& c) {
@@ -256,7 +283,8 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   int refused = 0;
   switch (mode) {
     case Mode::CreateOrOverwrite:
-      fd = osOpen(c->name.data(), O_RDWR | O_CREAT);
+    case Mode::OverwriteExisting:
+      fd = osOpen(c->name.data(), mode == Mode::CreateOrOverwrite ? O_RDWR | O_CREAT : O_RDWR);
       // A file that may be read but not written (a conversion control file, say) still opens; a
       // line written to it is then reported with the reason the system gave here. When it cannot
       // be read either, that first reason is the one reported.
@@ -283,11 +311,13 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
     const int error = errno;
     return refuse(reasonOf(isDirectoryName(c->name.data()) ? EISDIR : error));
   }
-  if (isDirectory(fd)) {
+  const Kind kind = kindOf(fd);
+  if (kind == Kind::Directory) {
     osClose(fd);
     return refuse(reasonOf(EISDIR));
   }
-  if (mode == Mode::Append && osSeek(fd, 0, SEEK_END) < 0) {
+  bool unterminated = false;
+  if (mode == Mode::Append && !seekToEnd(fd, kind, unterminated)) {
     const int error = errno;
     osClose(fd);
     return refuse(reasonOf(error));
@@ -297,7 +327,9 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   c->writeRefused = fd >= 0 ? refused : 0;
   // Only a regular file has old content to discard: a device or a pipe (/dev/null, say) is
   // written as it is.
-  c->truncatePending = mode == Mode::CreateOrOverwrite && isRegularFile(fd);
+  c->truncatePending =
+      (mode == Mode::CreateOrOverwrite || mode == Mode::OverwriteExisting) && kind == Kind::Regular;
+  c->breakPending = unterminated;
   return true;
 }
 

@@ -7,9 +7,12 @@
 //  2. Opening a channel that holds another file first closes that file.
 //  3. A free channel opens in the mode asked for: create-or-overwrite (created when missing; an
 //     existing file loses its content at the first line written, so a file that is only read keeps
-//     it), append (the file must exist; lines go after its last line) or read (the file must
+//     it), overwrite-existing (the same, but the file must exist: a missing one is reported, not
+//     created), append (the file must exist; lines go after its last line) or read (the file must
 //     exist).
-//  4. A write adds one line ending in CR LF.
+//  4. A write adds one line ending in CR LF. When an appended file's last line has no line break
+//     (its last byte is neither LF nor CR), the first line written starts with CR LF, so that it
+//     stands on a line of its own.
 //  5. A read takes the next line as 80 characters, blank-filled; characters past column 80 are not
 //     read. LF and CR LF line ends are accepted.
 //  6. A channel stays open until a handler closes it, across calls and handlers.
@@ -29,7 +32,7 @@
 
 namespace textio {
 
-enum class Mode { CreateOrOverwrite, Append, Read };
+enum class Mode { CreateOrOverwrite, OverwriteExisting, Append, Read };
 
 inline constexpr std::size_t kRecordLength = 80;
 using Record = std::array<char, kRecordLength>;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "dispatch/par.h"
+#include "abi/par.h"
 #include "host/host.h"
 #include "host/services.h"
 #include "textio/channels.h"
@@ -66,8 +66,10 @@ void convert(const double* par, int handlerId) {
 
   textio::FileName controlName;
   if (!textio::fetchFileName(stringId, controlName)) return;  // reported; the run stops
-  // Nothing is written to the control file: an existing one keeps its content.
-  if (!textio::open(kControlUnit, controlName.view(), textio::Mode::CreateOrOverwrite, handlerId)) {
+  // Nothing is written to the control file: it keeps its content. A name that names no file is
+  // reported like any other file that cannot be opened, and no file is made.
+  if (!textio::open(kControlUnit, controlName.view(), textio::Mode::OverwriteExisting,
+                    handlerId)) {
     return;
   }
   ConversionControl control;

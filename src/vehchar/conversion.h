@@ -11,7 +11,7 @@
 // seven characters "CAE_Tag".
 #pragma once
 
-#include "dispatch/entries.h"
+#include "abi/entries.h"
 
 ZELTO_EXPORT void CON1151(const double* par);
 ZELTO_EXPORT void CON122(const double* par);

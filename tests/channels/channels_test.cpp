@@ -75,14 +75,50 @@ TEST(Channels, CreateOrOverwriteDiscardsContentOnlyWhenALineIsWritten) {
   EXPECT_EQ(zt::readFile("control.txt"), "replaced\r\n");
 }
 
-TEST(Channels, AppendAddsAfterTheLastLine) {
+struct AppendCase {
+  const char* name;
+  std::string before;
+  std::string after;  // after two lines, "added" and "more", in one open
+};
+
+class Append : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(Append, AddsLinesAfterTheLastLineAndLeavesTheRestAsItWas) {
+  const AppendCase& c = GetParam();
   zt::freshWorkdir();
-  zt::writeFile("table.txt", "old\r\n");
+  zt::writeFile("table.txt", c.before);
+  // Opened and closed again without a line written: nothing changes.
   ASSERT_TRUE(textio::open(68, "table.txt", Mode::Append, 1159));
-  textio::write(68, "added");
   textio::close(68);
-  EXPECT_EQ(zt::readFile("table.txt"), "old\r\nadded\r\n");
+  EXPECT_EQ(zt::readFile("table.txt"), c.before);
+
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "table.txt", Mode::Append, 1159));
+    textio::write(68, "added");
+  }
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "table.txt", Mode::Append, 1159));  // still open: no change
+    textio::write(68, "more");
+  }
+  textio::close(68);
+  EXPECT_EQ(zt::readFile("table.txt"), c.after);
+  EXPECT_TRUE(hostsim::errors().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LastLines, Append,
+    ::testing::Values(
+        AppendCase{"Empty", "", "added\r\nmore\r\n"},
+        AppendCase{"LfEnded", "a\nold\n", "a\nold\nadded\r\nmore\r\n"},
+        AppendCase{"LfUnended", "a\nold", "a\nold\r\nadded\r\nmore\r\n"},
+        AppendCase{"CrLfEnded", "a\r\nold\r\n", "a\r\nold\r\nadded\r\nmore\r\n"},
+        AppendCase{"CrLfUnended", "a\r\nold", "a\r\nold\r\nadded\r\nmore\r\n"},
+        AppendCase{"EmptyLastLine", "old\n\n", "old\n\nadded\r\nmore\r\n"},
+        // A lone CR at the end ends the line as well: no empty line is put between.
+        AppendCase{"CrEnded", "old\r", "old\radded\r\nmore\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Channels, ReadTakesEightyColumnsOfEveryKindOfLine) {
   zt::freshWorkdir();

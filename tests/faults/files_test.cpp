@@ -138,3 +138,56 @@ INSTANTIATE_TEST_SUITE_P(Faults, DeviceFile, ::testing::ValuesIn(faults::writers
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#if !defined(_WIN32)  // no child process of another user
+namespace {
+
+// The conversion only reads its control file: one the user may read but not write converts as
+// any other; one the user may not read is reported with that reason (not as a missing file), and
+// keeps its content.
+struct ControlCase {
+  const char* name;
+  fs::perms perms;
+  const char* report;  // nullptr: the conversion completes without a report
+};
+
+class ControlFilePermissions : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlFilePermissions, DecideWhetherTheConversionRuns) {
+  const ControlCase& c = GetParam();
+  zt::freshWorkdir();
+  faults::prepare();
+  const std::string content = zt::readFile("control.txt");
+  fs::permissions("control.txt", c.perms);
+  fs::permissions(fs::current_path(), fs::perms::all);
+  const bool ran = faults::runUnprivileged([&] {
+    zt::control({1151, 12, 1});
+    if (c.report == nullptr) {
+      EXPECT_TRUE(hostsim::errors().empty());
+      EXPECT_EQ(hostsim::commands().size(), 1u);
+      EXPECT_TRUE(fs::exists("form.txt"));
+    } else {
+      ASSERT_EQ(hostsim::errors().size(), 1u);
+      EXPECT_EQ(hostsim::errors()[0].message, c.report);
+      EXPECT_EQ(hostsim::errors()[0].id, 1151);
+      EXPECT_TRUE(hostsim::commands().empty());
+      EXPECT_FALSE(fs::exists("form.txt"));
+    }
+  });
+  if (!ran) GTEST_SKIP() << "running as root without a user 'nobody' to drop to";
+  fs::permissions("control.txt", fs::perms::owner_read);
+  EXPECT_EQ(zt::readFile("control.txt"), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ControlFilePermissions,
+    ::testing::Values(
+        ControlCase{"ReadOnly",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    nullptr},
+        ControlCase{"Unreadable", fs::perms::none,
+                    "COULD NOT OPEN FILE: control.txt (Permission denied)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+#endif

@@ -131,6 +131,17 @@ TEST(Table, Con1159AppendsOrOverwritesAFileThatIsNotOpen) {
   EXPECT_TRUE(hostsim::errors().empty());
 }
 
+TEST(Table, Con1159AppendsOnALineOfItsOwnAfterALastLineWithoutLineBreak) {
+  zt::freshWorkdir();
+  hostsim::setString(10, "table.txt");
+  zt::writeFile("table.txt", "prior line");
+  zt::control({1159, 10, 1, 100, 0.5, 10, 2, 2});
+  EXPECT_EQ(zt::readFile("table.txt"),
+            "prior line\r\n"
+            "dir_and_scale-deg_are       1      100.00         0.5        10.0       2\r\n");
+  EXPECT_TRUE(hostsim::errors().empty());
+}
+
 TEST(Table, Con1159AppendingToAMissingFileIsReportedAndWritesNothing) {
   zt::freshWorkdir();
   hostsim::setString(10, "missing.txt");

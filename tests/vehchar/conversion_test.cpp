@@ -241,14 +241,30 @@ TEST(EarlyEnd, ControlFileWithoutEndfileEndsQuietlyAndStaysAtItsEnd) {
   EXPECT_TRUE(hostsim::commands().empty());
 }
 
-TEST(EarlyEnd, MissingControlFileIsCreatedEmptyAndEndsQuietly) {
-  zt::freshWorkdir();
+class MissingControlFile : public ::testing::TestWithParam<int> {};
+
+TEST_P(MissingControlFile, IsReportedWithTheHandlersIdAndNoFileIsMade) {
+  const int id = GetParam();
+  setUp("report_kg.txt");
   hostsim::setString(12, "missing.txt");
-  zt::control({1151, 12, 1});
-  EXPECT_EQ(zt::readFile("missing.txt"), "");
-  EXPECT_TRUE(hostsim::errors().empty());
+  runHandler(id, {static_cast<double>(id), 12, 1});
+  expectOneStop("COULD NOT OPEN FILE: missing.txt (No such file or directory)", id);
+  EXPECT_FALSE(fs::exists("missing.txt"));
+  EXPECT_FALSE(fs::exists("form.txt"));
   EXPECT_TRUE(hostsim::commands().empty());
+  std::vector<std::string> calls = {"GTSTRG", "ERRMES"};
+  if (id == 1151) calls.insert(calls.begin(), "KLV_GETENV");
+  EXPECT_EQ(services(), calls) << "no report read (GTGRAV), no command (MODIFY)";
+
+  // Channel 68 is left free: once the file exists, the next call converts.
+  zt::writeFile("missing.txt", data("control.txt"));
+  runHandler(id, {static_cast<double>(id), 12, 1});
+  EXPECT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::commands().size(), 1u);
+  EXPECT_TRUE(fs::exists("form.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Twins, MissingControlFile, ::testing::Values(1151, 122));
 
 class MissingReport : public ::testing::TestWithParam<int> {};
 

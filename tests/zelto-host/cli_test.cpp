@@ -76,38 +76,135 @@ TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
 
   zh::Run missing = zh::host({"run", "no-such.deck"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "zelto-host: cannot read the deck no-such.deck\n");
+  EXPECT_EQ(missing.err,
+            "zelto-host: cannot read the deck no-such.deck: No such file or directory\n");
 }
+
+TEST(Cli, CheckFindsWhatTheHandlersNeedAndRunsNothing) {
+  zt::freshWorkdir();
+  zt::writeFile("good.deck",
+                "answer AZ 1 2 vehicle\nrequest 40 1154 64 1 12 8 56 1 72 6.5 2\n"
+                "vehicle speed=56\nsimulate end=1 step=0.5\n");
+  zh::Run good = zh::host({"check", "good.deck"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors\n");
+  EXPECT_EQ(good.err,
+            "good.deck:2: warning: request 40 (function 1154) gives the velocity 64 km/h, but "
+            "the vehicle runs at 56 km/h in the simulation at line 4\n");
+  EXPECT_FALSE(good.wallTime);
+
+  const std::string bad =
+      "request 30 1155 1 2 3 4\nsimulate end=1 step=0.5\ncontrol 9999\nrequest 60 1164 3 4\n";
+  zt::writeFile("bad.deck", bad);
+  zh::Run checked = zh::host({"check", "bad.deck"});
+  EXPECT_EQ(checked.status, 2);
+  EXPECT_TRUE(checked.out.empty()) << checked.out;
+  EXPECT_TRUE(has(checked.err, "bad.deck:1: error: request 30 (function 1155) gives 5 values"))
+      << checked.err;
+  EXPECT_TRUE(has(checked.err, "bad.deck:3: error: control 9999: the library has no control "))
+      << checked.err;
+  EXPECT_TRUE(has(checked.err, "bad.deck:4: error: request 60 (function 1164) gives 3 values"))
+      << checked.err;
+
+  // A run checks first: the same errors, and nothing runs.
+  zh::Run run = zh::host({"run", "bad.deck", "--out", "out"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, checked.err);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_FALSE(fs::exists("out"));
+}
+
+TEST(Cli, DeckFiles) {
+  zh::Run bom = runDeck("\xEF\xBB\xBF! saved by an editor that marks UTF-8\ncontrol 1163\n");
+  EXPECT_EQ(bom.status, 0) << bom.err;
+
+  fs::create_directory("folder.deck");
+  zh::Run folder = zh::host({"run", "folder.deck"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "zelto-host: cannot read the deck folder.deck: it is a folder\n");
+  EXPECT_TRUE(folder.out.empty()) << folder.out;
+  EXPECT_EQ(zh::host({"check", "folder.deck"}).status, 2);
+
+  zt::writeFile("blocker", "a file where the run directory's parent should be\n");
+  zh::Run blocked = zh::host({"run", "test.deck", "--out", "blocker/run"});
+  EXPECT_EQ(blocked.status, 2);
+  const std::string head = "zelto-host: cannot create the run directory blocker/run: ";
+  EXPECT_EQ(blocked.err.substr(0, head.size()), head) << blocked.err;
+  EXPECT_GT(blocked.err.size(), head.size() + 1) << "no reason given";
+}
+
+TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
+  zt::freshWorkdir();
+  zt::writeFile("test.deck",
+                "answer AZ 7 8 constant 0.25\nrequest 30 1163 7 8\nsimulate end=1 step=1\n");
+  fs::create_directories("out/summary.json");  // a folder of the same name stays
+  for (const char* f : {"results.csv", "vehicle.csv", "swept-steer.svg", "swept-steer.gp",
+                        "fishhooks.png", "mine.txt"}) {
+    zt::writeFile(fs::path("out") / f, "from an earlier run\n");
+  }
+  zh::Run r = zh::host({"run", "test.deck", "--out", "out"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(zt::readFile("out/results.csv").substr(0, 16), "simulation,time,");
+  for (const char* f : {"vehicle.csv", "swept-steer.svg", "swept-steer.gp", "fishhooks.png"}) {
+    EXPECT_FALSE(fs::exists(fs::path("out") / f)) << f;
+  }
+  EXPECT_EQ(zt::readFile("out/mine.txt"), "from an earlier run\n");
+  EXPECT_TRUE(fs::is_directory("out/summary.json"));
+}
+
+#if !defined(_WIN32)
+TEST(Cli, LongSimulationShowsProgressOnATerminalOnly) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("long.deck", "simulate end=2 step=0.0001\n");   // 20000 output steps
+  zt::writeFile("short.deck", "simulate end=1 step=0.0001\n");  // 10000
+  zh::Run terminal = zh::hostOnTerminal({"run", "long.deck", "--out", "out"});
+  EXPECT_EQ(terminal.status, 0) << terminal.err;
+  EXPECT_TRUE(has(terminal.err, "\r   50%  t = 1 of 2 s")) << terminal.err;
+  EXPECT_TRUE(has(terminal.err, "\r  100%  t = 2 of 2 s")) << terminal.err;
+  EXPECT_TRUE(has(terminal.err, "zelto-host: wall time ")) << terminal.err;
+
+  zh::Run shorter = zh::hostOnTerminal({"run", "short.deck", "--out", "out"});
+  EXPECT_FALSE(has(shorter.err, "%")) << shorter.err;
+  EXPECT_TRUE(has(shorter.err, "zelto-host: wall time ")) << shorter.err;
+
+  zh::Run file = zh::host({"run", "long.deck", "--out", "out"});
+  EXPECT_EQ(file.err, "");
+  EXPECT_TRUE(file.wallTime);
+}
+#endif
 
 TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
   zh::Run r = runDeck(
       "answer AZ 7 8 constant 0.25\n"
       "request 30 1163 7 8\n"
       "simulate end=1 step=0.5\n"
-      "control 9999 1 2\n"
-      "control 1167\n");
+      "control 1167\n"
+      "control 1163\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(has(r.out,
-                  "line 4: control 9999 1 2  (t = 1)\n"
-                  "*** ERROR (id 0) from the control at line 4, t = 1:\n"
-                  "*** Error in dispatcher subroutine conSUB: Invalid PAR(1): 9999\n"
-                  "*** end flag \"STOP\": the run ends\n"))
+                  "line 4: control 1167  (t = 1)\n"
+                  "*** ERROR (id 1167) from the control at line 4, t = 1:\n"
+                  "*** handsoff portion did not complete.\n"
+                  "*** end flag \"stop\": the run ends\n"))
       << r.out;
   EXPECT_FALSE(has(r.out, "line 5")) << r.out;
   EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
+  EXPECT_TRUE(r.wallTime) << r.err;
   const auto csv = zt::readFile("out/results.csv");
   EXPECT_TRUE(has(csv, "\n1,0,0,0,0,0,0,0,0,0\n1,0.5,0,0,0,0,0,0,0,0\n1,1,0,0,0,0,0,0,0,0\n"))
       << csv;
 }
 
 TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
+  // A left-hand swept-steer request with neither event done stops the run at its first call.
   zh::Run r = runDeck(
-      "request 30 4242 1\n"
+      "request 30 1155 1 2 3 4 3 2\n"
       "request 31 1163 7 8\n"
       "simulate end=1 step=0.5\n"
       "control 1167\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "*** ERROR (id 0) from REQUEST/30 (line 1), t = 0:\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "*** ERROR (id 207) from REQUEST/30 (line 1), t = 0:\n")) << r.out;
   EXPECT_FALSE(has(r.out, "line 4")) << r.out;
   // One row: the request that stopped the run, and empty cells for the one after it.
   const std::string csv = zt::readFile("out/results.csv");
@@ -145,7 +242,8 @@ TEST(Cli, ACrashInsideTheLibrarySaysWhere) {
 TEST(Cli, DeckErrorsFoundWhileRunning) {
   zh::Run r = runDeck("input no-such.svc\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(has(r.err, "test.deck:1: error: input file not found: ")) << r.err;
+  EXPECT_TRUE(has(r.err, "test.deck:1: error: cannot read the input file ")) << r.err;
+  EXPECT_TRUE(has(r.err, "no-such.svc: No such file or directory\n")) << r.err;
   EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
   r = runDeck("simulate end=1 step=0.5\nsteer fishhook array=777 scale=6.5\ncontrol 1167\n");
@@ -204,7 +302,7 @@ const char* kSweptSteer =
     "deactivate request 30\ncontrol 1153 12 0 1\n";
 
 TEST(Cli, PlotsTheSweptSteer) {
-  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+  ASSERT_TRUE(zh::libraryHas("REQ1155")) << "the library has no swept-steer recorder";
 #if defined(_WIN32)
   GTEST_SKIP() << "no Windows gnuplot on the build machine";
 #endif
@@ -220,7 +318,7 @@ TEST(Cli, PlotsTheSweptSteer) {
 }
 
 TEST(Cli, PlotWithoutGnuplotSaysSo) {
-  if (!zh::libraryHas("REQ1155")) GTEST_SKIP() << "the library has no swept-steer handlers yet";
+  ASSERT_TRUE(zh::libraryHas("REQ1155")) << "the library has no swept-steer recorder";
   zt::setEnv("PATH", "");
   zh::Run r = runDeck(kSweptSteer, {"--plot"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -230,6 +328,25 @@ TEST(Cli, PlotWithoutGnuplotSaysSo) {
       << r.out;
   EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
 }
+
+#if !defined(_WIN32)
+TEST(Cli, PlotThatGnuplotCannotDrawIsAnError) {
+  const auto dir = zt::freshWorkdir();
+  fs::create_directory(dir / "bin");
+  zt::writeFile(dir / "bin" / "gnuplot",
+                "#!/bin/sh\necho 'cannot write the picture' >&2\nexit 3\n");
+  fs::permissions(dir / "bin" / "gnuplot", fs::perms::owner_all);
+  zt::setEnv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str());
+  zt::writeFile("test.deck", kSweptSteer);
+  zh::Run r = zh::host({"run", "test.deck", "--out", "out", "--plot=png"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(has(r.err, "cannot write the picture\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "zelto-host: gnuplot could not draw ")) << r.err;
+  EXPECT_TRUE(has(r.err, "swept-steer.png (exit status 3)\n")) << r.err;
+  EXPECT_FALSE(has(r.out, "run completed")) << r.out;
+  EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
+}
+#endif
 
 // A conversion control file and a report in kilograms from the conversion example, in a folder
 // of their own.
@@ -244,7 +361,7 @@ fs::path conversionFolder() {
 }
 
 TEST(Cli, ConvertSendsTheTotalWeight) {
-  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+  ASSERT_TRUE(zh::libraryHas("CON1151")) << "the library has no conversion handler";
   const auto dir = conversionFolder();
   zh::Run r = zh::host({"convert", "car/convert-kg.ctl"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -262,8 +379,9 @@ TEST(Cli, ConvertSendsTheTotalWeight) {
 TEST(Cli, ConvertProblems) {
   zh::Run missing = zh::host({"convert", "no-such.ctl"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "zelto-host: no control file no-such.ctl\n");
-  if (!zh::libraryHas("CON1151")) GTEST_SKIP() << "the library has no conversion handlers yet";
+  EXPECT_EQ(missing.err,
+            "zelto-host: cannot read the control file no-such.ctl: No such file or directory\n");
+  ASSERT_TRUE(zh::libraryHas("CON1151")) << "the library has no conversion handler";
 
   const auto dir = conversionFolder();
   zt::writeFile(dir / "car" / "open.ctl", "svcfile   car-kg.svc\nvhifile   car.vhi\n");

@@ -56,9 +56,8 @@ double angleOf(const std::string& line, const std::string& label) {
 }
 
 TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
-  if (!zh::libraryHas("REQ1155") || !zh::libraryHas("CON1153")) {
-    GTEST_SKIP() << "the library has no swept-steer handlers yet";
-  }
+  ASSERT_TRUE(zh::libraryHas("REQ1155") && zh::libraryHas("CON1153"))
+      << "the library has no swept-steer handlers";
   const Case c = GetParam();
   const auto dir = zt::freshWorkdir();
   zh::plainEnvironment();

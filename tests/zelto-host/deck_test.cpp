@@ -167,6 +167,18 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   EXPECT_EQ(describe("a.deck", p.errors[1]), "a.deck:5: error: expected the ARRAY id, found \"x\"");
 }
 
+TEST(DeckParse, SkipsAByteOrderMarkAtTheStartOnly) {
+  const Parsed p = parse(
+      "\xEF\xBB\xBF"
+      "control 1167\r\n");
+  EXPECT_EQ(only<ControlStatement>(p).par, std::vector<double>{1167.0});
+  const Parsed later = parse(
+      "control 1167\n\xEF\xBB\xBF"
+      "control 1167\n");
+  ASSERT_EQ(later.errors.size(), 1u);
+  EXPECT_EQ(later.errors[0].line, 2);
+}
+
 TEST(DeckParse, ShowsUnreadableTextSafely) {
   const Parsed p = parse(std::string("\x01\xff") + std::string(100, 'x'));
   ASSERT_EQ(p.errors.size(), 1u);

@@ -9,7 +9,9 @@
 #if defined(_WIN32)
 #include <stdlib.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace zh {
@@ -48,10 +50,49 @@ Run host(const std::vector<std::string>& args) {
 #endif
   r.out = zt::readFile(out);
   r.err = zt::readFile(err);
+  // Every run ends with its wall time, which differs from run to run.
+  const std::string head = "zelto-host: wall time ";
+  const std::size_t last = r.err.rfind(head);
+  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
+      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
+    r.err.erase(last);
+    r.wallTime = true;
+  }
   std::filesystem::remove_all(dir);
   return r;
 }
 #pragma GCC diagnostic pop
+
+#if !defined(_WIN32)
+Run hostOnTerminal(const std::vector<std::string>& args) {
+  Run r;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return r;
+  const std::string slave = ptsname(master);
+  std::vector<std::string> argv = {ZELTO_HOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    const int tty = open(slave.c_str(), O_RDWR);
+    const int null = open("/dev/null", O_WRONLY);
+    if (tty < 0 || null < 0) _exit(127);
+    dup2(null, 1);
+    dup2(tty, 2);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) r.err.append(buffer, n);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+#endif
 
 std::filesystem::path examples() {
   return ZELTO_EXAMPLES_DIR;

@@ -8,13 +8,18 @@
 namespace zh {
 
 struct Run {
-  int status = -1;  // -1 when the program did not end by itself (a signal)
-  std::string out;  // standard output
-  std::string err;  // standard error
+  int status = -1;        // -1 when the program did not end by itself (a signal)
+  std::string out;        // standard output
+  std::string err;        // standard error, without the last line when it is the wall time
+  bool wallTime = false;  // standard error ended with "zelto-host: wall time T s"
 };
 
 // Runs zelto-host with the arguments in the current directory and waits for it.
 Run host(const std::vector<std::string>& args);
+
+// Runs zelto-host with its standard error on a terminal (a pseudo-terminal), standard output
+// thrown away; `err` is what the terminal showed. Not on Windows.
+Run hostOnTerminal(const std::vector<std::string>& args);
 
 std::filesystem::path examples();    // the examples folder of the source tree
 std::string hostsimLibrary();        // a shared library that is not the library

@@ -562,6 +562,8 @@ std::optional<Body> statement(Reader& r, Context& c) {
 
 Parsed parse(std::string_view text) {
   Parsed result;
+  // A byte-order mark that some editors put at the start of UTF-8 text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Context context;
   int number = 0;
   std::size_t start = 0;

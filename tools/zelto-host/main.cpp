@@ -1,22 +1,25 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]
+//   zelto-host check DECK
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
 //
 // Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error.
 #include <hostsim/hostsim.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "deck.h"
 #include "library.h"
+#include "output.h"
 #include "platform.h"
 #include "plot.h"
 #include "runner.h"
@@ -31,6 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--trace]\n"
+    "       zelto-host check DECK\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
@@ -41,6 +45,8 @@ constexpr const char* kHelp =
     "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
     "                     error reports and model commands appear here; request and variable\n"
     "                     values go to results.csv, the library's files to the run directory\n"
+    "  check DECK         check a deck without running it: every statement, and every control,\n"
+    "                     request and variable against the handlers of the library\n"
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
     "                     control file, in the control file's folder, and show the total\n"
     "                     weight that ARRAY 779 received\n"
@@ -107,12 +113,13 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
     } else if (a.file.empty()) {
       a.file = arg;
     } else {
-      return "one " + std::string(a.command == "run" ? "deck" : "control file") +
+      return "one " + std::string(a.command == "convert" ? "control file" : "deck") +
              " at a time: " + arg;
     }
   }
-  if (a.file.empty())
-    return a.command == "run" ? "run needs a deck" : "convert needs a control file";
+  if (a.file.empty()) {
+    return a.command == "convert" ? "convert needs a control file" : a.command + " needs a deck";
+  }
   return std::nullopt;
 }
 
@@ -142,26 +149,72 @@ void header(const library::Library& lib, const std::string& what, const std::str
   std::fflush(stdout);
 }
 
+// The deck's text, or nothing after a message that names the file and the system's reason.
+std::optional<std::string> readDeck(const std::string& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: it is a folder\n", file.c_str());
+    return std::nullopt;
+  }
+  errno = 0;
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
+                 output::reason(errno).c_str());
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+  const int code = std::ferror(in) ? errno : 0;
+  std::fclose(in);
+  if (code != 0) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
+                 output::reason(code).c_str());
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Reads, parses and checks the deck; shows its errors and warnings on standard error. Nothing
+// when it has errors.
+std::optional<deck::Deck> loadDeck(const std::string& file) {
+  const std::optional<std::string> text = readDeck(file);
+  if (!text) return std::nullopt;
+  deck::Parsed parsed = deck::parse(*text);
+  std::vector<deck::Error> errors = std::move(parsed.errors);
+  check::Report report;
+  if (errors.empty()) {
+    report = check::deck(parsed.deck);
+    errors = std::move(report.errors);
+  }
+  constexpr std::size_t kShown = 20;
+  for (std::size_t i = 0; i < errors.size() && i < kShown; ++i) {
+    std::fprintf(stderr, "%s\n", deck::describe(file, errors[i]).c_str());
+  }
+  if (errors.size() > kShown) {
+    std::fprintf(stderr, "%s: %s more errors\n", file.c_str(),
+                 std::to_string(errors.size() - kShown).c_str());
+  }
+  for (const deck::Error& w : report.warnings) {
+    std::fprintf(stderr, "%s\n", check::describeWarning(file, w).c_str());
+  }
+  if (!errors.empty()) return std::nullopt;
+  return std::move(parsed.deck);
+}
+
+int checkCommand(const Arguments& a) {
+  const std::optional<deck::Deck> d = loadDeck(a.file);
+  if (!d) return runner::failed;
+  const std::size_t n = d->statements.size();
+  std::printf("%s: %zu %s, no errors\n", a.file.c_str(), n, n == 1 ? "statement" : "statements");
+  return runner::completed;
+}
+
 int runCommand(const Arguments& a) {
-  std::ifstream in(a.file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
-    return runner::failed;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  const deck::Parsed parsed = deck::parse(text.str());
-  if (!parsed.errors.empty()) {
-    constexpr std::size_t kShown = 20;
-    for (std::size_t i = 0; i < parsed.errors.size() && i < kShown; ++i) {
-      std::fprintf(stderr, "%s\n", deck::describe(a.file, parsed.errors[i]).c_str());
-    }
-    if (parsed.errors.size() > kShown) {
-      std::fprintf(stderr, "%s: %s more errors\n", a.file.c_str(),
-                   std::to_string(parsed.errors.size() - kShown).c_str());
-    }
-    return runner::failed;
-  }
+  const std::optional<deck::Deck> d = loadDeck(a.file);
+  if (!d) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
 
@@ -172,7 +225,7 @@ int runCommand(const Arguments& a) {
   o.trace = a.trace;
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
-  return runner::run(parsed.deck, *lib, o).exit;
+  return runner::run(*d, *lib, o).exit;
 }
 
 // The unit of the weights in a handling information form: the line after "^field HWTUNITS".
@@ -190,8 +243,9 @@ std::string weightUnit(const fs::path& form) {
 
 int convertCommand(const Arguments& a) {
   std::error_code ec;
-  if (!fs::is_regular_file(a.file, ec)) {
-    std::fprintf(stderr, "zelto-host: no control file %s\n", a.file.c_str());
+  if (auto why = output::unreadable(a.file)) {
+    std::fprintf(stderr, "zelto-host: cannot read the control file %s: %s\n", a.file.c_str(),
+                 why->c_str());
     return runner::failed;
   }
   const fs::path file = fs::absolute(a.file, ec);
@@ -270,9 +324,12 @@ int main(int argc, char** argv) {
   }
   if (command == "--version")
     return args.size() == 1 ? versionCommand() : usage("--version takes no arguments");
-  if (command != "run" && command != "convert") return usage("unknown command " + command);
+  if (command != "run" && command != "convert" && command != "check") {
+    return usage("unknown command " + command);
+  }
   Arguments a;
   a.command = command;
   if (auto problem = parseOptions(args, a)) return usage(*problem);
+  if (command == "check") return checkCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
 }

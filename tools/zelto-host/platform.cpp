@@ -33,6 +33,10 @@ void crashContext(const std::string& what) {
 
 #if defined(_WIN32)
 
+bool isTerminal(std::FILE* stream) {
+  return _isatty(_fileno(stream)) != 0;
+}
+
 void binaryOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -91,6 +95,10 @@ int runProgram(const std::vector<std::string>& args) {
 }
 
 #else
+
+bool isTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) != 0;
+}
 
 void binaryOutput() {}
 

@@ -1,6 +1,7 @@
 // The few operating-system calls zelto-host makes that differ between POSIX and Windows.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ namespace platform {
 // Standard output and error write their bytes as given: lines end as the program writes them,
 // with a line feed, on every platform (Windows' text mode would add carriage returns).
 void binaryOutput();
+
+// Whether the stream is a terminal (a console on Windows) rather than a file or a pipe.
+bool isTerminal(std::FILE* stream);
 
 // The library's file name as the build makes it ("libzelto_solver.so", "zelto_solver.dll").
 std::string libraryFileName();

@@ -1,8 +1,9 @@
 #include "plot.h"
 
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
+#include "output.h"
 #include "platform.h"
 
 namespace plot {
@@ -36,7 +37,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
   }
   const std::string image = "swept-steer." + format;
   {
-    std::ofstream dat(folder / "swept-steer.dat", std::ios::binary);
+    std::ostringstream dat;
     int blocks = 0;
     for (int side : {1, 2}) {
       bool any = false;
@@ -48,8 +49,12 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
         if (s.side == side) dat << number(s.acceleration) << ' ' << number(s.angle) << '\n';
       }
     }
+    if (auto e = output::writeFile(folder / "swept-steer.dat", dat.str())) {
+      out.error = *e;
+      return out;
+    }
   }
-  std::ofstream gp(folder / "swept-steer.gp", std::ios::binary);
+  std::ostringstream gp;
   if (format == "png") {
     gp << "set terminal pngcairo size 1000,650 font \"sans,11\"\n";
   } else {
@@ -105,7 +110,10 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
   } else {
     gp << "\n";
   }
-  gp.close();
+  if (auto e = output::writeFile(folder / "swept-steer.gp", gp.str())) {
+    out.error = *e;
+    return out;
+  }
 
   std::error_code ec;
   const auto previous = std::filesystem::current_path(ec);
@@ -118,9 +126,10 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
         "swept-steer.gp and swept-steer.dat are ready for it";
     return out;
   }
-  if (status != 0) {
-    out.note =
-        "no plot: gnuplot failed on swept-steer.gp (exit status " + std::to_string(status) + ")";
+  // gnuplot writes the picture itself and says why it could not on standard error.
+  if (status != 0 || !std::filesystem::is_regular_file(folder / image, ec)) {
+    out.error = "gnuplot could not draw " + (folder / image).string() + " (exit status " +
+                std::to_string(status) + ")";
     return out;
   }
   out.drawn = true;

@@ -26,6 +26,7 @@ struct Outcome {
   bool drawn = false;
   std::filesystem::path image;  // the picture, when drawn
   std::string note;             // why not, or what is left for the user to run
+  std::string error;            // a file that could not be written: its name and the reason
 };
 
 // "svg" or "png".

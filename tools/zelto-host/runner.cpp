@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "handlers.h"
+#include "output.h"
 #include "platform.h"
 #include "plot.h"
 #include "vehicle.h"
@@ -62,7 +64,8 @@ struct Session {
   // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
   // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
   std::vector<int> requestColumns, variableColumns;
-  std::ofstream results, vehicleCsv;
+  output::File results, vehicleCsv;
+  std::string writeError;  // the first file zelto-host could not write; the run ends there
   int simulation = 0;
   bool outputAtStart = true;  // the first simulation also evaluates at its start time
   bool stop = false;          // the library asked to end the run
@@ -291,32 +294,41 @@ double callVariable(Session& s, int id, const Evaluated& v, double time) {
   return value;
 }
 
+// A CSV cell: 12 significant digits, and a zero of either sign as 0.
+std::string cell(double value) {
+  return number(value == 0.0 ? 0.0 : value, 12);
+}
+
+void writeLine(Session& s, output::File& file, const std::string& line) {
+  if (file.isOpen() && !file.write(line) && s.writeError.empty()) s.writeError = file.error();
+}
+
 void writeRow(Session& s, const Row& row) {
-  if (s.results.is_open()) {
-    std::ostream& out = s.results;
-    out << row.simulation << ',' << number(row.time, 12);
+  if (s.results.isOpen()) {
+    std::string line = std::to_string(row.simulation) + ',' + cell(row.time);
     for (int id : s.requestColumns) {
       auto it = row.requests.find(id);
       for (std::size_t k = 0; k < 8; ++k) {
-        out << ',';
-        if (it != row.requests.end()) out << number(it->second[k], 12);
+        line += ',';
+        if (it != row.requests.end()) line += cell(it->second[k]);
       }
     }
     for (int id : s.variableColumns) {
-      out << ',';
+      line += ',';
       auto it = row.variables.find(id);
-      if (it != row.variables.end()) out << number(it->second, 12);
+      if (it != row.variables.end()) line += cell(it->second);
     }
-    out << '\n';
+    line += '\n';
+    writeLine(s, s.results, line);
   }
-  if (s.vehicleCsv.is_open()) {
+  if (s.vehicleCsv.isOpen()) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     const vehicle::Outputs o = vehicle::outputs(s.car);
-    s.vehicleCsv << row.simulation << ',' << number(row.time, 12) << ','
-                 << number(o.steeringWheel * kDeg, 12) << ','
-                 << number(o.lateralAcceleration / kOneG, 12) << ',' << number(o.yawRate * kDeg, 12)
-                 << ',' << number(o.yawAngle * kDeg, 12) << ',' << number(o.lateralVelocity, 12)
-                 << '\n';
+    writeLine(s, s.vehicleCsv,
+              std::to_string(row.simulation) + ',' + cell(row.time) + ',' +
+                  cell(o.steeringWheel * kDeg) + ',' + cell(o.lateralAcceleration / kOneG) + ',' +
+                  cell(o.yawRate * kDeg) + ',' + cell(o.yawAngle * kDeg) + ',' +
+                  cell(o.lateralVelocity) + '\n');
   }
 }
 
@@ -343,7 +355,21 @@ bool outputStep(Session& s, double time) {
     if (s.stop) going = false;
   }
   writeRow(s, row);
-  return going;
+  return going && s.writeError.empty();
+}
+
+// ---- Progress ----------------------------------------------------------------------------
+
+// A simulation of more output steps shows its progress on a terminal.
+constexpr double kProgressSteps = 10000;
+
+// The percentage done and the simulated time, on one line of standard error updated in place.
+void progress(int& shown, int percent, double time, double end) {
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\r  %3d%%  t = %s of %s s", percent, number(time, 6).c_str(),
+               number(end, 6).c_str());
+  std::fflush(stderr);
 }
 
 // ---- Statements ----------------------------------------------------------------------
@@ -411,10 +437,14 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
         " (" + number(steps) + " steps)");
     ++s.simulation;
+    const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
+    int shown = -1;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
       if (!outputStep(s, t)) break;
+      if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
+    if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
   }
   return std::nullopt;
@@ -437,6 +467,27 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
+// The handler behind every definition of a REQUEST or VARIABLE statement, when it is one and
+// the same; its result slots name the statement's columns.
+const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry entry, int id) {
+  const handlers::Handler* found = nullptr;
+  bool first = true;
+  for (const deck::Statement& st : deck.statements) {
+    const std::vector<double>* par = nullptr;
+    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
+    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
+    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
+    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
+    if (!par) continue;
+    const auto fid = handlers::functionId(par->empty() ? 0.0 : par->front());
+    const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
+    if (!first && h != found) return nullptr;
+    found = h;
+    first = false;
+  }
+  return found;
+}
+
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   bool vehicleUsed = false;
@@ -452,18 +503,24 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     }
   }
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
-    s.results.open(folder / "results.csv", std::ios::binary);
-    s.results << "simulation,time";
+    std::string header = "simulation,time";
     for (int id : s.requestColumns) {
-      for (int k = 1; k <= 8; ++k) s.results << ",request" << id << '_' << k;
+      const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
+      for (int k = 1; k <= 8; ++k)
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
     }
-    for (int id : s.variableColumns) s.results << ",variable" << id;
-    s.results << '\n';
+    for (int id : s.variableColumns) {
+      const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
+      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+    }
+    if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
+    writeLine(s, s.results, header + '\n');
   }
-  if (vehicleUsed) {
-    s.vehicleCsv.open(folder / "vehicle.csv", std::ios::binary);
-    s.vehicleCsv << "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
-                    "yaw_angle_deg,lateral_velocity_mm_s\n";
+  if (vehicleUsed && s.writeError.empty()) {
+    if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
+    writeLine(s, s.vehicleCsv,
+              "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+              "yaw_angle_deg,lateral_velocity_mm_s\n");
   }
 }
 
@@ -474,8 +531,8 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o)
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-      return RuntimeError{st.line, "input file not found: " + source.string()};
+    if (auto why = output::unreadable(source)) {
+      return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
     const fs::path target = o.directory / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
@@ -489,10 +546,7 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o)
 }
 
 std::string describeFile(const std::string& name, const std::set<std::string>& inputs) {
-  if (name == "results.csv") return "requests and variables at every output step";
-  if (name == "vehicle.csv") return "the built-in vehicle at every output step";
-  if (name == "swept-steer.svg" || name == "swept-steer.png") return "the swept-steer plot";
-  if (name == "swept-steer.gp" || name == "swept-steer.dat") return "the plot's gnuplot input";
+  if (auto own = output::describeRunFile(name)) return std::string(*own);
   if (inputs.contains(name)) return "input, changed by the library";
   return "written by the library";
 }
@@ -500,12 +554,16 @@ std::string describeFile(const std::string& name, const std::set<std::string>& i
 }  // namespace
 
 Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
   Outcome outcome;
   std::error_code ec;
   fs::create_directories(options.directory, ec);
-  if (!fs::is_directory(options.directory, ec)) {
-    std::fprintf(stderr, "zelto-host: cannot create the run directory %s\n",
-                 options.directory.string().c_str());
+  if (std::error_code e2; !fs::is_directory(options.directory, e2)) {
+    const std::string why = ec                              ? ec.message()
+                            : fs::exists(options.directory) ? "it is not a folder"
+                                                            : "the system gave no reason";
+    std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
+                 options.directory.string().c_str(), why.c_str());
     outcome.exit = failed;
     return outcome;
   }
@@ -521,11 +579,24 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
   const fs::path folder = fs::absolute(options.directory, ec);
+  if (options.results) {
+    const std::vector<std::string> problems = output::clearRunFiles(folder);
+    for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
+    if (!problems.empty()) {
+      outcome.exit = failed;
+      return outcome;
+    }
+  }
   const Snapshot before = snapshot(folder);
   fs::current_path(folder, ec);
 
   Session s(lib, options);
   if (options.results) openOutputs(s, deck, folder);
+  if (!s.writeError.empty()) {
+    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    outcome.exit = failed;
+    return outcome;
+  }
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
   hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
     return answer(s, name, ids, time);
@@ -539,7 +610,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
       error = execute(s, st);
-      if (error) break;
+      if (error || !s.writeError.empty()) break;
       if (s.stop) {
         stopLine = st.line;
         break;
@@ -557,13 +628,15 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     std::fprintf(stderr, "%s\n",
                  deck::describe(options.deckName, {error->line, error->message}).c_str());
   }
-  s.results.close();
-  s.vehicleCsv.close();
-  if (options.plot) {
+  for (output::File* f : {&s.results, &s.vehicleCsv}) {
+    if (!f->close() && s.writeError.empty()) s.writeError = f->error();
+  }
+  if (options.plot && s.writeError.empty()) {
     if (s.sweepGain && !s.sweepGainMixed) {
       s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
     }
     const plot::Outcome p = plot::sweptSteer(s.sweep, folder, *options.plot);
+    if (!p.error.empty()) s.writeError = p.error;
     if (!p.note.empty()) say(p.note);
   }
 
@@ -582,7 +655,11 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       say("  " + n + std::string(width - n.size() + 2, ' ') + describeFile(n, inputs));
     }
   }
-  if (error) {
+  if (!s.writeError.empty()) {
+    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    say("run ended at t = " + number(outcome.time) + ": " + s.writeError);
+    outcome.exit = failed;
+  } else if (error) {
     say("run ended by a deck error at t = " + number(outcome.time));
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
@@ -593,6 +670,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("run completed at t = " + number(outcome.time));
     outcome.exit = completed;
   }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
   return outcome;
 }
 

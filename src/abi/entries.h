@@ -1,7 +1,8 @@
-// Argument lists of the host's subroutine entries, shared by the entries and their handlers.
+// Argument lists of the host's subroutine entries, shared by the dispatching entries and the
+// handlers they route to.
 #pragma once
 
-#include "dispatch/export.h"
+#include "abi/export.h"
 
 using ControlHandler = void(const double* par);
 using RequestHandler = void(const int* id, const double* time, const double* par, const int* npar,

@@ -4,8 +4,16 @@
 // would be undefined behaviour, so neither rule ever does.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace par {
 
@@ -13,6 +21,12 @@ inline constexpr int kInvalid = INT_MIN;
 
 // Drops the fraction (truncation toward zero): the function id and subsystem 5's parameters.
 constexpr int truncate(double value) {
+#if defined(__SSE2__)
+  // The processor's conversion gives INT_MIN for NaN and for every value outside the range, as
+  // the portable form below does, in one instruction: every call of every handler makes its
+  // function id this way.
+  if (!std::is_constant_evaluated()) return _mm_cvttsd_si32(_mm_set_sd(value));
+#endif
   // NaN fails both comparisons. The bounds are exact doubles; truncation keeps every value in
   // (INT_MIN - 1, INT_MAX + 1) inside the range.
   if (!(value > -2147483649.0 && value < 2147483648.0)) return kInvalid;
@@ -34,6 +48,26 @@ inline double at(const double* p, int k) {
 // does not have reads as 0 instead of whatever lies past the host's array.
 inline double at(const double* p, const int* npar, int k) {
   return k <= *npar ? p[k - 1] : 0.0;
+}
+
+// PAR of a request or variable statement that passed npar values, for a handler that reads
+// PAR(1) to PAR(n): the host's own array when it holds all n, else `spare` holding what the
+// statement passed and zeros after it, so that an element the statement does not have reads as
+// 0 as with at(). One comparison for the call instead of one for each element read.
+template <std::size_t n>
+[[gnu::noinline]] const double* padded(const double* p, int count, std::array<double, n>& spare) {
+  const std::size_t passed = count > 0 ? static_cast<std::size_t>(count) : 0;
+  std::copy_n(p, passed, spare.begin());
+  std::fill(spare.begin() + static_cast<std::ptrdiff_t>(passed), spare.end(), 0.0);
+  return spare.data();
+}
+
+template <std::size_t n>
+const double* upTo(const double* p, const int* npar, std::array<double, n>& spare) {
+  const int count = *npar;
+  if (count >= static_cast<int>(n)) [[likely]]
+    return p;
+  return padded(p, count, spare);
 }
 
 }  // namespace par

@@ -1,0 +1,120 @@
+// Decks checked against the library's handlers: unknown ids and short statements are errors
+// that name what is wrong; a fishhook velocity that is not the vehicle's speed is a warning.
+#include "check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deck.h"
+
+namespace {
+
+check::Report checked(const std::string& text) {
+  const deck::Parsed parsed = deck::parse(text);
+  EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
+  return check::deck(parsed.deck);
+}
+
+struct Case {
+  const char* deck;
+  const char* error;  // empty: no error
+};
+
+class CheckStatement : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckStatement, GivesTheExpectedError) {
+  const check::Report r = checked(GetParam().deck);
+  const std::string expected = GetParam().error;
+  if (expected.empty()) {
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front().message;
+    return;
+  }
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].line, 1);
+  EXPECT_EQ(r.errors[0].message, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, CheckStatement,
+    ::testing::Values(
+        Case{"request 30 1155 1 2 3 4",
+             "request 30 (function 1155) gives 5 values (PAR(1) to PAR(5)); its handler needs "
+             "7: PAR(6) tacc_marker_3, PAR(7) side are missing"},
+        Case{"request 60 1164 3 4",
+             "request 60 (function 1164) gives 3 values (PAR(1) to PAR(3)); its handler needs "
+             "4: PAR(4) scale is missing"},
+        Case{"control 9999",
+             "control 9999: the library has no control handler with the id 9999; the control "
+             "ids are 102, 122, 206, 207, 1151, 1153, 1154, 1155, 1159, 1161, 1162, 1163, 1167"},
+        // Ids belong to one entry.
+        Case{"variable 3 1164 1 2 3",
+             "variable 3 (function 1164): the library has no variable handler with the id 1164; "
+             "the variable ids are 1101"},
+        Case{"request 5 1101 1 2 3 4",
+             "request 5 (function 1101): the library has no request handler with the id 1101; "
+             "the request ids are 203, 204, 1154, 1155, 1163, 1164"},
+        Case{"control nan",
+             "control nan: the library has no control handler with the id nan; "
+             "the control ids are 102, 122, 206, 207, 1151, 1153, 1154, 1155, "
+             "1159, 1161, 1162, 1163, 1167"},
+        Case{"control 1159 12 1 6.5 56 64 2",
+             "control 1159 gives 7 values (PAR(1) to PAR(7)); its handler needs 8: PAR(8) "
+             "open_mode is missing"},
+        // The id is PAR(1) with its fraction dropped, as the library takes it.
+        Case{"control 1154.9 5", ""}, Case{"control 1153.99 12 1 1", ""},
+        // Optional elements: PAR(5) of 1153 (mode 2 only), PAR(11) of 1154.
+        Case{"control 1153 12 1 1", ""}, Case{"request 40 1154 56 1 12 8 56 1 72 6.5 2", ""},
+        // Nine values: the last, the multiplier, would be taken as the file switch.
+        Case{"request 40 1154 56 1 12 8 56 1 72 6.5",
+             "request 40 (function 1154) gives 9 values (PAR(1) to PAR(9)); its handler needs "
+             "10: PAR(10) switch is missing"},
+        Case{"control 1167", ""}, Case{"variable 70 1101 3 4 1 2", ""}));
+
+TEST(Check, EveryStatementIsCheckedNotOnlyTheFirst) {
+  const check::Report r = checked("control 1167\ncontrol 42\nrequest 1 1163 1\ncontrol 1163\n");
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].line, 2);
+  EXPECT_EQ(r.errors[1].line, 3);
+}
+
+constexpr const char* kFishhook =
+    "answer AZ 1 2 vehicle\n"
+    "answer TACC 3 4 3 vehicle\n"
+    "request 40 1154 64 1 12 8 56 1 72 6.5 2\n"
+    "vehicle speed=56\n"
+    "simulate end=1 step=0.5\n";
+
+TEST(Check, FishhookVelocityOtherThanTheVehicleSpeedIsAWarning) {
+  const check::Report r = checked(kFishhook);
+  EXPECT_TRUE(r.errors.empty());
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].line, 3);
+  EXPECT_EQ(r.warnings[0].message,
+            "request 40 (function 1154) gives the velocity 64 km/h, but the vehicle runs at 56 "
+            "km/h in the simulation at line 5");
+  EXPECT_EQ(check::describeWarning("f.deck", r.warnings[0]).substr(0, 17), "f.deck:3: warning");
+}
+
+TEST(Check, FishhookVelocityWarningOnlyWhereItApplies) {
+  const std::string same = std::string(kFishhook) + "vehicle speed=64\nsimulate end=2 step=0.5\n";
+  EXPECT_EQ(checked(same).warnings.size(), 1u) << "the second simulation runs at 64 km/h";
+  // Within the tolerance.
+  EXPECT_TRUE(checked("answer AZ 1 2 vehicle\nrequest 40 1154 56.05 1 12 8 56 1 72 6.5 2\n"
+                      "vehicle speed=56\nsimulate end=1 step=0.5\n")
+                  .warnings.empty());
+  // Not in effect during the simulation.
+  EXPECT_TRUE(checked("answer AZ 1 2 vehicle\nrequest 40 1154 64 1 12 8 56 1 72 6.5 2\n"
+                      "deactivate request 40\nsimulate end=1 step=0.5\n")
+                  .warnings.empty());
+  // No built-in vehicle behind the deck: its speed means nothing.
+  EXPECT_TRUE(checked("request 40 1154 64 1 12 8 56 1 72 6.5 2\nsimulate end=1 step=0.5\n")
+                  .warnings.empty());
+  // The default speed is 80 km/h.
+  EXPECT_EQ(checked("answer AZ 1 2 vehicle\nrequest 40 1154 64 1 12 8 56 1 72 6.5 2\n"
+                    "simulate end=1 step=0.5\n")
+                .warnings.size(),
+            1u);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// A deck checked against the library's handlers (handlers.h) before it runs: every control,
+// request and variable statement must name an id its entry routes and give at least the values
+// the handler always reads. Warnings note what runs but is likely not meant, such as a fishhook
+// request whose velocity is not the speed the built-in vehicle runs at.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deck.h"
+
+namespace check {
+
+struct Report {
+  std::vector<deck::Error> errors;    // the deck must not run
+  std::vector<deck::Error> warnings;  // it runs, perhaps not as meant
+};
+
+// Difference between a fishhook request's velocity and the vehicle's speed (km/h) above which
+// the check warns.
+inline constexpr double kVelocityTolerance = 0.1;
+
+Report deck(const deck::Deck& d);
+
+// "FILE:LINE: warning: MESSAGE"
+std::string describeWarning(std::string_view file, const deck::Error& warning);
+
+}  // namespace check

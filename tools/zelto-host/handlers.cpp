@@ -1,0 +1,481 @@
+#include "handlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace handlers {
+
+namespace {
+
+using enum Integer;
+
+// ---- Control handlers ------------------------------------------------------------------
+
+constexpr int kTableIds[] = {102, 1162};
+constexpr Parameter kTablePar[] = {
+    {2, "file_string", "-", nearest, "STRING id of the test data table's file name"},
+    {3, "value", "-", none, "first value of the files_are record (%8.2f)"},
+};
+
+constexpr int kRecordIds[] = {1159};
+constexpr Parameter kRecordPar[] = {
+    {2, "file_string", "-", nearest, "STRING id of the test data table's file name"},
+    {3, "direction", "-", nearest, "direction code, written as given (%8d)"},
+    {4, "value_1", "-", none, "first value (%12.2f), e.g. the fishhook multiplier"},
+    {5, "value_2", "-", none, "second value (%12.1f), e.g. the initial velocity"},
+    {6, "value_3", "-", none, "third value (%12.1f), e.g. the final velocity"},
+    {7, "integer", "-", nearest, "integer value (%8d)"},
+    {8, "open_mode", "-", nearest,
+     "2 appends to the file; any other value creates or overwrites it"},
+};
+
+constexpr Parameter kSweepPar[] = {
+    {2, "az_marker_1", "-", nearest, "first marker of the steering angle \"AZ\""},
+    {3, "az_marker_2", "-", nearest, "second marker of \"AZ\""},
+    {4, "tacc_marker_1", "-", nearest, "first marker of the acceleration \"TACC\""},
+    {5, "tacc_marker_2", "-", nearest, "second marker of \"TACC\""},
+    {6, "tacc_marker_3", "-", nearest, "third marker of \"TACC\""},
+    {7, "side", "-", nearest,
+     "1 right-hand event, 2 left-hand event; any other value: the final check (control) or "
+     "nothing (request)"},
+};
+constexpr int kSweepIds[] = {1155};
+
+constexpr int kSetupIds[] = {1153};
+constexpr Parameter kSetupPar[] = {
+    {2, "summary_string", "-", nearest, "STRING id of the swept-steer summary's file name"},
+    {3, "summary", "-", nearest, "1 writes the swept-steer summary; any other value does not"},
+    {4, "mode", "-", nearest,
+     "1 or less: the swept-steer angle; 2: the angle from a file; 3: mark both sides reached, "
+     "no command; 4 or more: the summary only, no command"},
+    {5, "angle_string", "-", nearest, "STRING id of the angle input file's name (mode 2 only)",
+     true},
+};
+
+constexpr int kCommandIds[] = {1154, 1161};
+constexpr Parameter kCommandPar[] = {
+    {2, "command_string", "-", nearest, "STRING id of the operating-system command"},
+};
+
+constexpr int kHandsOffIds[] = {1167, 207};
+constexpr int kGateIds[] = {1163};
+
+constexpr int kMarkerIds[] = {206};
+constexpr Parameter kMarkerPar[] = {
+    {2, "height_marker", "-", nearest, "marker whose height (\"DZ\") marker 5141 takes"},
+};
+
+constexpr int kConversionIds[] = {1151, 122};
+constexpr Parameter kConversionPar[] = {
+    {2, "control_string", "-", truncate, "STRING id of the conversion control file's name"},
+    {3, "update", "-", truncate,
+     "1 sends the total weight to ARRAY 779; any other value sends nothing"},
+};
+
+// ---- Request and variable handlers ---------------------------------------------------------
+
+constexpr int kFishhookIds[] = {1154};
+constexpr Parameter kFishhookPar[] = {
+    {2, "velocity", "km/h", none,
+     "the velocity of this event; logged on change, returned as result(2)"},
+    {3, "direction", "-", nearest,
+     "the direction of this event, an integer code logged as given (%8d) at every change"},
+    {4, "file_string", "-", nearest, "STRING id of the fishhook summary and log file"},
+    {5, "speed_increment", "km/h", none, "speed increment (summary)"},
+    {6, "initial_velocity", "km/h", none, "initial velocity (summary); returned as result(3)"},
+    {7, "fishhook_direction", "-", nearest, "fishhook direction code (summary, %8d)"},
+    {8, "final_velocity", "km/h", none, "final velocity (summary)"},
+    {9, "multiplier", "-", none, "amplitude multiplier (summary); returned as result(6)"},
+    {10, "switch", "-", nearest,
+     "the last element given: 1 or less, no file work; 2 or more, the file is written"},
+    {11, "amplitude_array", "-", nearest,
+     "ARRAY id of the steering amplitude, read only when the switch exceeds 10 and 11 or more "
+     "values are given; otherwise ARRAY 777",
+     true},
+};
+constexpr Slot kFishhookResults[] = {
+    {2, "velocity", "km/h", "PAR(2)"},
+    {3, "initial_velocity", "km/h", "PAR(6)"},
+    {4, "steer_amplitude", "deg",
+     "first value of the amplitude ARRAY, fetched with the summary; 0 before it"},
+    {6, "multiplier", "-", "PAR(9)"},
+};
+
+constexpr int kAngleIds[] = {1163, 203};
+constexpr Parameter kAnglePar[] = {
+    {2, "az_marker_1", "-", nearest, "first marker of the angle \"AZ\""},
+    {3, "az_marker_2", "-", nearest, "second marker of \"AZ\""},
+};
+
+constexpr Parameter kAccelerometerPar[] = {
+    {2, "marker", "-", nearest, "I, the measuring marker (the accelerometer)"},
+    {3, "reference_marker", "-", nearest, "J, the reference marker"},
+    {4, "scale", "-", none, "s, the factor every output is multiplied by"},
+};
+constexpr Parameter kComponentPar[] = {
+    {2, "marker", "-", nearest, "I, the measuring marker (the accelerometer)"},
+    {3, "reference_marker", "-", nearest, "J, the reference marker"},
+    {4, "scale", "-", none, "s, the factor the output is multiplied by"},
+    {5, "component", "-", nearest, "1 x, 2 y, any other value z"},
+};
+constexpr int k1164Ids[] = {1164};
+constexpr int k204Ids[] = {204};
+constexpr int kComponentIds[] = {1101};
+constexpr Slot k1164Results[] = {
+    {2, "x_acceleration", "mm/s^2", "-s (ax + G sin(theta) sin(phi))"},
+    {3, "y_acceleration", "mm/s^2", "-s (ay + G sin(theta) cos(phi))"},
+    {4, "z_acceleration", "mm/s^2", "s (az + G cos(theta))"},
+    {6, "", "-", "0"},
+    {7, "", "-", "0"},
+    {8, "", "-", "0"},
+};
+constexpr Slot k204Results[] = {
+    {2, "x_acceleration", "mm/s^2", "-s (ax + G sin(theta) sin(phi))"},
+    {3, "y_acceleration", "mm/s^2", "-s (ay + G sin(theta) cos(phi))"},
+    {4, "z_acceleration", "mm/s^2", "-s (az + G cos(theta))"},
+    {6, "vertical_acceleration", "mm/s^2", "s (az - G cos(theta))"},
+    {7, "", "-", "0"},
+    {8, "", "-", "0"},
+};
+constexpr Slot kComponentResults[] = {
+    {0, "acceleration", "mm/s^2",
+     "the component of request 1164 that PAR(5) names: 1 result(2), 2 result(3), otherwise "
+     "result(4)"},
+};
+
+constexpr std::string_view kStringError =
+    "\"COULD NOT READ (STRING).\" with the STRING id and \"STOP\" when the STRING cannot be "
+    "read";
+constexpr std::string_view kAccelerometerReads =
+    "\"TACC\" for (I, J, I): (ax, ay, az); \"RDISP\" for (I, J): (psi, theta, phi), of which "
+    "theta and phi are used; G = 9807 mm/s^2";
+
+constexpr Handler kHandlers[] = {
+    {Entry::control,
+     kTableIds,
+     "Test data table header and files_are record",
+     kTablePar,
+     {},
+     "STRING PAR(2): the file name; the simulation time",
+     "the file, create-or-overwrite on channel 68, left open: the header \"TIRE_AND_BODY.BTT  "
+     "Datafile for the RAVADERI preprocessor (Ver11.0)\", an empty line, \"TABLE DOUBLE "
+     "test_1\", \"----------  ------  ------\"; then the record \"files_are\" PAR(3) (%8.2f) "
+     "and the simulation time (%8.2f)",
+     kStringError,
+     "102 writes the header at every call; 1162 writes it (\"RAVADERIpreprocessor\", no blank) "
+     "on its first call in the process only",
+     "string 12 test_data.tdt\ncontrol 1162 12 1"},
+    {Entry::control,
+     kRecordIds,
+     "Test data table direction/scale record",
+     kRecordPar,
+     {},
+     "STRING PAR(2): the file name",
+     "one record into the file on channel 68 (appended or created as PAR(8) says): "
+     "\"dir_and_scale-deg_are\", PAR(3) (%8d), PAR(4) (%12.2f), PAR(5) (%12.1f), PAR(6) "
+     "(%12.1f), PAR(7) (%8d); then the channel is closed",
+     kStringError,
+     "",
+     "string 12 test_data.tdt\ncontrol 1159 12 1 6.5 56 64 2 2"},
+    {Entry::control,
+     kSweepIds,
+     "Swept-steer check",
+     kSweepPar,
+     {},
+     "side 1 or 2: \"AZ\" for (PAR(2), PAR(3)) and \"TACC\" for (PAR(4), PAR(5), PAR(6)); the "
+     "second TACC component is the lateral acceleration, |TACC(2)| / 9806.65 in g",
+     "side 1 or 2: notes the event as short when the lateral acceleration is at most 0.375 g",
+     "final check (side neither 1 nor 2): \"AT LEAST ONE OF SWPTSTEER EVENTS DID NOT RUN.\", id "
+     "211, \"STOP\", when an event was short",
+     "",
+     "control 1155 1 2 3 4 3 1"},
+    {Entry::control,
+     kSetupIds,
+     "Fishhook set-up",
+     kSetupPar,
+     {},
+     "the swept-steer results of request 1155; mode 2: STRING PAR(5) and the first line of that "
+     "file (12 characters, 5 implied decimals), read on channel 69; summary: STRING PAR(2)",
+     "modes 1 or less and 2: the command \"ARRAY/777,NUM=\" with the angle (%9.4f), which gives "
+     "ARRAY 777 the angle (sent twice in mode 2); summary, into the file on channel 68, "
+     "create-or-overwrite, left open: \"left sweptsteer did not achieve 0.375 g\" and/or "
+     "\"right sweptsteer did not achieve 0.375 g\", or \"both sweptsteer ran\", then \"ang right "
+     "is \", \"ang left is \" and \"ang average is \", each with the angle in degrees (%12.5f); in "
+     "every mode the set-up flag that request 1154 waits for",
+     kStringError,
+     "",
+     "string 12 test_data.tdt\ncontrol 1153 12 1 1"},
+    {Entry::control,
+     kCommandIds,
+     "Command runner",
+     kCommandPar,
+     {},
+     "STRING PAR(2): the command (100 characters, trailing blanks cut)",
+     "runs the command in the system's shell and waits for it; its exit status is not looked at",
+     kStringError,
+     "1154 and 1161 behave alike",
+     "string 5 echo hello\ncontrol 1154 5"},
+    {Entry::control,
+     kHandsOffIds,
+     "Hands-off check",
+     {},
+     {},
+     "the simulation time; the angle request 1163 or 203 kept",
+     "the command \"ARRAY/1531, NUM =\" with the angle (%10.7f), which gives ARRAY 1531 the value",
+     "\"handsoff portion did not complete.\", id 1167 or 207, \"stop\", when the time is below 2 s "
+     "(1.99999988); the command is still sent",
+     "they differ only in the id of their report",
+     "control 1167"},
+    {Entry::control,
+     kGateIds,
+     "Previous-run gate",
+     {},
+     {},
+     "a flag of the previous run that nothing in the library sets",
+     "nothing",
+     "\"VX < 0 IN THE PREVIOUS RUN. NOT GOING TO NEXT SIM.\", id 1163, \"STOP\", were the flag 1; "
+     "it stays 0",
+     "",
+     "control 1163"},
+    {Entry::control,
+     kMarkerIds,
+     "Reference marker placement",
+     kMarkerPar,
+     {},
+     "ARRAY 77778 and 77779 (switches), 77780 and 77781 (markers M1, M2), each its first value "
+     "with the fraction dropped; \"DZ\" for PAR(2), \"DX\" for M1 and for M2",
+     "when both switches are 1: the command \"MARKER/5141,QP=\" with x midway between M1 and M2, "
+     "y 0 and the height of PAR(2) (%9.4f each), \"REU=180D,180D,0.0\"",
+     "\"Cannot find array/NNNNN in qmf\" for each missing ARRAY, id 206, \"stop\"; then nothing "
+     "is evaluated or moved",
+     "",
+     "array 77778 1\narray 77779 1\narray 77780 10\narray 77781 20\ncontrol 206 13"},
+    {Entry::control,
+     kConversionIds,
+     "Characteristics conversion",
+     kConversionPar,
+     {},
+     "STRING PAR(2): the conversion control file (channel 68), up to its \"endfile\" line; the "
+     "characteristics report it names (svcfile, channel 69); gravity; 1151: the environment "
+     "variable KLV_C2C",
+     "the handling information form it names (vhifile, channel 67, 272 lines); update 1: the "
+     "command \"ARRAY/779, NUM =\" with the total weight (%9.4f), which gives ARRAY 779 the "
+     "value; a control file without \"endfile\" writes nothing",
+     "\"COULD NOT READ (STRING).\" with the STRING id and \"STOP\"; \"NO SVC FILE. CHECK MODEL.\", "
+     "id 1151 (from both), \"STOP\", when the report cannot be opened",
+     "122 does not read KLV_C2C and writes \"CAE_Tag\" as the vehicle number; 1151 writes the "
+     "control file's vehname there when KLV_C2C is set and not blank",
+     "string 1 convert.ctl\ncontrol 1151 1 1"},
+
+    {Entry::request,
+     kSweepIds,
+     "Swept-steer recorder",
+     kSweepPar,
+     {},
+     "side 1 or 2: \"AZ\" for (PAR(2), PAR(3)) and \"TACC\" for (PAR(4), PAR(5), PAR(6)) at every "
+     "call; the angle in degrees is -57.296 AZ, the lateral acceleration |TACC(2)| / 9806.65 g",
+     "keeps the samples between 0.1 g and 0.375 g; at the first one above 0.375 g fits the "
+     "angle at 0.3 g for the side; left-side calls average the sides for control 1153; no "
+     "result is written",
+     "\"BOTH SWPTSTEER EVENTS DID NOT RUN.\", id 207, \"STOP\", at a left-side call when neither "
+     "side passed 0.375 g",
+     "",
+     "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nrequest 30 1155 1 2 3 4 3 1"},
+    {Entry::request, kFishhookIds, "Fishhook parameters", kFishhookPar, kFishhookResults,
+     "the switch: the last value given; file work: STRING PAR(4); once, after control 1153: "
+     "the amplitude ARRAY (777, or PAR(11)) and the swept-steer results",
+     "file work (switch 2 or more): the file, create-or-overwrite on channel 68 at every call, "
+     "left open: once per process, after control 1153, the summary, seven lines per side not "
+     "reached (or one block \"both sweptsteer ran\"): \"final velocity is \", the status line, "
+     "\"initial velocity is \", \"speed increment is \", \"swa is \" (the amplitude), \"fishhook "
+     "dir is \", \" multipler is \"; then \"velocity and dir are \" with the velocity (%12.6f) and "
+     "the direction (%8d) at every change of either",
+     kStringError, "", "string 12 test_data.tdt\nrequest 40 1154 56 1 12 8 56 1 72 6.5 2"},
+    {Entry::request,
+     kAngleIds,
+     "Hands-off angle",
+     kAnglePar,
+     {},
+     "\"AZ\" for (PAR(2), PAR(3)) at every call",
+     "keeps the negated angle (radians) for control 1167 or 207; no result is written",
+     "none",
+     "they behave alike and keep the same angle",
+     "request 20 1163 1 2"},
+    {Entry::request, k1164Ids, "Accelerometer", kAccelerometerPar, k1164Results,
+     kAccelerometerReads, "the result slots only", "none", "",
+     "answer TACC 3 4 3 constant 0 0 0\nrequest 60 1164 3 4 1"},
+    {Entry::request, k204Ids, "Accelerometer, all components reversed", kAccelerometerPar,
+     k204Results, kAccelerometerReads, "the result slots only", "none", "",
+     "answer TACC 3 4 3 constant 0 0 0\nrequest 61 204 3 4 1"},
+
+    {Entry::variable, kComponentIds, "Accelerometer component", kComponentPar, kComponentResults,
+     kAccelerometerReads, "the value only", "none", "",
+     "answer TACC 3 4 3 constant 0 0 0\nvariable 70 1101 3 4 1 2"},
+};
+
+}  // namespace
+
+std::span<const Handler> all() {
+  return kHandlers;
+}
+
+const Handler* find(Entry entry, int id) {
+  for (const Handler& h : kHandlers) {
+    if (h.entry == entry && std::find(h.ids.begin(), h.ids.end(), id) != h.ids.end()) return &h;
+  }
+  return nullptr;
+}
+
+std::vector<int> ids(Entry entry) {
+  std::vector<int> out;
+  for (const Handler& h : kHandlers) {
+    if (h.entry == entry) out.insert(out.end(), h.ids.begin(), h.ids.end());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int needed(const Handler& h) {
+  int n = 1;
+  for (const Parameter& p : h.parameters) {
+    if (!p.optional) n = std::max(n, p.index);
+  }
+  return n;
+}
+
+std::string_view entryName(Entry entry) {
+  switch (entry) {
+    case Entry::control:
+      return "control";
+    case Entry::request:
+      return "request";
+    case Entry::variable:
+      return "variable";
+  }
+  return "";
+}
+
+std::optional<int> functionId(double par1) {
+  const double v = std::trunc(par1);
+  if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(v);
+}
+
+std::string column(Entry entry, int statement, const Handler* handler, int slot) {
+  std::string head = (entry == Entry::variable ? "v" : "r") + std::to_string(statement) + "_";
+  if (handler) {
+    for (const Slot& s : handler->results) {
+      if (s.slot == slot && !s.name.empty()) return head + std::string(s.name);
+    }
+  }
+  return head + (entry == Entry::variable ? std::string("value") : std::to_string(slot));
+}
+
+namespace {
+
+std::string_view integerText(Integer i) {
+  switch (i) {
+    case Integer::none:
+      return "used as a number";
+    case Integer::nearest:
+      return "nearest integer, halves away from zero";
+    case Integer::truncate:
+      return "fraction dropped";
+  }
+  return "";
+}
+
+std::string idText(std::span<const int> ids, std::string_view last) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += i + 1 == ids.size() ? std::string(last) : ", ";
+    out += std::to_string(ids[i]);
+  }
+  return out;
+}
+
+std::string anchor(const Handler& h) {
+  return std::string(entryName(h.entry)) + "-" + idText(h.ids, "-");
+}
+
+}  // namespace
+
+std::string reference() {
+  std::string md =
+      "# Handler reference\n"
+      "\n"
+      "Every function id the library routes, by entry: the PAR elements its handler reads, the\n"
+      "result slots it writes, what it reads and writes besides, its error reports and a minimal\n"
+      "deck line. zelto-host checks every `control`, `request` and `variable` statement of a deck\n"
+      "against this table before a run (and with `zelto-host check DECK`): the id must be routed\n"
+      "by that entry and the statement must give at least the values its handler always reads\n"
+      "(PAR(1), the id, counted). Elements marked optional are read only in the uses their\n"
+      "meaning names; a request or variable handler that reads past the values given reads 0.\n"
+      "\n"
+      "PAR(1) becomes the function id by dropping its fraction. The other elements are taken as\n"
+      "the table says: *nearest* is the nearest integer, halves away from zero (2.5 gives 3,\n"
+      "-2.5 gives -3); *fraction dropped* truncates toward zero (12.9 gives 12).\n"
+      "\n"
+      "In `results.csv` the columns of REQUEST `ID` are named `rID_` and the slot's name below\n"
+      "(`r40_velocity`), or its number for a slot the handler leaves alone (`r30_5`); the\n"
+      "column of VARIABLE `ID` is `vID_` and the value's name.\n"
+      "\n"
+      "This file is made from `tools/zelto-host/handlers.cpp`; a test compares the two\n"
+      "(`ZELTO_UPDATE_GOLDEN=1` rewrites it).\n"
+      "\n"
+      "| entry | id | handler |\n"
+      "|---|---|---|\n";
+  for (const Handler& h : kHandlers) {
+    for (int id : h.ids) {
+      md += "| `" + std::string(entryName(h.entry)) + "` | " + std::to_string(id) + " | [" +
+            std::string(h.title) + "](#" + anchor(h) + ") |\n";
+    }
+  }
+  for (const Handler& h : kHandlers) {
+    const std::string entry(entryName(h.entry));
+    md += "\n<a id=\"" + anchor(h) + "\"></a>\n";
+    md += "## " + entry + " " + idText(h.ids, ", ") + ": " + std::string(h.title) + "\n\n";
+    md += "```\n" + std::string(h.example) + "\n```\n\n";
+    const int n = needed(h);
+    md += "Needs " + std::to_string(n) + (n == 1 ? " value" : " values") + " (PAR(1)" +
+          (n > 1 ? " to PAR(" + std::to_string(n) + ")" : std::string()) + ").\n\n";
+    md += "| PAR | name | unit | taken as | meaning |\n|---|---|---|---|---|\n";
+    md += "| 1 | function id | - | fraction dropped | " + idText(h.ids, " or ") + " |\n";
+    for (const Parameter& p : h.parameters) {
+      md += "| " + std::to_string(p.index) + " | `" + std::string(p.name) + "` | " +
+            std::string(p.unit) + " | " + std::string(integerText(p.integer)) + " | " +
+            (p.optional ? "optional: " : "") + std::string(p.meaning) + " |\n";
+    }
+    md += "\n";
+    if (h.entry == Entry::request) {
+      if (h.results.empty()) {
+        md +=
+            "Result slots: none written; its columns `rID_1` to `rID_8` hold what the host "
+            "passed (0).\n\n";
+      } else {
+        md += "| result | CSV column | unit | value |\n|---|---|---|---|\n";
+        for (const Slot& s : h.results) {
+          const std::string name = s.name.empty() ? std::to_string(s.slot) : std::string(s.name);
+          md += "| " + std::to_string(s.slot) + " | `rID_" + name + "` | " + std::string(s.unit) +
+                " | " + std::string(s.meaning) + " |\n";
+        }
+        md += "\nThe other slots are left as the host passed them (0).\n\n";
+      }
+    } else if (h.entry == Entry::variable) {
+      for (const Slot& s : h.results) {
+        md += "Value (CSV column `vID_" + std::string(s.name) + "`, " + std::string(s.unit) +
+              "): " + std::string(s.meaning) + ".\n\n";
+      }
+    }
+    md += "- Reads: " + std::string(h.reads) + ".\n";
+    md += "- Writes: " + std::string(h.writes) + ".\n";
+    md += "- Error reports: " + std::string(h.errors) + ".\n";
+    if (!h.twins.empty()) md += "- Twins: " + std::string(h.twins) + ".\n";
+  }
+  return md;
+}
+
+}  // namespace handlers

@@ -1,0 +1,93 @@
+// The files zelto-host writes itself (results.csv, vehicle.csv, plots and their inputs,
+// summaries), each through a checked writer: the open, every write, the flush and the close are
+// checked, and the first failure is kept as a message that names the file and the system's
+// reason ("cannot write out/run/results.csv: No space left on device"). A file that fails keeps
+// what reached it; nothing is removed.
+//
+//   output::File f;
+//   if (!f.open(folder / "results.csv")) return fail(f.error());
+//   f.write("simulation,time\n");   // false once anything failed; later writes do nothing
+//   if (!f.close()) return fail(f.error());
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace output {
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // closes without reporting; call close() to learn whether the file is complete
+
+  // Creates the file, or empties it when it exists. False, with error(), when it cannot.
+  bool open(const std::filesystem::path& path);
+  // Adds the text. False, with error(), when the write or an earlier step failed.
+  bool write(std::string_view text);
+  // Flushes and closes. False, with error(), when this or an earlier step failed. A file that
+  // was never opened closes without error.
+  bool close();
+
+  bool isOpen() const { return file_ != nullptr; }
+  bool failed() const { return !error_.empty(); }
+  // "cannot create PATH: REASON" or "cannot write PATH: REASON"; empty while all went well.
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void fail(const char* what, int code);
+
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  std::string error_;
+};
+
+// Writes a whole file at once: nullopt when it is complete, else the error of File.
+std::optional<std::string> writeFile(const std::filesystem::path& path, std::string_view text);
+
+// The system's text for an errno value.
+std::string reason(int code);
+
+// Why a file cannot be read: nullopt when it can be opened for reading, else "it is a folder"
+// or the system's reason.
+std::optional<std::string> unreadable(const std::filesystem::path& path);
+
+// ---- What zelto-host writes into a run directory --------------------------------------------
+
+// Every file zelto-host itself may write into a run directory, with what it holds for the list
+// at the end of a run. A run removes them first (see clearRunFiles), so that none of them is
+// left over from an earlier run. The library's files are not among them.
+struct RunFile {
+  std::string_view name;
+  std::string_view content;
+};
+inline constexpr RunFile kRunFiles[] = {
+    {"results.csv", "requests and variables at every output step"},
+    {"vehicle.csv", "the built-in vehicle at every output step"},
+    {"summary.csv", "one row per simulation"},
+    {"summary.json", "one entry per simulation"},
+    {"swept-steer.svg", "the swept-steer plot"},
+    {"swept-steer.png", "the swept-steer plot"},
+    {"swept-steer.gp", "the plot's gnuplot input"},
+    {"swept-steer.dat", "the plot's gnuplot input"},
+    {"fishhooks.svg", "the fishhook plot"},
+    {"fishhooks.png", "the fishhook plot"},
+    {"fishhooks.gp", "the plot's gnuplot input"},
+    {"fishhooks.dat", "the plot's gnuplot input"},
+};
+
+// What each of those files holds, for the list at the end of a run; nullopt for other names.
+std::optional<std::string_view> describeRunFile(std::string_view name);
+
+// Removes those of kRunFiles that exist in the folder as files (or links); a folder or anything
+// else of the same name stays, and the run's own write then reports it. Returns the errors, each
+// naming the file and the reason.
+std::vector<std::string> clearRunFiles(const std::filesystem::path& folder);
+
+}  // namespace output
