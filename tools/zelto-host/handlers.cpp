@@ -364,6 +364,10 @@ std::optional<int> functionId(double par1) {
   return static_cast<int>(v);
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the name joined with operator+
+// here: a false positive of its inlined std::string code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string column(Entry entry, int statement, const Handler* handler, int slot) {
   std::string head = (entry == Entry::variable ? "v" : "r") + std::to_string(statement) + "_";
   if (handler) {
@@ -373,6 +377,7 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot)
   }
   return head + (entry == Entry::variable ? std::string("value") : std::to_string(slot));
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
