@@ -366,8 +366,10 @@ std::optional<int> functionId(double par1) {
 
 // GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the name joined with operator+
 // here: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string column(Entry entry, int statement, const Handler* handler, int slot) {
   std::string head = (entry == Entry::variable ? "v" : "r") + std::to_string(statement) + "_";
   if (handler) {
@@ -377,7 +379,9 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot)
   }
   return head + (entry == Entry::variable ? std::string("value") : std::to_string(slot));
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
