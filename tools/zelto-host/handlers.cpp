@@ -371,13 +371,15 @@ std::optional<int> functionId(double par1) {
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
 std::string column(Entry entry, int statement, const Handler* handler, int slot) {
-  std::string head = (entry == Entry::variable ? "v" : "r") + std::to_string(statement) + "_";
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "r" + std::to_string(...).
+  std::string head(entry == Entry::variable ? "v" : "r");
+  head.append(std::to_string(statement)).append("_");
   if (handler) {
     for (const Slot& s : handler->results) {
-      if (s.slot == slot && !s.name.empty()) return head + std::string(s.name);
+      if (s.slot == slot && !s.name.empty()) return head.append(s.name);
     }
   }
-  return head + (entry == Entry::variable ? std::string("value") : std::to_string(slot));
+  return head.append(entry == Entry::variable ? std::string("value") : std::to_string(slot));
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
