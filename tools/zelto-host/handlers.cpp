@@ -364,12 +364,6 @@ std::optional<int> functionId(double par1) {
   return static_cast<int>(v);
 }
 
-// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the name joined with operator+
-// here: a false positive of its inlined std::string code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 std::string column(Entry entry, int statement, const Handler* handler, int slot) {
   // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "r" + std::to_string(...).
   std::string head(entry == Entry::variable ? "v" : "r");
@@ -381,9 +375,6 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot)
   }
   return head.append(entry == Entry::variable ? std::string("value") : std::to_string(slot));
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
