@@ -243,7 +243,7 @@ void floorTableCall() {
       "TABLE DOUBLE test_1\r\n"
       "----------  ------  ------\r\n";
   char name[81];
-  fetchName(nearest(floorTable102[1]), name);
+  if (!fetchName(nearest(floorTable102[1]), name)) return;
   hold(floorTable, name, O_WRONLY | O_CREAT | O_TRUNC);
   char lines[256];
   char* p = text(lines, kHeader);
@@ -257,7 +257,7 @@ void floorTableCall() {
 void floorScaleCall() {
   const auto& p = floorScale1159;
   char name[81];
-  fetchName(nearest(p[1]), name);
+  if (!fetchName(nearest(p[1]), name)) return;
   const int flags = nearest(p[7]) == 2 ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
   const int fd = ::open(name, flags, 0666);
   char line[128];

@@ -17,6 +17,9 @@
 
 #define FLOOR extern "C" __attribute__((visibility("default")))
 
+// The fishhook set-up's flag: external, so that the compiler cannot take it for a constant.
+int fishhookSetupDone = 0;
+
 namespace {
 
 using namespace plain;
@@ -47,6 +50,7 @@ struct Sweep {
 struct Fishhook {
   char name[81] = {};
   int fd = -1;
+  int summaryWritten = 0;
   int lastVelocity = 0;
   int lastDirection = 0;
   double steerAmplitude = 0.0;
@@ -58,6 +62,30 @@ void logLine(double velocity, int direction) {
   p = integer(fixed(p, velocity, 12, 6), direction, 8);
   p = text(p, "\r\n");
   writeAll(fishhook.fd, line, static_cast<std::size_t>(p - line));
+}
+
+// The file work of a call with L of 2 or more.
+void logToFile(const double* par) {
+  const double velocity = par[1];
+  const int direction = nearest(par[2]);
+  char name[81];
+  if (!fetchName(nearest(par[3]), name)) return;
+  if (fishhook.fd < 0 || std::strcmp(fishhook.name, name) != 0) {
+    if (fishhook.fd >= 0) ::close(fishhook.fd);
+    std::strcpy(fishhook.name, name);
+    fishhook.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  }
+  // Every call with file work looks whether the summary is due, as the handler must; in these
+  // cases the set-up never runs, so it never is.
+  if (fishhook.summaryWritten == 0 && fishhookSetupDone == 1) fishhook.summaryWritten = 1;
+  if (velocity != fishhook.lastVelocity) {
+    logLine(velocity, direction);
+    fishhook.lastVelocity = static_cast<int>(velocity);
+  }
+  if (direction != fishhook.lastDirection) {
+    logLine(velocity, direction);
+    fishhook.lastDirection = direction;
+  }
 }
 
 // ---- Accelerometer ---------------------------------------------------------------------------
@@ -92,27 +120,8 @@ FLOOR void floor_REQ1155(const int*, const double*, const double* par, const int
 
 FLOOR void floor_REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
                          double* result) {
-  const double velocity = par[1];
-  const int level = nearest(par[*npar - 1]);
-  if (level >= 2) {
-    const int direction = nearest(par[2]);
-    char name[81];
-    fetchName(nearest(par[3]), name);
-    if (fishhook.fd < 0 || std::strcmp(fishhook.name, name) != 0) {
-      if (fishhook.fd >= 0) ::close(fishhook.fd);
-      std::strcpy(fishhook.name, name);
-      fishhook.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    }
-    if (velocity != fishhook.lastVelocity) {
-      logLine(velocity, direction);
-      fishhook.lastVelocity = static_cast<int>(velocity);
-    }
-    if (direction != fishhook.lastDirection) {
-      logLine(velocity, direction);
-      fishhook.lastDirection = direction;
-    }
-  }
-  result[1] = velocity;
+  if (nearest(par[*npar - 1]) >= 2) logToFile(par);
+  result[1] = par[1];
   result[2] = par[5];
   result[3] = fishhook.steerAmplitude;
   result[5] = par[8];

@@ -19,16 +19,19 @@ inline int nearest(double v) {
   return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
 }
 
-// The STRING's text with trailing blanks dropped, as a file name.
-inline void fetchName(int id, char (&name)[81]) {
+// The STRING's text with trailing blanks dropped, as a file name; false when the host cannot
+// give it (the handlers must look at GTSTRG's flag and report; plain code looks at it and stops).
+inline bool fetchName(int id, char (&name)[81]) {
   char text[80];
   int count = 0;
   int error = 0;
   GTSTRG(&id, text, sizeof text, &count, &error);
+  if (error != 0) return false;
   std::size_t n = count < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), 80);
   while (n > 0 && text[n - 1] == ' ') --n;
   std::memcpy(name, text, n);
   name[n] = '\0';
+  return true;
 }
 
 // %w.df and %wd, right-aligned, w asterisks when the value needs more: the digits come from

@@ -32,8 +32,8 @@ endfunction()
 
 # The options the sources of one language of a target are compiled with, in the order the build
 # passes them: the language's flags and those of the build type, the options CMake makes of the
-# target's settings (position-independent code, visibility), the target's own compile options and
-# the language standard.
+# target's settings (position-independent code, visibility), the target's own compile options,
+# the language standard and warnings as errors.
 function(zelto_compile_options out target lang)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   set(parts "${CMAKE_${lang}_FLAGS}")
@@ -67,6 +67,11 @@ function(zelto_compile_options out target lang)
     else()
       list(APPEND parts "${CMAKE_${lang}${standard}_STANDARD_COMPILE_OPTION}")
     endif()
+  endif()
+  # Warnings as errors, where the build asks for them (the presets do), come last.
+  get_target_property(warnings_as_errors ${target} COMPILE_WARNING_AS_ERROR)
+  if(warnings_as_errors)
+    list(APPEND parts "${CMAKE_${lang}_COMPILE_OPTIONS_WARNING_AS_ERROR}")
   endif()
   _zelto_option_line(line ${parts})
   set(${out} "${line}" PARENT_SCOPE)

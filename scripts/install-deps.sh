@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
-#   install-deps.sh [linux] [windows]   (both when none is named)
-# linux: the native tool chain and test libraries. windows: the MinGW-w64 cross compiler (posix
-# thread flavour) and Wine, which runs the Windows test suite; GoogleTest for it is built from the
-# sources of the googletest package.
+#   install-deps.sh [light] [linux] [windows]   (linux and windows when none is named)
+# light: only what building the library and zelto-host and running an example needs (compiler,
+# CMake, Ninja, gnuplot for the plots, Boost's headers for the vehicle model). linux: the native
+# tool chain and test libraries. windows: the MinGW-w64 cross compiler (posix thread flavour) and
+# Wine, which runs the Windows test suite; GoogleTest for it is built from the sources of the
+# googletest package.
 set -euo pipefail
 
 suites=("$@")
 [ ${#suites[@]} -eq 0 ] && suites=(linux windows)
 
-linux_packages=(cmake ninja-build g++ gfortran googletest libgtest-dev libgmock-dev libbenchmark-dev
-                binutils gnuplot-nox strace valgrind
-                clang libclang-rt-14-dev)
+light_packages=(cmake ninja-build g++ gnuplot-nox libboost-dev)
+linux_packages=("${light_packages[@]}" gfortran googletest libgtest-dev libgmock-dev
+                libbenchmark-dev binutils strace valgrind clang libclang-rt-14-dev)
 windows_packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  wine wine64)
+                  libboost-dev wine wine64)
 
 missing() {
   for p in "$@"; do
@@ -24,9 +26,11 @@ missing() {
 want_linux=() want_windows=()
 for suite in "${suites[@]}"; do
   case "$suite" in
+    light) mapfile -t want_light < <(missing "${light_packages[@]}")
+           want_linux+=("${want_light[@]}") ;;
     linux) mapfile -t want_linux < <(missing "${linux_packages[@]}") ;;
     windows) mapfile -t want_windows < <(missing "${windows_packages[@]}") ;;
-    *) echo "usage: $0 [linux] [windows]" >&2; exit 2 ;;
+    *) echo "usage: $0 [light] [linux] [windows]" >&2; exit 2 ;;
   esac
 done
 

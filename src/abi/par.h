@@ -39,6 +39,22 @@ constexpr int nearest(double value) {
   return truncate(value >= 0.0 ? value + 0.5 : value - 0.5);
 }
 
+// nearest() of two consecutive elements, p[0] and p[1], into ids[0] and ids[1]: the marker pairs
+// of the request and variable handlers, made at every call. With SSE2 both in one pass of the
+// processor's paired operations: 0.5 with the sign of each value added to it (the sum the rule
+// makes, for every double: -0.0 gets -0.5 where the rule adds 0.5, and both truncate to 0), then
+// the paired conversion, which gives INT_MIN for NaN and out-of-range values as truncate() does.
+inline void nearestPair(const double* p, int* ids) {
+#if defined(__SSE2__)
+  const __m128d v = _mm_loadu_pd(p);
+  const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), _mm_cvttpd_epi32(_mm_add_pd(v, half)));
+#else
+  ids[0] = nearest(p[0]);
+  ids[1] = nearest(p[1]);
+#endif
+}
+
 // PAR(k), counted from 1 as the host's statements count.
 inline double at(const double* p, int k) {
   return p[k - 1];

@@ -13,11 +13,23 @@ double handsOffAngle = 0.0;
 
 namespace {
 
-void keepAngle(const double* par, const int* npar) {
-  std::array<double, 3> spare;
-  const double* p = par::upTo(par, npar, spare);
-  const int markers[2] = {par::nearest(par::at(p, 2)), par::nearest(par::at(p, 3))};
+// p holds PAR(1) to PAR(3).
+void keepAngle(const double* p) {
+  int markers[2];
+  par::nearestPair(&p[1], markers);  // PAR(2), PAR(3)
   handsoff::handsOffAngle = -host::function("AZ", markers, 2);
+}
+
+// A statement with fewer than three elements: those it does not have read as 0.
+[[gnu::noinline]] void keepAngleShort(const double* par, int count) {
+  std::array<double, 3> spare;
+  keepAngle(par::padded(par, count, spare));
+}
+
+void keepAngle(const double* par, const int* npar) {
+  if (*npar < 3) [[unlikely]]
+    return keepAngleShort(par, *npar);
+  keepAngle(par);
 }
 
 // "ARRAY/1531, NUM =" and the angle in %10.7f. The portion counts as complete only for a time

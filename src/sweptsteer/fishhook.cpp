@@ -29,38 +29,32 @@ struct FishhookLogState {
 };
 FishhookLogState fishhookLog;
 
-// This call's parameters. Elements past the parameter count are never read and count as 0.
+// The parameters of the fishhook summary. Elements past the parameter count are never read and
+// count as 0.
 struct Parameters {
-  double velocity;
-  int direction;
-  int stringId;
   double speedIncrement;
   double initialVelocity;
   int fishhookDirection;
   double finalVelocity;
   double multiplier;
   int arrayId;  // the amplitude ARRAY
-  int level;    // the last element (L): 2 or more turns file work on
 };
 
-Parameters take(const double* par, const int* npar, int level) {
-  std::array<double, 9> spare;
-  const double* p9 = par::upTo(par, npar, spare);
-  auto element = [&](int k) { return par::at(p9, k); };
+// p holds PAR(1) to PAR(9), or the host's whole array when the statement has nine elements or
+// more; npar is the host's count.
+Parameters take(const double* p, const int* npar) {
+  Parameters s;
+  s.speedIncrement = par::at(p, 5);
+  s.initialVelocity = par::at(p, 6);
+  s.fishhookDirection = par::nearest(par::at(p, 7));
+  s.finalVelocity = par::at(p, 8);
+  s.multiplier = par::at(p, 9);
+  // With eleven or more elements PAR(11) names the ARRAY once the switch L, the last element,
+  // exceeds 10.
   const int count = *npar;
-  Parameters p;
-  p.velocity = element(2);
-  p.direction = par::nearest(element(3));
-  p.stringId = par::nearest(element(4));
-  p.speedIncrement = element(5);
-  p.initialVelocity = element(6);
-  p.fishhookDirection = par::nearest(element(7));
-  p.finalVelocity = element(8);
-  p.multiplier = element(9);
-  p.level = level;
-  // With eleven or more elements PAR(11) names the ARRAY once the switch exceeds 10.
-  p.arrayId = p.level > 10 && count >= 11 ? par::nearest(par::at(par, 11)) : kAmplitudeArray;
-  return p;
+  const bool named = count >= 11 && par::nearest(par::at(p, count)) > 10;
+  s.arrayId = named ? par::nearest(par::at(p, 11)) : kAmplitudeArray;
+  return s;
 }
 
 void writeValue(std::string_view label, double value) {
@@ -91,7 +85,8 @@ void writeBlock(const Parameters& p, std::string_view status) {
 }
 
 // The amplitude from the ARRAY, then a block for each side that fell short, or the both block.
-void writeSummary(const Parameters& p) {
+// Once per process, so out of the way of the calls that only log.
+[[gnu::cold, gnu::noinline]] void writeSummary(const Parameters& p) {
   // Zeroed, so that an ARRAY the host cannot find gives an amplitude of 0.
   host::ArrayBuffer values{};
   int count = 0;
@@ -108,61 +103,75 @@ void writeSummary(const Parameters& p) {
 }
 
 // "velocity and dir are ", two blanks, the velocity as %12.6f and the direction as %8d.
-void writeVelocityAndDirection(const Parameters& p) {
+[[gnu::noinline]] void writeVelocityAndDirection(double velocity, int direction) {
   textio::Line line;
   textio::text(line, "velocity and dir are ");
   textio::blanks(line, 2);
-  textio::fixed(line, p.velocity, 12, 6);
-  textio::integer(line, p.direction, 8);
+  textio::fixed(line, velocity, 12, 6);
+  textio::integer(line, direction, 8);
   textio::write(kFishhookUnit, line);
 }
 
-// Fetches the file name and opens channel 68 on it, then writes what this call has to write.
-// Returns at once, touching no file, when the name cannot be fetched or the file not opened
-// (both reported).
-void logToFile(const Parameters& p) {
-  textio::CallScope call;
-  textio::FileName name;
-  if (!textio::fetchFileName(p.stringId, name)) return;
-  if (!textio::open(kFishhookUnit, name.view(), textio::Mode::CreateOrOverwrite, kHandlerId)) {
-    return;
-  }
-  if (fishhookLog.summaryWritten == 0 && sweptSteer.setupDone == 1) writeSummary(p);
-  // A NaN velocity differs from every value and is logged at every call.
-  if (p.velocity != fishhookLog.lastVelocity) {
-    writeVelocityAndDirection(p);
-    fishhookLog.lastVelocity = par::truncate(p.velocity);
-  }
-  if (p.direction != fishhookLog.lastDirection) {
-    writeVelocityAndDirection(p);
-    fishhookLog.lastDirection = p.direction;
-  }
-}
-
-// Results 2, 3, 4 and 6: velocity, initial velocity, steering amplitude, multiplier.
-void passResults(const double* par, const int* npar, double* result) {
-  std::array<double, 9> spare;
-  const double* p = par::upTo(par, npar, spare);
+// Results 2, 3, 4 and 6: velocity, initial velocity, steering amplitude, multiplier (p holds
+// PAR(1) to PAR(9)).
+void passResults(const double* p, double* result) {
   result[1] = par::at(p, 2);
   result[2] = par::at(p, 6);
   result[3] = fishhookLog.steerAmplitude;
   result[5] = par::at(p, 9);
 }
 
-// A call with L of 2 or more: the file work, then the results. Out of line, so that a call with
-// L = 1 needs no stack frame for the file work.
-[[gnu::noinline]] void logAndPass(const double* par, const int* npar, int level, double* result) {
-  logToFile(take(par, npar, level));
-  passResults(par, npar, result);
+// A call with L of 2 or more (p as take() has it). Fetches the file name and opens channel
+// 68 on it, then writes what this call has to write; touches no file when the name cannot be
+// fetched or the file not opened (both reported). Then the results. Out of line, so that a call
+// with L = 1 needs no stack frame for the file work.
+[[gnu::noinline]] void logAndPass(const double* p, const int* npar, double* result) {
+  {
+    textio::CallScope call;
+    if (textio::openNamed(kFishhookUnit, par::nearest(par::at(p, 4)),
+                          textio::Mode::CreateOrOverwrite, kHandlerId)) {
+      if (fishhookLog.summaryWritten == 0 && sweptSteer.setupDone == 1) {
+        writeSummary(take(p, npar));
+      }
+      const double velocity = par::at(p, 2);
+      const int direction = par::nearest(par::at(p, 3));
+      // A NaN velocity differs from every value and is logged at every call.
+      if (velocity != fishhookLog.lastVelocity) {
+        writeVelocityAndDirection(velocity, direction);
+        fishhookLog.lastVelocity = par::truncate(velocity);
+      }
+      if (direction != fishhookLog.lastDirection) {
+        writeVelocityAndDirection(velocity, direction);
+        fishhookLog.lastDirection = direction;
+      }
+    }
+  }
+  passResults(p, result);
+}
+
+// The call, with p as take() has it and L the last element.
+void serve(const double* p, const int* npar, int level, double* result) {
+  if (level >= 2) return logAndPass(p, npar, result);
+  passResults(p, result);
+}
+
+// A statement with fewer than nine elements: those it does not have read as 0, L is its last
+// element (0 when it has none).
+[[gnu::noinline]] void serveShort(const double* par, const int* npar, double* result) {
+  std::array<double, 9> spare;
+  const double* p = par::padded(par, *npar, spare);
+  const int count = *npar;
+  serve(p, npar, count >= 1 ? par::nearest(par::at(par, count)) : 0, result);
 }
 
 }  // namespace
 
 ZELTO_EXPORT void REQ1154(const int*, const double*, const double* par, const int* npar, const int*,
                           double* result) {
-  // The switch first: with L at most 1 the call only passes its results back.
+  // One count check for the call; then the switch L, the last element: with L at most 1 the
+  // call only passes its results back.
   const int count = *npar;
-  const int level = count >= 1 ? par::nearest(par::at(par, count)) : 0;
-  if (level >= 2) return logAndPass(par, npar, level, result);
-  passResults(par, npar, result);
+  if (count < 9) [[unlikely]]
+    return serveShort(par, npar, result);
+  serve(par, npar, par::nearest(par::at(par, count)), result);
 }

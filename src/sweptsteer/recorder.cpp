@@ -36,12 +36,14 @@ struct Sample {
 constexpr int kStoreSize = 200;
 std::array<Sample, kStoreSize> sweepSamples;
 
-// The next free index into sweepSamples for each side. A side whose index is past 200 keeps the
-// first 200 samples and stores no more.
-int leftCount = 1;
-int rightCount = 1;
-bool leftFitDone = false;
-bool rightFitDone = false;
+// Each side's next free index into sweepSamples and whether its fit is done. A side whose index
+// is past 200 keeps the first 200 samples and stores no more.
+struct SideRecord {
+  int count = 1;
+  bool fitDone = false;
+};
+// Indexed by side - 1: right, left.
+std::array<SideRecord, 2> sides;
 
 // Set by control 1155 when an event ended at or below 0.375 g.
 int leftShort = 0;
@@ -54,12 +56,14 @@ struct Reading {
   double angle;         // steering wheel, degrees
 };
 
-// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4) to PAR(6) (p holds at least six
-// elements).
-[[gnu::always_inline]] inline Reading readVehicle(const double* p) {
-  auto marker = [&](int k) { return par::nearest(par::at(p, k)); };
-  const int azIds[2] = {marker(2), marker(3)};
-  const int accIds[3] = {marker(4), marker(5), marker(6)};
+// "AZ" at markers PAR(2), PAR(3) and "TACC" at markers PAR(4), PAR(5) and marker6, the one
+// PAR(6) names (p holds at least six elements).
+[[gnu::always_inline]] inline Reading readVehicle(const double* p, int marker6) {
+  int azIds[2];
+  int accIds[3];
+  par::nearestPair(&p[1], azIds);   // PAR(2), PAR(3)
+  par::nearestPair(&p[3], accIds);  // PAR(4), PAR(5)
+  accIds[2] = marker6;
   const double radians = host::function("AZ", azIds, 2);
   double acc[3];
   host::arrayFunction("TACC", accIds, 3, acc);
@@ -100,7 +104,8 @@ Fit fitAtPoint(int n) {
 [[gnu::cold, gnu::noinline]] void fitSide(int side) {
   const bool left = side == kLeft;
   (left ? sweptSteer.leftReached : sweptSteer.rightReached) = 1;
-  const Fit fit = fitAtPoint((left ? leftCount : rightCount) - 1);
+  SideRecord& record = sides[static_cast<std::size_t>(side - 1)];
+  const Fit fit = fitAtPoint(record.count - 1);
   if (fit.failure.empty()) {
     (left ? sweptSteer.leftAngle : sweptSteer.rightAngle) = fit.angle;
   } else {
@@ -110,7 +115,7 @@ Fit fitAtPoint(int n) {
     char* end = std::ranges::copy(fit.failure, std::ranges::copy(head, text.data()).out).out;
     host::stop(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())), 1155);
   }
-  (left ? leftFitDone : rightFitDone) = true;
+  record.fitDone = true;
 }
 
 // The left-hand event combines the two sides into the angle for the fishhook set-up.
@@ -129,28 +134,39 @@ void combineSides() {
   }
 }
 
+// One call of the recorder; p holds PAR(1) to PAR(7).
+void record(const double* p) {
+  int last[2];
+  par::nearestPair(&p[5], last);  // PAR(6), the third "TACC" marker, and PAR(7), the side
+  const int side = last[1];
+  if (side != kRight && side != kLeft) return;
+  const Reading r = readVehicle(p, last[0]);
+
+  // Samples in the band are kept whether or not the side's fit is done. A NaN acceleration
+  // fails every comparison: it is neither kept nor a crossing.
+  SideRecord& s = sides[static_cast<std::size_t>(side - 1)];
+  if (r.acceleration >= kBandLow && r.acceleration <= kBandHigh && s.count <= kStoreSize) {
+    sweepSamples[static_cast<std::size_t>(s.count - 1)] = {r.acceleration, r.angle};
+    ++s.count;
+  }
+  if (r.acceleration > kBandHigh && !s.fitDone) fitSide(side);
+
+  if (side == kLeft) combineSides();
+}
+
+// A statement with fewer than seven elements: those it does not have read as 0.
+[[gnu::noinline]] void recordShort(const double* par, int count) {
+  std::array<double, 7> spare;
+  record(par::padded(par, count, spare));
+}
+
 }  // namespace
 
 ZELTO_EXPORT void REQ1155(const int*, const double*, const double* par, const int* npar, const int*,
                           double*) {
-  // An element the statement does not have reads as 0.
-  std::array<double, 7> spare;
-  const double* p = par::upTo(par, npar, spare);
-  const int side = par::nearest(par::at(p, 7));
-  if (side != kRight && side != kLeft) return;
-  const bool left = side == kLeft;
-  const Reading r = readVehicle(p);
-
-  // Samples in the band are kept whether or not the side's fit is done. A NaN acceleration
-  // fails every comparison: it is neither kept nor a crossing.
-  int& count = left ? leftCount : rightCount;
-  if (r.acceleration >= kBandLow && r.acceleration <= kBandHigh && count <= kStoreSize) {
-    sweepSamples[static_cast<std::size_t>(count - 1)] = {r.acceleration, r.angle};
-    ++count;
-  }
-  if (r.acceleration > kBandHigh && !(left ? leftFitDone : rightFitDone)) fitSide(side);
-
-  if (left) combineSides();
+  if (*npar < 7) [[unlikely]]
+    return recordShort(par, *npar);
+  record(par);
 }
 
 ZELTO_EXPORT void CON1155(const double* par) {
@@ -158,7 +174,7 @@ ZELTO_EXPORT void CON1155(const double* par) {
   if (side == kRight || side == kLeft) {
     // The angle is read as the recorder reads it, though only the acceleration is used. A
     // control statement passes no count: PAR(2) to PAR(6) are read as they are.
-    const Reading r = readVehicle(par);
+    const Reading r = readVehicle(par, par::nearest(par::at(par, 6)));
     if (r.acceleration <= kBandHigh) (side == kLeft ? leftShort : rightShort) = 1;
     return;
   }

@@ -42,9 +42,7 @@ void writeFilesAre(double value) {
 // cannot be read or the file cannot be opened; both have been reported, and the handler
 // touches no file.
 bool openTable(const double* par, textio::Mode mode, int handlerId) {
-  textio::FileName name;
-  if (!textio::fetchFileName(par::nearest(par::at(par, 2)), name)) return false;
-  return textio::open(kTableUnit, name.view(), mode, handlerId);
+  return textio::openNamed(kTableUnit, par::nearest(par::at(par, 2)), mode, handlerId);
 }
 
 // Set by the first control 1162 call that opens its file; never cleared.

@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -114,11 +119,12 @@ struct Channel {
 constexpr int kUnits[] = {67, 68, 69};
 Channel channels[std::size(kUnits)];
 
+// The units are consecutive numbers: the channel is found by its distance from the first.
+static_assert(kUnits[1] == kUnits[0] + 1 && kUnits[2] == kUnits[0] + 2);
+
 Channel* find(int unit) {
-  for (std::size_t i = 0; i < std::size(kUnits); ++i) {
-    if (kUnits[i] == unit) return &channels[i];
-  }
-  return nullptr;
+  const auto i = static_cast<unsigned>(unit) - static_cast<unsigned>(kUnits[0]);
+  return i < std::size(kUnits) ? &channels[i] : nullptr;
 }
 
 std::string_view nameOf(const Channel& c) {
@@ -238,33 +244,80 @@ bool fill(Channel& c) {
 
 }  // namespace
 
+void reportUnreadable(int stringId) {
+  host::stop("COULD NOT READ (STRING).", stringId);
+}
+
 bool fetchFileName(int stringId, FileName& name) {
-  std::array<char, kRecordLength> text;
-  int count = 0;
-  int error = 0;
-  GTSTRG(&stringId, text.data(), text.size(), &count, &error);
-  if (error != 0) {
-    name.chars[0] = '\0';
-    name.size = 0;
-    host::stop("COULD NOT READ (STRING).", stringId);
+  Record text;
+  const long n = fetchName(stringId, text);
+  const std::size_t size = n < 0 ? 0 : static_cast<std::size_t>(n);
+  std::memcpy(name.chars.data(), text.data(), size);
+  name.chars[size] = '\0';
+  name.size = size;
+  return n >= 0;
+}
+
+namespace {
+
+std::uint64_t eightBytes(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// a and b hold the same n characters. Compared in words, the last word overlapping the ones
+// before, so that the compare needs no call and, for the names files usually have (16 to 32
+// characters), no loop.
+bool sameCharacters(const char* a, const char* b, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // Sixteen at a time: the mask of the characters that match.
+    auto matches = [](const char* x, const char* y) {
+      return _mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))));
+    };
+    std::size_t i = 0;
+    for (; i + 32 < n; i += 16) {
+      if (matches(a + i, b + i) != 0xffff) return false;
+    }
+    return (matches(a + i, b + i) & matches(a + n - 16, b + n - 16)) == 0xffff;
+  }
+#else
+  if (n > 16) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (eightBytes(a + i) != eightBytes(b + i)) return false;
+    }
+    return eightBytes(a + n - 8) == eightBytes(b + n - 8);
+  }
+#endif
+  if (n >= 8)
+    return eightBytes(a) == eightBytes(b) && eightBytes(a + n - 8) == eightBytes(b + n - 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool holds(int unit, std::string_view name, int handlerId) {
+  Channel* c = find(unit);
+  if (c == nullptr || c->fd < 0 || c->nameSize != name.size() ||
+      !sameCharacters(c->name.data(), name.data(), name.size())) {
     return false;
   }
-  std::size_t n = count < 1 ? 0 : std::min(static_cast<std::size_t>(count), text.size());
-  while (n > 0 && text[n - 1] == ' ') --n;
-  std::memcpy(name.chars.data(), text.data(), n);
-  name.chars[n] = '\0';
-  name.size = n;
+  c->handlerId = handlerId;
+  c->failed = false;
   return true;
 }
 
 bool open(int unit, std::string_view name, Mode mode, int handlerId) {
+  if (holds(unit, name, handlerId)) return true;
   Channel* c = find(unit);
   if (c == nullptr) return false;
   c->handlerId = handlerId;
-  if (c->fd >= 0 && nameOf(*c) == name) {
-    c->failed = false;
-    return true;
-  }
   release(*c);
 
   const bool reported = mode != Mode::Read;
@@ -351,10 +404,12 @@ void write(int unit, std::string_view text) {
     flush(*c);
     if (c->failed) return;
   }
-  std::memcpy(c->out.data() + c->outSize, text.data(), text.size());
-  c->outSize += text.size();
-  c->out[c->outSize++] = '\r';
-  c->out[c->outSize++] = '\n';
+  char* const end = c->out.data() + c->outSize;
+  std::memcpy(end, text.data(), text.size());
+  end[text.size()] = '\r';
+  end[text.size() + 1] = '\n';
+  c->outSize += text.size() + 2;
+  linesPending = true;
 }
 
 void write(int unit, const Line& line) {
@@ -397,10 +452,13 @@ void close(int unit) {
   if (Channel* c = find(unit)) release(*c);
 }
 
-void flushAll() {
+bool linesPending = false;
+
+void flushPending() {
   for (Channel& c : channels) {
     if (c.fd >= 0 && c.outSize > 0 && !c.failed) flush(c);
   }
+  linesPending = false;
 }
 
 }  // namespace textio

@@ -24,10 +24,12 @@
 // the handler's id and "STOP"; nothing more is written to that channel until it is opened again.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "host/host.h"
 #include "textio/fields.h"
 
 namespace textio {
@@ -48,10 +50,43 @@ struct FileName {
 // "COULD NOT READ (STRING)." with the STRING id and "STOP", and returns false.
 bool fetchFileName(int stringId, FileName& name);
 
+// "COULD NOT READ (STRING)." with the STRING id and "STOP".
+[[gnu::cold]] void reportUnreadable(int stringId);
+
 // Opens channel `unit` on `name`. Returns true when the channel holds the file afterwards. A
 // failure in read mode is not reported (the caller decides); in the other modes it is reported
 // with handlerId. The id is also kept for reports of later write failures in this call.
 bool open(int unit, std::string_view name, Mode mode, int handlerId);
+
+// True when channel `unit` already holds the file `name` (rule 1): then it does what open does in
+// that case, keeps handlerId and ends a write failure of an earlier call.
+bool holds(int unit, std::string_view name, int handlerId);
+
+// The text of STRING stringId with trailing blanks dropped, as fetchFileName takes it: its
+// length, or -1 when the host cannot give it (reported as fetchFileName reports it).
+inline long fetchName(int stringId, Record& text) {
+  int count = 0;
+  int error = 0;
+  GTSTRG(&stringId, text.data(), text.size(), &count, &error);
+  if (error != 0) [[unlikely]] {
+    reportUnreadable(stringId);
+    return -1;
+  }
+  std::size_t n = count < 1 ? 0 : std::min(static_cast<std::size_t>(count), text.size());
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return static_cast<long>(n);
+}
+
+// fetchFileName, then open on that name: false when the STRING cannot be read (reported) or the
+// file not opened. The name is compared with the channel's where it stands, with no copy; this
+// is the call a request handler makes at every evaluation, so it is compiled into the caller.
+inline bool openNamed(int unit, int stringId, Mode mode, int handlerId) {
+  Record text;
+  const long n = fetchName(stringId, text);
+  if (n < 0) return false;
+  const std::string_view name(text.data(), static_cast<std::size_t>(n));
+  return holds(unit, name, handlerId) || open(unit, name, mode, handlerId);
+}
 
 // Writes one line (its characters, then CR LF). Nothing happens on a free channel or one whose
 // writing failed in this call.
@@ -64,8 +99,16 @@ bool read(int unit, Record& record);
 // Hands the channel's lines to the operating system, closes the file and frees the channel.
 void close(int unit);
 
+// True from the first line written into a channel's buffer until flushAll hands it on: a call
+// that wrote nothing has nothing to flush.
+extern bool linesPending;
+
+void flushPending();
+
 // Hands every channel's pending lines to the operating system.
-void flushAll();
+inline void flushAll() {
+  if (linesPending) flushPending();
+}
 
 // Held by every handler that writes lines, for the length of its call.
 struct CallScope {

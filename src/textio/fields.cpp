@@ -15,6 +15,7 @@ namespace {
 // n copies of c, as far as the line has room.
 void repeat(Line& line, char c, std::size_t n) {
   n = std::min(n, kLineCapacity - line.size);
+  if (n == 0) return;  // most fields have no padding or no trailing zeros: no call for nothing
   std::memset(line.chars.data() + line.size, c, n);
   line.size += n;
 }

@@ -26,6 +26,9 @@ constexpr Case kCases[] = {
     {2.5, 2, 3},
     {-2.5, -2, -3},
     {-0.0, 0, 0},
+    // The largest double below 0.5: adding 0.5 rounds up to 1, as the rule says.
+    {0.49999999999999994, 0, 1},
+    {-0.49999999999999994, 0, -1},
     {2147483647.0, INT_MAX, INT_MAX},
     {2147483647.4, INT_MAX, INT_MAX},
     {2147483647.5, INT_MAX, INT_MIN},
@@ -59,6 +62,19 @@ TEST(ParRules, RunTimeAndConstantEvaluationGiveTheDefinedResults) {
     EXPECT_EQ(par::nearest(v), kCases[i].nearest) << kCases[i].value;
     EXPECT_EQ(kConstant[i][0], kCases[i].truncated) << kCases[i].value;
     EXPECT_EQ(kConstant[i][1], kCases[i].nearest) << kCases[i].value;
+  }
+}
+
+// The paired conversion of marker pairs gives what nearest() gives, for every pair of cases.
+TEST(ParRules, PairsConvertAsSingleElements) {
+  for (const Case& first : kCases) {
+    for (const Case& second : kCases) {
+      const double p[2] = {first.value, second.value};
+      int ids[2] = {0, 0};
+      par::nearestPair(p, ids);
+      EXPECT_EQ(ids[0], first.nearest) << first.value << " " << second.value;
+      EXPECT_EQ(ids[1], second.nearest) << first.value << " " << second.value;
+    }
   }
 }
 

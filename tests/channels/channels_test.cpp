@@ -109,15 +109,14 @@ TEST_P(Append, AddsLinesAfterTheLastLineAndLeavesTheRestAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     LastLines, Append,
-    ::testing::Values(
-        AppendCase{"Empty", "", "added\r\nmore\r\n"},
-        AppendCase{"LfEnded", "a\nold\n", "a\nold\nadded\r\nmore\r\n"},
-        AppendCase{"LfUnended", "a\nold", "a\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"CrLfEnded", "a\r\nold\r\n", "a\r\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"CrLfUnended", "a\r\nold", "a\r\nold\r\nadded\r\nmore\r\n"},
-        AppendCase{"EmptyLastLine", "old\n\n", "old\n\nadded\r\nmore\r\n"},
-        // A lone CR at the end ends the line as well: no empty line is put between.
-        AppendCase{"CrEnded", "old\r", "old\radded\r\nmore\r\n"}),
+    ::testing::Values(AppendCase{"Empty", "", "added\r\nmore\r\n"},
+                      AppendCase{"LfEnded", "a\nold\n", "a\nold\nadded\r\nmore\r\n"},
+                      AppendCase{"LfUnended", "a\nold", "a\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"CrLfEnded", "a\r\nold\r\n", "a\r\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"CrLfUnended", "a\r\nold", "a\r\nold\r\nadded\r\nmore\r\n"},
+                      AppendCase{"EmptyLastLine", "old\n\n", "old\n\nadded\r\nmore\r\n"},
+                      // A lone CR at the end ends the line as well: no empty line is put between.
+                      AppendCase{"CrEnded", "old\r", "old\radded\r\nmore\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Channels, ReadTakesEightyColumnsOfEveryKindOfLine) {
@@ -238,6 +237,49 @@ TEST(Channels, LinesReachTheSystemWhenTheCallEnds) {
   }
   // The channel stays open, but another reader already sees the line.
   EXPECT_EQ(zt::readFile("t.txt"), "a\r\n");
+}
+
+// The channel's name is compared a word at a time with the last word overlapping: a name that
+// differs in one character anywhere, at every length a word boundary can fall on, is another
+// file; the same name is the file the channel holds.
+TEST(Channels, ANameDifferingInOneCharacterIsAnotherFile) {
+  zt::freshWorkdir();
+  for (std::size_t n : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 80}) {
+    const std::string held = std::string(n - 1, 'a') + "z";
+    ASSERT_TRUE(textio::open(68, held, Mode::CreateOrOverwrite, 1)) << n;
+    for (std::size_t k : {std::size_t{0}, n / 2, n - 1}) {
+      std::string other = held;
+      other[k] = 'b';
+      EXPECT_FALSE(textio::holds(68, other, 1)) << n << " " << k;
+    }
+    EXPECT_FALSE(textio::holds(68, held + "a", 1)) << n;
+    EXPECT_FALSE(textio::holds(68, held.substr(0, n - 1), 1)) << n;
+    EXPECT_TRUE(textio::holds(68, held, 1)) << n;
+  }
+  textio::close(68);
+  EXPECT_FALSE(textio::holds(68, "", 1));
+  EXPECT_TRUE(hostsim::errors().empty());
+}
+
+TEST(Channels, OpenNamedFetchesTheNameAndLeavesTheChannelWhenTheStringIsUnreadable) {
+  zt::freshWorkdir();
+  hostsim::setString(5, "named.txt   ");
+  hostsim::setStringUnreadable(8);
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::openNamed(68, 5, Mode::CreateOrOverwrite, 1154));
+    textio::write(68, "one");
+  }
+  {
+    textio::CallScope call;
+    EXPECT_FALSE(textio::openNamed(68, 8, Mode::CreateOrOverwrite, 1154));
+    ASSERT_TRUE(textio::openNamed(68, 5, Mode::CreateOrOverwrite, 1154));
+    textio::write(68, "two");
+  }
+  EXPECT_EQ(zt::readFile("named.txt"), "one\r\ntwo\r\n");
+  ASSERT_EQ(hostsim::errors().size(), 1u);
+  EXPECT_EQ(hostsim::errors()[0].message, "COULD NOT READ (STRING).");
+  EXPECT_EQ(hostsim::errors()[0].id, 8);
 }
 
 TEST(FileNames, TakeTheCountedCharactersWithoutTrailingBlanks) {

@@ -175,9 +175,13 @@ TEST(Version, PrintsNineLabelledTextsOfTheBuild) {
   const std::regex options(R"([A-Za-z]+ [0-9][0-9.]* \(.*\))");
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_TRUE(std::regex_match(values[i], options)) << values[i];
-  EXPECT_NE(values[0].find("-Werror"), std::string::npos);
+  EXPECT_NE(values[0].find("-Wall"), std::string::npos);
   EXPECT_NE(values[0].find("-std=c++20"), std::string::npos);
-  EXPECT_NE(values[1].find("-Werror"), std::string::npos);
+  EXPECT_NE(values[1].find("-Wall"), std::string::npos);
+  // -Werror is named exactly when the build makes warnings errors.
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(values[i].find("-Werror") != std::string::npos, bool(EXPECTED_WARNINGS_AS_ERRORS))
+        << values[i];
   EXPECT_NE(values[2].find("-static-libgcc"), std::string::npos);
 
   EXPECT_EQ(values[3], "zelto_solver");

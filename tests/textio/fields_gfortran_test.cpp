@@ -160,6 +160,12 @@ std::vector<double> valuesFor(int w, int d, std::mt19937_64& random) {
   return values;
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the text joined with
+// operator+ in this test: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(Gfortran, OutputFieldsMatchByteForByte) {
   const std::vector<double> corners = {0.0,
                                        -0.0,
@@ -256,6 +262,9 @@ TEST_F(Gfortran, OutputFieldsMatchByteForByte) {
   }
   EXPECT_EQ(mismatches.count, 0u) << "of " << cases.size() << " cases:\n" << mismatches.shown;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---- Fixed input fields ---------------------------------------------------------------------
 
@@ -484,6 +493,12 @@ std::vector<FixedCase> fixedCases() {
   return cases;
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the text joined with
+// operator+ in this test: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(Gfortran, FixedInputFieldsMatchBitForBit) {
   const std::vector<FixedCase> cases = fixedCases();
   std::string records;
@@ -506,9 +521,18 @@ TEST_F(Gfortran, FixedInputFieldsMatchBitForBit) {
   }
   EXPECT_EQ(mismatches.count, 0u) << "of " << cases.size() << " cases:\n" << mismatches.shown;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---- Free-format input ----------------------------------------------------------------------
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the text joined with
+// operator+ in this test: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(Gfortran, FreeInputLeavesTheSameValues) {
   // Six elements read list-directed from each line; what gfortran leaves in them (it stops at a
   // bad item with an error, at the end of the line with end of file) is what readFree leaves.
@@ -584,5 +608,8 @@ TEST_F(Gfortran, FreeInputLeavesTheSameValues) {
   }
   EXPECT_EQ(mismatches.count, 0u) << "of " << lines.size() << " lines:\n" << mismatches.shown;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace

@@ -303,6 +303,12 @@ TEST(ReadFreeText, SurvivesAnyBytes) {
   EXPECT_EQ(textio::readFree("", std::span<double>()), 0u);
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the text joined with
+// operator+ in this test: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST(ReadFreeText, ReadsOnlyTheGivenCharactersOfLongText) {
   std::array<double, 4> values = {-1, -1, -1, -1};
   const char buffer[] = "1.5 25";
@@ -318,6 +324,9 @@ TEST(ReadFreeText, ReadsOnlyTheGivenCharactersOfLongText) {
   EXPECT_EQ(textio::readFree("0." + std::string(1000000, '0') + "1e999999", values), 1u);
   EXPECT_EQ(values[0], 0.01);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---- No allocation --------------------------------------------------------------------------
 

@@ -24,6 +24,12 @@ std::string quote(const std::string& s) {
 
 }  // namespace
 
+// GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the command joined with
+// operator+ here: a false positive of its inlined std::string code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 Run host(const std::vector<std::string>& args) {
   std::random_device rd;
   const auto dir =
@@ -57,6 +63,9 @@ Run host(const std::vector<std::string>& args) {
   std::filesystem::remove_all(dir);
   return r;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #if !defined(_WIN32)
 Run hostOnTerminal(const std::vector<std::string>& args) {

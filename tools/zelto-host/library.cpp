@@ -9,7 +9,16 @@ namespace library {
 std::string defaultPath() {
   const std::filesystem::path folder = platform::programFolder();
   if (folder.empty()) return platform::libraryFileName();
-  return (folder / platform::libraryFileName()).string();
+  const std::filesystem::path beside = folder / platform::libraryFileName();
+  // Installed, the library is in the prefix's library folder, ZELTO_HOST_LIBRARY_DIR from the
+  // program's folder (the same folder on Windows, where a DLL goes beside the program).
+  const std::filesystem::path installed =
+      (folder / ZELTO_HOST_LIBRARY_DIR / platform::libraryFileName()).lexically_normal();
+  std::error_code ec;
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec)) {
+    return installed.string();
+  }
+  return beside.string();
 }
 
 namespace {

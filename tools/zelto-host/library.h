@@ -23,7 +23,8 @@ struct Library {
   const char* (*buildVersion)() = nullptr;
 };
 
-// The library built next to the running program.
+// The library next to the running program, or else in the library folder of the prefix the
+// program is installed in.
 std::string defaultPath();
 
 // Loads the library and looks up its entries; on failure says why in `reason`. A path that

@@ -1,0 +1,168 @@
+# Runs one example through zelto-host and compares what it gives with the example's golden
+# outputs.
+#
+#   cmake "-DHOST=[EMULATOR;]ZELTO_HOST" -DEXAMPLE=FOLDER [-DGOLDEN=FOLDER] -DWORK=FOLDER
+#         [-DLIBRARY_UNDER=FOLDER] [-DCOMPARE_CSV=[EMULATOR;]PROGRAM] -P check-example.cmake
+#
+# EXAMPLE holds one deck and the files it names as inputs; GOLDEN (EXAMPLE/golden unless given)
+# holds what the run gives: stdout.txt, with the library's path written as <LIB>, the run
+# directory as <OUT> and the release as <VERSION>, and every file the run writes besides the
+# inputs. The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh); its
+# standard error must hold only the closing line with the run's wall time. With
+# LIBRARY_UNDER, the library zelto-host reports must lie in that folder. With COMPARE_CSV, a CSV
+# file that differs from its golden one still matches when `PROGRAM GOLDEN GOT` exits with 0
+# (tests/zelto-host/csv_compare.cpp: numbers within the last digits of a platform's maths).
+#
+# With the environment variable ZELTO_UPDATE_GOLDEN=1 the golden outputs are rewritten from the
+# run instead (review the difference before committing it).
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var HOST EXAMPLE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check-example.cmake needs -D${var}=...")
+  endif()
+endforeach()
+if(NOT DEFINED GOLDEN)
+  set(GOLDEN ${EXAMPLE}/golden)
+endif()
+
+file(GLOB decks ${EXAMPLE}/*.deck)
+list(LENGTH decks n_decks)
+if(NOT n_decks EQUAL 1)
+  message(FATAL_ERROR "${EXAMPLE} holds ${n_decks} decks, not one")
+endif()
+get_filename_component(deck ${decks} NAME)
+
+# The variables the library reads, so that its messages do not depend on the caller's.
+foreach(name KLV_ZEDRA_NAME PQX_ZEDRA_SP_NATT PQX_ZEDRA_SP_DPIC PQX_ZEDRA_SP_DISC
+             PQX_ZEDRA_SP_ITFC KLV_C2C)
+  unset(ENV{${name}})
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(run_dir ${WORK}/out)
+execute_process(COMMAND ${HOST} run ${deck} --out ${run_dir}
+                WORKING_DIRECTORY ${EXAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+set(failures "")
+if(NOT status STREQUAL "0")
+  list(APPEND failures "zelto-host ended with ${status}")
+endif()
+# Every run ends with its wall time on standard error, which differs from run to run; nothing
+# else may be there.
+if(err MATCHES "(^|\n)zelto-host: wall time [^\n]* s\n$")
+  string(REGEX REPLACE "(^|\n)zelto-host: wall time [^\n]* s\n$" "\\1" err "${err}")
+else()
+  list(APPEND failures "standard error does not end with the run's wall time")
+endif()
+if(NOT err STREQUAL "")
+  list(APPEND failures "zelto-host wrote to standard error:\n${err}")
+endif()
+
+# The parts of what zelto-host shows that depend on the machine and the build.
+function(replace_between var head tail by)
+  string(FIND "${${var}}" "${head}" at)
+  if(at EQUAL -1)
+    return()
+  endif()
+  string(LENGTH "${head}" head_length)
+  math(EXPR begin "${at} + ${head_length}")
+  string(SUBSTRING "${${var}}" ${begin} -1 rest)
+  string(FIND "${rest}" "${tail}" length)
+  if(length EQUAL -1)
+    return()
+  endif()
+  string(SUBSTRING "${${var}}" 0 ${begin} before)
+  string(SUBSTRING "${rest}" ${length} -1 after)
+  set(${var} "${before}${by}${after}" PARENT_SCOPE)
+  set(${var}_between "" PARENT_SCOPE)
+  string(SUBSTRING "${rest}" 0 ${length} between)
+  set(${var}_between "${between}" PARENT_SCOPE)
+endfunction()
+
+set(shown "${out}")
+replace_between(shown "zelto-host " "\n" "<VERSION>")
+replace_between(shown "library:   " " (release " "<LIB>")
+set(library "${shown_between}")
+replace_between(shown " (release " ")\n" "<VERSION>")
+string(REPLACE "${run_dir}" "<OUT>" shown "${shown}")
+if(DEFINED LIBRARY_UNDER)
+  # A Windows program names the folder its own way (Z:\tmp\... for /tmp/...).
+  get_filename_component(under_name ${LIBRARY_UNDER} NAME)
+  string(REPLACE "\\" "/" library_slashes "${library}")
+  if(NOT library_slashes MATCHES "/${under_name}/")
+    list(APPEND failures "the library run is ${library}, not one in ${LIBRARY_UNDER}")
+  endif()
+endif()
+
+# The files of the run that are not the example's inputs.
+file(GLOB inputs LIST_DIRECTORIES false RELATIVE ${EXAMPLE} ${EXAMPLE}/*)
+set(produced "")
+if(IS_DIRECTORY ${run_dir})
+  file(GLOB_RECURSE produced LIST_DIRECTORIES false RELATIVE ${run_dir} ${run_dir}/*)
+  if(inputs)
+    list(REMOVE_ITEM produced ${inputs})
+  endif()
+endif()
+list(SORT produced)
+
+if("$ENV{ZELTO_UPDATE_GOLDEN}" STREQUAL "1")
+  if(failures)
+    list(JOIN failures "\n" text)
+    message(FATAL_ERROR "${EXAMPLE}: not rewriting the golden outputs:\n${text}")
+  endif()
+  file(REMOVE_RECURSE ${GOLDEN})
+  file(MAKE_DIRECTORY ${GOLDEN})
+  file(WRITE ${GOLDEN}/stdout.txt "${shown}")
+  foreach(f IN LISTS produced)
+    get_filename_component(dir ${GOLDEN}/${f} DIRECTORY)
+    file(COPY ${run_dir}/${f} DESTINATION ${dir})
+  endforeach()
+  message(STATUS "golden outputs of ${EXAMPLE} rewritten")
+  return()
+endif()
+
+if(NOT EXISTS ${GOLDEN}/stdout.txt)
+  message(FATAL_ERROR "no golden outputs in ${GOLDEN} yet: run with ZELTO_UPDATE_GOLDEN=1 and "
+                      "review them")
+endif()
+file(READ ${GOLDEN}/stdout.txt expected_out)
+if(NOT shown STREQUAL expected_out)
+  file(WRITE ${WORK}/stdout.txt "${shown}")
+  execute_process(COMMAND diff -u ${GOLDEN}/stdout.txt ${WORK}/stdout.txt OUTPUT_VARIABLE diff)
+  list(APPEND failures "standard output differs from ${GOLDEN}/stdout.txt:\n${diff}")
+endif()
+
+file(GLOB_RECURSE expected LIST_DIRECTORIES false RELATIVE ${GOLDEN} ${GOLDEN}/*)
+list(REMOVE_ITEM expected stdout.txt)
+list(SORT expected)
+if(NOT produced STREQUAL expected)
+  list(JOIN produced ", " p)
+  list(JOIN expected ", " e)
+  list(APPEND failures "the run wrote '${p}', the golden outputs are '${e}'")
+endif()
+foreach(f IN LISTS expected)
+  if(f IN_LIST produced)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${run_dir}/${f} ${GOLDEN}/${f}
+                    RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0 AND DEFINED COMPARE_CSV AND f MATCHES "\\.csv$")
+      execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/${f} ${run_dir}/${f}
+                      RESULT_VARIABLE differs)
+    endif()
+    if(NOT differs EQUAL 0)
+      execute_process(COMMAND diff -u ${GOLDEN}/${f} ${run_dir}/${f} OUTPUT_VARIABLE diff)
+      string(SUBSTRING "${diff}" 0 4000 diff)
+      list(APPEND failures "${f} differs from the golden one:\n${diff}")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${EXAMPLE}:\n${text}")
+endif()
+file(REMOVE_RECURSE ${WORK})
+list(LENGTH produced n)
+message(STATUS "${EXAMPLE}: standard output and ${n} files as golden")
