@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the library and zelto-host (preset "light": no tests, fuzz replays or benchmarks) and
-# runs the example deck below through zelto-host, with the swept-steer plot when gnuplot is
-# installed.
+# runs the fishhook protocol through zelto-host on the example decks below, one process each (the
+# library keeps its swept-steer results for the life of the process): the passenger car, then the
+# tall vehicle whose summary shows the wheel lift. Plots when gnuplot is installed.
 set -euo pipefail
-deck=examples/swept-steer-fishhook/swept-steer-fishhook.deck
+decks=(examples/fishhook-protocol/fishhook-protocol.deck
+       examples/fishhook-protocol-tall/fishhook-protocol-tall.deck)
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh light
 cmake --preset light
 cmake --build --preset light
 
-out=out/$(basename "$deck" .deck)
-rm -rf "$out"
 status=0
-./build/light/bin/zelto-host run "$deck" --out "$out" --plot || status=$?
-echo
-echo "The run's files are in $out (zelto-host lists them above)."
+for deck in "${decks[@]}"; do
+  out=out/$(basename "$deck" .deck)
+  echo
+  echo "== $deck"
+  ./build/light/bin/zelto-host run "$deck" --out "$out" --plot || status=$?
+  [ "$status" -eq 0 ] || break
+done
 exit "$status"
