@@ -12,7 +12,8 @@
 #           the release VERSION (HOST, EMULATOR as for example).
 # example:  the package's zelto-host runs the package's example EXAMPLE against the package's
 #           library and gives the golden outputs in GOLDEN (HOST: the program's path in the
-#           package, after EMULATOR when set; CHECK_EXAMPLE: check-example.cmake).
+#           package, after EMULATOR when set; CHECK_EXAMPLE: check-example.cmake; COMPARE_CSV,
+#           when set, the CSV comparison check-example.cmake uses).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/binaries.cmake)
 
@@ -163,7 +164,7 @@ elseif(CHECK STREQUAL "example")
   set(host ${EMULATOR} ${top}/${HOST})
   execute_process(COMMAND ${CMAKE_COMMAND} "-DHOST=${host}"
                           -DEXAMPLE=${top}/${EXAMPLE} -DGOLDEN=${GOLDEN} -DWORK=${work}/run
-                          -DLIBRARY_UNDER=${top} -P ${CHECK_EXAMPLE}
+                          -DLIBRARY_UNDER=${top} "-DCOMPARE_CSV=${COMPARE_CSV}" -P ${CHECK_EXAMPLE}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "${out}")
   if(NOT rc EQUAL 0)

@@ -37,6 +37,12 @@ add_test(NAME Package.Version
           -DHOST=${ZELTO_PACKAGE_HOST} -DVERSION=${ZELTO_RELEASE_VERSION}
           -DCHANGELOG=${CMAKE_INSTALL_DOCDIR}/CHANGELOG.md -P ${check})
 
+# CSV files match to a tolerance for the last digits of each platform's maths library, as in the
+# suite's own example tests (the goldens were made on Linux).
+set(compare_csv "-DCOMPARE_CSV=")
+if(TARGET zelto_csv_compare)
+  set(compare_csv "-DCOMPARE_CSV=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:zelto_csv_compare>")
+endif()
 file(GLOB example_decks CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*/*.deck)
 foreach(deck IN LISTS example_decks)
   get_filename_component(folder ${deck} DIRECTORY)
@@ -45,5 +51,5 @@ foreach(deck IN LISTS example_decks)
     COMMAND ${CMAKE_COMMAND} ${common} -DCHECK=example "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -DHOST=${ZELTO_PACKAGE_HOST} -DEXAMPLE=${CMAKE_INSTALL_DOCDIR}/examples/${name}
             -DGOLDEN=${folder}/golden -DCHECK_EXAMPLE=${PROJECT_SOURCE_DIR}/cmake/check-example.cmake
-            -P ${check})
+            "${compare_csv}" -P ${check})
 endforeach()
