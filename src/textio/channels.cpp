@@ -482,9 +482,11 @@ void close(int unit) {
 
 bool linesPending = false;
 
+// Only an open file whose writing has not failed has lines in its buffer: closing hands them on
+// and a failure drops them.
 void flushPending() {
   for (Channel& c : channels) {
-    if (c.fd >= 0 && c.outSize > 0 && !c.failed) flush(c);
+    if (c.outSize > 0) flush(c);
   }
   linesPending = false;
 }
