@@ -27,7 +27,8 @@ void textToCapacity(Line& line, std::string_view literal);
 void blanksToCapacity(Line& line, std::size_t n);
 
 // text: the literal exactly as given, trailing blanks included. text and blanks are compiled into
-// the caller, so that a literal or a count known there is stored without a call.
+// the caller, so that a literal or a count known there is stored without a call. (The first
+// test shows the compiler that a literal longer than any line never reaches the store.)
 inline void text(Line& line, std::string_view literal) {
   if (literal.size() > kLineCapacity || literal.size() > kLineCapacity - line.size) {
     return textToCapacity(line, literal);
