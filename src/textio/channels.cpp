@@ -104,6 +104,10 @@ struct Channel {
   bool truncatePending = false;  // create-or-overwrite: old content goes at the first line written
   bool breakPending = false;     // append: the last line has no line break; the first line adds it
   bool failed = false;           // a write failed in this call
+  // Lines may go straight into the buffer: the file is open and writable, prepared for writing
+  // (prepareWrite) and no write failed. Cleared by whatever undoes one of these: a read, a
+  // failure, closing.
+  bool ready = false;
   int writeRefused = 0;  // the reason the file could be opened for reading only, 0 when writable
   int handlerId = 0;
   // Lines not yet handed to the operating system.
@@ -159,6 +163,7 @@ void flush(Channel& c) {
       if (n < 0 && errno == EINTR) continue;
       const int error = n < 0 ? errno : ENOSPC;
       c.failed = true;
+      c.ready = false;
       c.outSize = 0;
       report("COULD NOT WRITE FILE", nameOf(c), reasonOf(error), c.handlerId);
       return;
@@ -181,6 +186,7 @@ void release(Channel& c) {
   c.truncatePending = false;
   c.breakPending = false;
   c.failed = false;
+  c.ready = false;
   c.writeRefused = 0;
 }
 
@@ -386,30 +392,51 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   return true;
 }
 
-void write(int unit, std::string_view text) {
-  Channel* c = find(unit);
-  if (c == nullptr || c->fd < 0 || c->failed) return;
-  if (c->writeRefused != 0) {
-    c->failed = true;
-    report("COULD NOT WRITE FILE", nameOf(*c), reasonOf(c->writeRefused), c->handlerId);
-    return;
-  }
-  if (c->outSize == 0 && !prepareWrite(*c)) {
-    c->failed = true;
-    report("COULD NOT WRITE FILE", nameOf(*c), reasonOf(errno), c->handlerId);
-    return;
-  }
-  text = text.substr(0, kLineCapacity);
-  if (c->outSize + text.size() + 2 > c->out.size()) {
-    flush(*c);
-    if (c->failed) return;
-  }
-  char* const end = c->out.data() + c->outSize;
+namespace {
+
+// Appends one line and its CR LF to a buffer with room for them.
+void put(Channel& c, std::string_view text) {
+  char* const end = c.out.data() + c.outSize;
   std::memcpy(end, text.data(), text.size());
   end[text.size()] = '\r';
   end[text.size() + 1] = '\n';
-  c->outSize += text.size() + 2;
+  c.outSize += text.size() + 2;
   linesPending = true;
+}
+
+// A line for a channel that is not ready or whose buffer is full: nothing on a free channel or
+// one whose writing failed in this call; a file opened for reading only, or one that cannot be
+// prepared, is reported.
+[[gnu::noinline]] void writeAfterChecks(Channel& c, std::string_view text) {
+  if (c.fd < 0 || c.failed) return;
+  if (c.writeRefused != 0) {
+    c.failed = true;
+    report("COULD NOT WRITE FILE", nameOf(c), reasonOf(c.writeRefused), c.handlerId);
+    return;
+  }
+  if (!c.ready) {
+    if (c.outSize == 0 && !prepareWrite(c)) {
+      c.failed = true;
+      report("COULD NOT WRITE FILE", nameOf(c), reasonOf(errno), c.handlerId);
+      return;
+    }
+    c.ready = true;
+  }
+  if (c.outSize + text.size() + 2 > c.out.size()) {
+    flush(c);
+    if (c.failed) return;
+  }
+  put(c, text);
+}
+
+}  // namespace
+
+void write(int unit, std::string_view text) {
+  Channel* c = find(unit);
+  if (c == nullptr) return;
+  text = text.substr(0, kLineCapacity);
+  if (c->ready && c->outSize + text.size() + 2 <= c->out.size()) return put(*c, text);
+  writeAfterChecks(*c, text);
 }
 
 void write(int unit, const Line& line) {
@@ -420,6 +447,7 @@ bool read(int unit, Record& record) {
   Channel* c = find(unit);
   if (c == nullptr || c->fd < 0) return false;
   if (c->outSize > 0) flush(*c);
+  c->ready = false;  // the read-ahead moves the file position
   record.fill(' ');
   if (c->inPos == c->inSize && !fill(*c)) return false;
   // Take characters up to the line feed; keep the first 80, drop the rest of the line.
@@ -454,9 +482,11 @@ void close(int unit) {
 
 bool linesPending = false;
 
+// Only an open file whose writing has not failed has lines in its buffer: closing hands them on
+// and a failure drops them.
 void flushPending() {
   for (Channel& c : channels) {
-    if (c.fd >= 0 && c.outSize > 0 && !c.failed) flush(c);
+    if (c.outSize > 0) flush(c);
   }
   linesPending = false;
 }

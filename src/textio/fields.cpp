@@ -106,6 +106,33 @@ Field fixedField(FixedBuffer& buffer, double value, std::size_t width, int decim
   return fit(field, width);
 }
 
+// The common case: a field of at most kShort characters that its digits fill without asterisks,
+// in a line with room for kShort more. The digits are written after kShort blanks, and the
+// field's `width` characters, which end with them, go into the line in one move of kShort
+// characters; the line's size grows by `width` only, so what the move leaves past the field is
+// overwritten by whatever comes next.
+constexpr std::size_t kShort = 32;
+
+struct ShortField {
+  std::array<char, 2 * kShort> chars;
+  ShortField() { chars.fill(' '); }
+  char* digits() { return chars.data() + kShort; }
+  char* limit() { return chars.data() + chars.size(); }
+};
+
+bool roomForShort(const Line& line, int width) {
+  return width > 0 && static_cast<std::size_t>(width) <= kShort &&
+         kLineCapacity - line.size >= kShort;
+}
+
+// Appends the field whose digits end at `end`, when they fit in width characters.
+bool placeShort(Line& line, ShortField& field, const char* end, int width) {
+  if (end - field.digits() > width) return false;
+  std::memcpy(line.chars.data() + line.size, end - width, kShort);
+  line.size += static_cast<std::size_t>(width);
+  return true;
+}
+
 // %wd of value (w = 0: the shortest form), written into buffer.
 Field integerField(std::array<char, 24>& buffer, long long value, std::size_t width) {
   char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
@@ -114,29 +141,58 @@ Field integerField(std::array<char, 24>& buffer, long long value, std::size_t wi
 
 }  // namespace
 
-void text(Line& line, std::string_view literal) {
+void textToCapacity(Line& line, std::string_view literal) {
   const std::size_t n = std::min(literal.size(), kLineCapacity - line.size);
   if (n == 0) return;
   std::memcpy(line.chars.data() + line.size, literal.data(), n);
   line.size += n;
 }
 
-void blanks(Line& line, std::size_t n) {
+void blanksToCapacity(Line& line, std::size_t n) {
   repeat(line, ' ', n);
 }
 
-void fixed(Line& line, double value, int width, int decimals) {
+namespace {
+
+// The general path of fixed and integer: any value, any width. A function of its own, so that
+// the common case needs none of its registers.
+[[gnu::noinline]] void appendFixed(Line& line, double value, int width, int decimals) {
   if (width < 0) return;
   const auto w = static_cast<std::size_t>(width);
   FixedBuffer buffer;
   append(line, fixedField(buffer, value, w, decimals), w);
 }
 
-void integer(Line& line, long long value, int width) {
+[[gnu::noinline]] void appendInteger(Line& line, long long value, int width) {
   if (width < 0) return;
   const auto w = static_cast<std::size_t>(width);
   std::array<char, 24> buffer;
   append(line, integerField(buffer, value, w), w);
+}
+
+}  // namespace
+
+void fixed(Line& line, double value, int width, int decimals) {
+  // A finite value with decimals, whose digits fit the width: what to_chars writes, right-aligned,
+  // as fixedField leaves it. Everything else (NaN, the infinities, no decimals, asterisks, a
+  // zero left out before the point, the shortest form) takes the general path.
+  if (roomForShort(line, width) && decimals > 0 && std::isfinite(value)) {
+    ShortField field;
+    const auto [end, error] =
+        std::to_chars(field.digits(), field.limit(), value, std::chars_format::fixed, decimals);
+    if (error == std::errc() && placeShort(line, field, end, width)) return;
+  }
+  appendFixed(line, value, width, decimals);
+}
+
+void integer(Line& line, long long value, int width) {
+  if (roomForShort(line, width)) {
+    ShortField field;
+    if (placeShort(line, field, std::to_chars(field.digits(), field.limit(), value).ptr, width)) {
+      return;
+    }
+  }
+  appendInteger(line, value, width);
 }
 
 void formatFixed(std::span<char> out, double value, int decimals) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -21,10 +22,30 @@ struct Line {
   std::string_view view() const { return {chars.data(), size}; }
 };
 
-// text: the literal exactly as given, trailing blanks included.
-void text(Line& line, std::string_view literal);
-// blanks(n)
-void blanks(Line& line, std::size_t n);
+// The part of a literal or of n blanks that fits, for a line without room for all of it.
+void textToCapacity(Line& line, std::string_view literal);
+void blanksToCapacity(Line& line, std::size_t n);
+
+// text: the literal exactly as given, trailing blanks included. text and blanks are compiled into
+// the caller, so that a literal or a count known there is stored without a call. (The first
+// test shows the compiler that a literal longer than any line never reaches the store.)
+inline void text(Line& line, std::string_view literal) {
+  if (literal.size() > kLineCapacity || literal.size() > kLineCapacity - line.size) {
+    return textToCapacity(line, literal);
+  }
+  if (literal.empty()) return;
+  std::memcpy(line.chars.data() + line.size, literal.data(), literal.size());
+  line.size += literal.size();
+}
+// blanks(n). A short run in a line with room for kShortRun more is one store of kShortRun blanks;
+// the line grows by n, and the next field overwrites the rest.
+inline constexpr std::size_t kShortRun = 16;
+inline void blanks(Line& line, std::size_t n) {
+  if (n > kShortRun || line.size > kLineCapacity - kShortRun) return blanksToCapacity(line, n);
+  std::memset(line.chars.data() + line.size, ' ', kShortRun);
+  line.size += n;
+}
+
 // %w.df: fixed point, rounded to d decimals (exact binary ties to even), right-aligned in w
 // characters; w asterisks when the value needs more than w characters. The 0 before the point is
 // written only where there is room; a negative value that rounds to zero keeps its minus sign;

@@ -75,6 +75,32 @@ TEST(Channels, CreateOrOverwriteDiscardsContentOnlyWhenALineIsWritten) {
   EXPECT_EQ(zt::readFile("control.txt"), "replaced\r\n");
 }
 
+// The first line written after a read goes where the read stopped, though the channel read
+// ahead; a read between two calls' lines hands the first ones on and the next line follows them.
+TEST(Channels, ALineWrittenAfterAReadFollowsTheLineRead) {
+  zt::freshWorkdir();
+  zt::writeFile("control.txt", "one\ntwo\nthree\n");
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "control.txt", Mode::CreateOrOverwrite, 1151));
+    textio::Record r;
+    ASSERT_TRUE(textio::read(68, r));
+    EXPECT_EQ(recordText(r), zt::padded("one", 80));
+    textio::write(68, "new");
+  }
+  {
+    textio::CallScope call;
+    ASSERT_TRUE(textio::open(68, "control.txt", Mode::CreateOrOverwrite, 1151));
+    textio::write(68, "next");
+    textio::Record r;
+    EXPECT_FALSE(textio::read(68, r));
+    textio::write(68, "last");
+  }
+  EXPECT_EQ(zt::readFile("control.txt"), "one\nnew\r\nnext\r\nlast\r\n");
+  textio::close(68);
+  EXPECT_TRUE(hostsim::errors().empty());
+}
+
 struct AppendCase {
   const char* name;
   std::string before;

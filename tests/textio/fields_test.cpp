@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -154,6 +155,46 @@ TEST(Line, AppendingPastTheCapacityDropsTheExcess) {
   EXPECT_EQ(shortest.view().substr(200),
             "10000000000000000525047602552044202487044685811081591549");
   EXPECT_EQ(std::string_view(guarded.after.data(), guarded.after.size()), std::string(64, 'Z'));
+}
+
+// A field is the same wherever it falls in the line: with room to spare, where the common cases
+// are laid with stores of a fixed size that reach past the field, and near the end of the line,
+// where its leading characters are kept. The same field again right after it starts where the
+// first one ends.
+TEST(Line, AFieldIsTheSameWhereverItFalls) {
+  const std::vector<std::function<void(textio::Line&)>> fields = {
+      [](textio::Line& l) { textio::fixed(l, 41.5, 12, 5); },
+      [](textio::Line& l) { textio::fixed(l, -81.0, 32, 6); },
+      [](textio::Line& l) { textio::fixed(l, 9999.99995, 9, 4); },
+      [](textio::Line& l) { textio::fixed(l, 123456.0, 8, 2); },
+      [](textio::Line& l) { textio::fixed(l, -0.5, 4, 2); },
+      [](textio::Line& l) { textio::fixed(l, kNaN, 5, 2); },
+      [](textio::Line& l) { textio::fixed(l, 1.5, 6, 0); },
+      [](textio::Line& l) { textio::fixed(l, 2.0, 33, 1); },
+      [](textio::Line& l) { textio::integer(l, 1, 8); },
+      [](textio::Line& l) { textio::integer(l, -9223372036854775807LL - 1, 32); },
+      [](textio::Line& l) { textio::integer(l, 123456, 4); },
+      [](textio::Line& l) { textio::integer(l, 7, 40); },
+      [](textio::Line& l) { textio::blanks(l, 3); },
+      [](textio::Line& l) { textio::blanks(l, 16); },
+      [](textio::Line& l) { textio::blanks(l, 17); },
+      [](textio::Line& l) { textio::text(l, "velocity and dir are "); },
+  };
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    textio::Line alone;
+    fields[f](alone);
+    fields[f](alone);
+    const std::string twice(alone.view());
+    for (std::size_t start = 0; start <= textio::kLineCapacity; ++start) {
+      textio::Line line;
+      textio::text(line, std::string(start, 'x'));
+      fields[f](line);
+      fields[f](line);
+      const std::size_t kept = std::min(twice.size(), textio::kLineCapacity - start);
+      EXPECT_EQ(line.view().substr(start), std::string_view(twice).substr(0, kept))
+          << "field " << f << " after " << start << " characters";
+    }
+  }
 }
 
 TEST(Command, IsTheLineBlankFilledTo200) {
