@@ -45,6 +45,9 @@ std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
+// The pieces of text between the separators; a separator at the very end ends the last piece.
+std::vector<std::string> split(const std::string& text, char separator);
+
 // A text padded with blanks to n characters.
 std::string padded(std::string text, std::size_t n);
 

@@ -25,15 +25,7 @@ std::optional<fs::path> deckIn(const fs::path& folder) {
 
 // The examples the build found (one folder each), so that a new one makes the test list anew.
 std::vector<std::string> exampleNames() {
-  std::vector<std::string> names;
-  const std::string list = ZELTO_EXAMPLE_NAMES;
-  for (std::size_t start = 0; start < list.size();) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    names.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
+  return zt::split(ZELTO_EXAMPLE_NAMES, ',');
 }
 
 class Example : public ::testing::TestWithParam<std::string> {};

@@ -27,15 +27,7 @@ std::string fishhookDeck(const std::string& car) {
 
 // The lines of a file zelto-host writes (each ends in a line feed).
 std::vector<std::string> lines(const fs::path& path) {
-  const std::string text = zt::readFile(path);
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
+  return zt::split(zt::readFile(path), '\n');
 }
 
 zh::Run runIn(const fs::path& dir, const std::string& deck, std::vector<std::string> extra = {}) {
