@@ -7,8 +7,6 @@
 
 namespace plot {
 
-namespace {}  // namespace
-
 Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem::path& folder,
                   const std::string& format) {
   Outcome out;
@@ -32,11 +30,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& runs, const std::filesystem
     }
   }
   std::ostringstream gp;
-  if (format == "png") {
-    gp << "set terminal pngcairo size 1100,1300 font \"sans,10\"\n";
-  } else {
-    gp << "set terminal svg size 1100,1300 dynamic font \"sans,10\" background rgb \"white\"\n";
-  }
+  gp << terminal(format, 1100, 1300, 10);
   gp << "set output \"" << image << "\"\n"
      << "set multiplot layout 3,1 title \"Fishhooks: time histories from the start of each run\"\n"
      << "set grid\nset key outside right top\nset xlabel \"time from the start of the run [s]\"\n";

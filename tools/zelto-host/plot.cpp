@@ -28,6 +28,13 @@ bool knownFormat(const std::string& format) {
   return format == "svg" || format == "png";
 }
 
+std::string terminal(const std::string& format, int width, int height, int fontSize) {
+  const std::string size = std::to_string(width) + "," + std::to_string(height);
+  const std::string font = "font \"sans," + std::to_string(fontSize) + "\"";
+  if (format == "png") return "set terminal pngcairo size " + size + " " + font + "\n";
+  return "set terminal svg size " + size + " dynamic " + font + " background rgb \"white\"\n";
+}
+
 Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
                    const std::string& format) {
   Outcome out;
@@ -55,11 +62,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     }
   }
   std::ostringstream gp;
-  if (format == "png") {
-    gp << "set terminal pngcairo size 1000,650 font \"sans,11\"\n";
-  } else {
-    gp << "set terminal svg size 1000,650 dynamic font \"sans,11\" background rgb \"white\"\n";
-  }
+  gp << terminal(format, 1000, 650, 11);
   gp << "set output \"" << image << "\"\n"
      << "set title \"Swept steer: steering-wheel angle against lateral acceleration\"\n"
      << "set xlabel \"lateral acceleration |TACC(2)| / 9806.65  [g]\"\n"

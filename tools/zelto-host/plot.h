@@ -36,6 +36,10 @@ bool knownFormat(const std::string& format);
 Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
                    const std::string& format);
 
+// gnuplot's "set terminal" line for a picture of width x height pixels in FORMAT, its text in a
+// sans font of fontSize points, an SVG on a white background.
+std::string terminal(const std::string& format, int width, int height, int fontSize);
+
 // Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat: sets drawn and
 // image, or a note that begins "no WHAT: " and says why not.
 void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
