@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace {
 

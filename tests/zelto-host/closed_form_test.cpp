@@ -8,7 +8,7 @@
 
 #include "program.h"
 #include "support/library.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "handlers.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace check {
 

@@ -336,21 +336,19 @@ std::optional<Body> vehicleStatement(Reader& r) {
     const vehicle::ParameterName* n = vehicle::findParameter(key);
     if (!n) return false;
     double v = 0.0;
-    if (n->range == vehicle::Range::model) {
-      if (r.word("nonlinear")) {
+    if (n->choice()) {
+      if (r.word(n->words[0])) {
         v = 0.0;
-      } else if (r.word("linear")) {
+      } else if (r.word(n->words[1])) {
         v = 1.0;
       } else {
-        return r.fail("nonlinear or linear after model=");
+        return r.fail(std::string(n->words[0]) + " or " + std::string(n->words[1]) + " after " +
+                      key + "=");
       }
     } else if (!r.number("a value for " + key + " (" + std::string(n->unit) + ")", v)) {
       return false;
     }
-    if (auto range = vehicle::outOfRange(*n, v)) {
-      return r.failWith(key + " must be " + *range + " (" + std::string(n->unit) + "), not " +
-                        shortNumber(v));
-    }
+    if (auto message = vehicle::outOfRange(*n, v)) return r.failWith(*message);
     s.settings.emplace_back(n->parameter, v);
     return true;
   });

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace deck {
 

@@ -22,7 +22,7 @@
 #include "platform.h"
 #include "plot.h"
 #include "summary.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace runner {
 
@@ -385,8 +385,7 @@ bool outputStep(Session& s, double time) {
 void startSummary(Session& s, double now) {
   s.simulationStart = now;
   if (!s.vehicleUsed) return;
-  s.car.peaks = {};
-  s.car.lift.reset();
+  vehicle::clearEvents(s.car);
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
@@ -412,7 +411,7 @@ void endSummary(Session& s) {
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
-  row.lift = s.car.lift;
+  row.lift = s.car.events.lift;
   say("  summary: " + summary::sentence(row));
 }
 

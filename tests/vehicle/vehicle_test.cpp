@@ -1,4 +1,4 @@
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(NonlinearClosedForm, SlowRampLevelsOffAtFrictionTimesG) {
     std::printf("mu %.1f: peak lateral acceleration %.5f g (%+.3f %% of mu g)\n", mu, peak / kG,
                 100.0 * (peak / (mu * kG) - 1.0));
     EXPECT_NEAR(peak, mu * kG, 0.02 * mu * kG);  // 2 %
-    EXPECT_FALSE(v.lift);
+    EXPECT_FALSE(v.events.lift);
   }
 }
 
@@ -120,18 +120,18 @@ TEST(NonlinearClosedForm, InnerWheelsLiftAtTheStaticStabilityFactor) {
   vehicle::startSteer(v, vehicle::Ramp{20.0, 0.0, std::nullopt}, 0.0);
   vehicle::advance(v, 60.0);
   ASSERT_FALSE(v.failure) << *v.failure;
-  ASSERT_TRUE(v.lift);
-  EXPECT_TRUE(v.lift->wheel == 0 || v.lift->wheel == 2) << v.lift->wheel;  // a left-hand wheel
+  ASSERT_TRUE(v.events.lift);
+  EXPECT_TRUE(v.events.lift->wheel == 0 || v.events.lift->wheel == 2) << v.events.lift->wheel;  // a left-hand wheel
 
   vehicle::Vehicle at;  // the same run, up to the lift
   at.parameters = p;
   vehicle::startSteer(at, vehicle::Ramp{20.0, 0.0, std::nullopt}, 0.0);
-  vehicle::advance(at, v.lift->time);
+  vehicle::advance(at, v.events.lift->time);
   const double ay = vehicle::outputs(at).lateralAcceleration / 1000.0 / kG;
   std::printf(
       "lift of the %s wheel at t = %.4f s, %.5f g; static stability factor %.5f "
       "(%+.3f %%)\n",
-      std::string(vehicle::kWheelNames[v.lift->wheel]).c_str(), v.lift->time, ay, factor,
+      std::string(vehicle::kWheelNames[v.events.lift->wheel]).c_str(), v.events.lift->time, ay, factor,
       100.0 * (ay / factor - 1.0));
   EXPECT_NEAR(ay, factor, 0.01 * factor);  // 1 %
   for (double x : v.state) EXPECT_TRUE(std::isfinite(x));
@@ -215,7 +215,7 @@ TEST(Vehicle, RollRateFishhookCountersteersAtTheThreshold) {
   vehicle::advance(at, countersteer);
   EXPECT_NEAR(vehicle::outputs(at).rollRate / kDeg, 1.5, 1e-3);
   EXPECT_NEAR(vehicle::outputs(at).steeringWheel, 180.0 * kDeg, 1e-9);
-  EXPECT_FALSE(v.lift);
+  EXPECT_FALSE(v.events.lift);
   EXPECT_LT(v.peaks.lateralAcceleration, 1.0 * kG);
 }
 
