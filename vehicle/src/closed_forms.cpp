@@ -159,11 +159,33 @@ double liftThreshold(const Parameters& p, double gravity) {
   return (a1 + left / -rate) / gravity;
 }
 
+// The car standing on a road whose gravity normal to it is `gravity`: lighter on its springs
+// than at g, the body stands higher by the springs' and tyres' extension.
+Parameters standing(const Parameters& p, double gravity) {
+  const Geometry at = geometry(p);
+  const Geometry g = geometry(p, gravity);
+  std::array<double, 2> axle{};
+  double body = 0.0, rates = 0.0;
+  for (int a = 0; a < 2; ++a) {
+    axle[a] = (at.axleLoad[a] - g.axleLoad[a]) / (2.0 * p.tyreStiffness);
+    body += at.preload[a] - g.preload[a] + g.rideRate[a] * axle[a];
+    rates += g.rideRate[a];
+  }
+  body /= rates;
+  Parameters out = p;
+  out.cgHeight += body;
+  out.frontRollCentre += body;
+  out.rearRollCentre += body;
+  return out;
+}
+
 double tiltThresholdAngle(const Parameters& p) {
-  // tan(angle) = liftThreshold at the gravity normal to the platform, g cos(angle).
+  // tan(angle) = liftThreshold at the gravity normal to the platform, g cos(angle), of the car
+  // standing as it stands there.
   double angle = std::atan(staticStabilityFactor(p));
   for (int i = 0; i < 100; ++i) {
-    const double next = std::atan(liftThreshold(p, kGravity * std::cos(angle)));
+    const double gravity = kGravity * std::cos(angle);
+    const double next = std::atan(liftThreshold(standing(p, gravity), gravity));
     if (std::fabs(next - angle) < 1e-13) break;
     angle = next;
   }

@@ -9,9 +9,9 @@ namespace vehicle {
 
 namespace {
 
-// The tilt table's tyres hold the car where it stands: each contact point is held by a lateral
-// force of its vertical load times its offset over this length (a loaded tyre's lateral
-// compliance), damped over this time.
+// The tilt table's tyres hold the car where it stands: each by a lateral force of its vertical
+// load times the car's lateral offset over this length (a loaded tyre's lateral compliance),
+// damped over this time.
 constexpr double kPlatformGrip = 5e-4;    // m
 constexpr double kPlatformDamping = 7e-3;  // s
 // Below this ground speed the tyres' relaxation runs at it (m/s).
@@ -93,10 +93,11 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   d = {};
   double front = 0.0, rear = 0.0, along = 0.0;  // N: lateral forces, and the front's drag
   if (v.onPlatform) {
+    // Held as the body's reference point moves on the platform: each tyre's share of the
+    // holding force is its share of the vertical load, as a tyre's grip is.
     for (int w = 0; w < 4; ++w) {
-      const double force = -contact.load[w] *
-                           (contact.lateralOffset[w] + kPlatformDamping * contact.lateralRate[w]) /
-                           kPlatformGrip;
+      const double force =
+          -contact.load[w] * (s[kY] + kPlatformDamping * s[kV]) / kPlatformGrip;
       (w < 2 ? front : rear) += force;
       for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w][k];
     }

@@ -93,10 +93,7 @@ struct Coordinates {
 struct Contact {
   std::array<double, 4> load{};  // N, vertical
   std::array<double, 4> lift{};  // m, contact point above the road
-  std::array<Vector7, 4> lateral{};  // d(contact point's lateral position)/dq
-  std::array<double, 4> lateralOffset{};  // m, of each contact point from where it stands at
-                                          // the static position with y = 0
-  std::array<double, 4> lateralRate{};    // m/s
+  std::array<Vector7, 4> lateral{};  // a lateral force's generalised force per newton
 };
 // The springs, dampers and stops between body and axles, added to Q.
 void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& q);

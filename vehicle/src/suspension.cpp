@@ -74,7 +74,7 @@ void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates&
 void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& out,
                  Contact& contact) {
   const double r = g.wheelRadius;
-  const double sinPhi = std::sin(c.q[cRoll]), cosPhi = std::cos(c.q[cRoll]);
+  const double cosPhi = std::cos(c.q[cRoll]);
   for (int a = 0; a < 2; ++a) {
     const int z = heaveOf(a), th = rollOf(a);
     const double d = g.rollCentre[a] - g.rollAxis, cc = g.rollCentre[a] - r;
@@ -100,11 +100,6 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, V
       j[cY] = 1.0;
       j[cRoll] = -d * cosPhi;
       j[th] = cc * cosTh + r + c.q[z];
-      // Where the contact point is, from where it stood at the static position.
-      contact.lateralOffset[w] =
-          c.q[cY] - d * sinPhi + cc * sinTh + half * (cosTh - 1.0) + r * sinTh;
-      contact.lateralRate[w] = c.rate[cY] - d * cosPhi * c.rate[cRoll] +
-                               (cc * cosTh - half * sinTh + r * cosTh) * c.rate[th];
     }
   }
 }
