@@ -76,6 +76,7 @@ Report deck(const deck::Deck& d) {
   }
 
   double speed = vehicle::Parameters{}.speed;
+  bool linear = vehicle::Parameters{}.model == vehicle::Model::linear;
   bool ranBefore = false;  // a simulation ran since the car last settled
   std::map<int, Request> requests;
   std::set<std::pair<int, double>> warned;  // request line, speed
@@ -94,9 +95,14 @@ Report deck(const deck::Deck& d) {
     } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
+        if (parameter == vehicle::Parameter::model) linear = value == 1.0;
       }
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
+    } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
+      report.warnings.push_back(
+          {st.line, "the car is the linear model, which has no roll: the tilt table stands the "
+                    "nonlinear car of the same values on the platform"});
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
