@@ -76,32 +76,55 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
   struct Panel {
     const char* column;
     const char* label;
-    bool key;
   };
   const Panel panels[] = {
-      {"2", "steering-wheel angle [deg]", false},
-      {"3", "roll angle [deg]", false},
-      {"4", "lateral acceleration [g]", false},
-      {"(tipup($6, $7, $8, $9))", "lift: lower wheel of the higher side [mm]", true},
-      {"5", "yaw rate [deg/s]", false},
+      {"2", "steering-wheel angle [deg]"},
+      {"3", "roll angle [deg]"},
+      {"4", "lateral acceleration [g]"},
+      {"", "lift height [mm]"},
+      {"5", "yaw rate [deg/s]"},
   };
+  const std::string tipUp = summary::fixed(vehicle::kTipUpLift, 1);
+  auto name = [&runs](std::size_t i) {
+    return "sim " + std::to_string(runs[i].simulation) + ", " +
+           summary::fixed(runs[i].speed, 0) + " km/h " + runs[i].direction + " first";
+  };
+  gp << "unset key\n";
   for (const Panel& panel : panels) {
+    const bool lift = *panel.column == '\0';
     gp << "set ylabel \"" << panel.label << "\"\n";
-    gp << (panel.key ? "set key outside right top\n" : "unset key\n");
+    if (lift) {
+      gp << "set title \"thick: the lower wheel of the higher side (a tip-up at " << tipUp
+         << " mm); thin: the highest wheel\"\n"
+         << "set yrange [0:*]\n";
+    }
     gp << "plot ";
-    if (panel.key) {
-      gp << summary::fixed(vehicle::kTipUpLift, 1)
-         << " with lines linecolor rgb \"black\" linewidth 1 dashtype 3 title \"tip-up, "
-         << summary::fixed(vehicle::kTipUpLift, 1) << " mm\", \\\n     ";
+    if (lift) {
+      gp << tipUp << " with lines linecolor rgb \"black\" linewidth 1 dashtype 3, \\\n     ";
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      gp << (i ? ", \\\n     " : "") << "\"fishhooks.dat\" index " << i << " using 1:"
-         << panel.column << " with lines linetype " << i + 1 << " title \"sim "
-         << runs[i].simulation << ", " << summary::fixed(runs[i].speed, 0) << " km/h "
-         << runs[i].direction << "\"";
+      const std::string data = "\"fishhooks.dat\" index " + std::to_string(i) + " using 1:";
+      gp << (i ? ", \\\n     " : "");
+      if (lift) {
+        gp << data << "(higher(higher($6, $7), higher($8, $9))) with lines linetype " << i + 1
+           << " linewidth 0.8, \\\n     " << data
+           << "(tipup($6, $7, $8, $9)) with lines linetype " << i + 1 << " linewidth 2.5";
+      } else {
+        gp << data << panel.column << " with lines linetype " << i + 1;
+      }
     }
     gp << "\n";
+    if (lift) gp << "unset title\nset yrange [*:*]\n";
   }
+  // The last cell holds the key: every run by colour and line style, and the tip-up line.
+  gp << "unset border\nunset tics\nunset xlabel\nunset ylabel\nunset grid\n"
+     << "set key center center vertical box\nset yrange [0:1]\nplot ";
+  gp << "NaN with lines linecolor rgb \"black\" linewidth 1 dashtype 3 title \"tip-up, " << tipUp
+     << " mm\"";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    gp << ", \\\n     NaN with lines linetype " << i + 1 << " title \"" << name(i) << "\"";
+  }
+  gp << "\n";
   gp << "unset multiplot\n";
   if (auto e = output::writeFile(folder / "fishhooks.gp", gp.str())) {
     out.error = *e;
