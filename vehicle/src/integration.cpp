@@ -19,8 +19,8 @@ namespace {
 
 // Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
 // longer than the largest step goes unseen.
-constexpr double kAbsoluteTolerance = 1e-8;
-constexpr double kRelativeTolerance = 1e-8;
+constexpr double kAbsoluteTolerance = 1e-6;
+constexpr double kRelativeTolerance = 1e-6;
 constexpr double kMaxStep = 0.02;        // s
 constexpr double kFirstStep = 1e-4;      // s
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
