@@ -19,8 +19,8 @@ namespace {
 
 // Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
 // longer than the largest step goes unseen.
-constexpr double kAbsoluteTolerance = 1e-8;
-constexpr double kRelativeTolerance = 1e-8;
+constexpr double kAbsoluteTolerance = 1e-6;
+constexpr double kRelativeTolerance = 1e-6;
 constexpr double kMaxStep = 0.02;        // s
 constexpr double kFirstStep = 1e-4;      // s
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
@@ -101,9 +101,10 @@ const Geometry& geometryOf(const Vehicle& v) {
   return (*v.integrator).geometry;
 }
 
+// What the outputs and events need at a state, without the derivative.
 Evaluation evaluateAt(const Vehicle& v, const State& s, double time) {
   Evaluation e;
-  evaluate(v, geometryOf(v), s.data(), time, e);
+  evaluate(v, geometryOf(v), s.data(), time, e, false);
   return e;
 }
 
@@ -124,7 +125,7 @@ double fastest(const Vehicle& v, const Geometry& g) {
   if (p.model == Model::linear) return 0.0;
   const double wheel = 0.5 * std::min(g.unsprung[0], g.unsprung[1]);
   const double speed = std::max(std::hypot(v.state[kU], v.state[kV]), 1.0);
-  double rate = speed / p.relaxationLength;
+  double rate = p.relaxationLength < kInstantRelaxation ? 0.0 : speed / p.relaxationLength;
   rate = std::max(rate, std::sqrt((p.tyreStiffness + p.stopStiffness) / wheel));
   rate = std::max(rate, p.tyreDamping / wheel);
   if (v.onPlatform) rate = kStiff * 2.0;
@@ -265,11 +266,12 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
       return std::fabs(sideslip(s)) >= kSpinSideslip;
     });
   }
-  if (end.restoring[0] <= 0.0 || end.restoring[1] <= 0.0) {
-    const double at = crossing(v, t0, t1, [&](const State& s, double t) {
-      const Evaluation e = evaluateAt(v, s, t);
-      return e.restoring[0] <= 0.0 || e.restoring[1] <= 0.0;
-    });
+  auto over = [&](const State& s, double t) {
+    const auto r = restoring(v, geometryOf(v), s.data(), t);
+    return r[0] <= 0.0 || r[1] <= 0.0;
+  };
+  if (over(s1, t1)) {
+    const double at = crossing(v, t0, t1, over);
     if (at > time) {
       (*v.integrator).rollsOverAt = at;
       return false;
@@ -426,7 +428,7 @@ void advance(Vehicle& v, double time) {
 Outputs outputs(const Vehicle& v) {
   Evaluation e;
   const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
-  evaluate(v, g, v.state.data(), v.time, e);
+  evaluate(v, g, v.state.data(), v.time, e, false);
   const State& s = v.state;
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;
