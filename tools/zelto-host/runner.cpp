@@ -492,7 +492,7 @@ std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int l
     say("  both uphill wheels off the platform at " + summary::fixed(*r.angle, 2) +
         " deg (tan = " + summary::fixed(std::tan(*r.angle * kRad), 3) +
         "); static stability factor " + ssfText + " (" +
-        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold " +
+        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
         summary::fixed(expected, 2) + " deg");
     say(r.tipped ? "  held at that tilt the car rolled over"
                  : "  held at that tilt the car stayed on its downhill wheels");
@@ -539,6 +539,9 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     vehicle::advance(s.car, now);
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
+      // A speed the statement gives is the forward speed from now on, also when it is the one
+      // given before and the car has coasted below it since.
+      if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
     }
     overrides::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);

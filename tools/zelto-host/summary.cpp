@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -81,11 +82,15 @@ std::string sentence(const Row& r) {
          fixed(r.peakSideslip, 2) + " deg, ";
   out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s"
                 : "no wheel lift";
-  out += ", largest lift " + lifts(r, 1, '/') + " mm, speed " + fixed(r.startSpeed, 1) +
-         " to " + fixed(r.endSpeed, 1) + " km/h";
+  const bool lifted = std::any_of(r.maxLift.begin(), r.maxLift.end(), [](double h) { return h > 0.0; });
+  if (lifted) out += ", largest lift " + lifts(r, 1, '/') + " mm";
   const std::string more = happenings(r);
-  out += more.empty() ? ", no two-wheel lift" : ", " + more;
-  return out;
+  if (!more.empty()) {
+    out += ", " + more;
+  } else if (r.lift || lifted) {
+    out += ", no two-wheel lift";
+  }
+  return out + ", speed " + fixed(r.startSpeed, 1) + " to " + fixed(r.endSpeed, 1) + " km/h";
 }
 
 std::vector<std::string> table(const std::vector<Row>& rows) {
