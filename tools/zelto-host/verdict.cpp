@@ -77,10 +77,10 @@ std::vector<std::string> lines(const Verdict& v) {
   out.push_back("protocol verdict (tip-up: both wheels of one side " +
                 summary::fixed(vehicle::kTipUpLift, 1) + " mm or more off the road at once):");
   char buf[256];
-  std::snprintf(buf, sizeof buf, "  %7s  %-24s %s", "km/h", "left first", "right first");
+  std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", "km/h", "left first", "right first");
   out.emplace_back(buf);
   for (const Entry& e : v.entries) {
-    std::snprintf(buf, sizeof buf, "  %7s  %-24s %s", summary::fixed(e.speed, 1).c_str(),
+    std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", summary::fixed(e.speed, 1).c_str(),
                   words(e.left).c_str(), words(e.right).c_str());
     out.emplace_back(buf);
   }
