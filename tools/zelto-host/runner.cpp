@@ -445,7 +445,8 @@ void endSummary(Session& s, bool whole) {
   }
   say("  summary: " + summary::sentence(row));
   if (e.rolledOver) {
-    say("  rolled over at t = " + number(*e.rolledOver) + " s: the simulation ends there");
+    say("  rolled over at t = " + summary::fixed(*e.rolledOver, 3) +
+        " s: the simulation ends there");
   }
 }
 
