@@ -18,6 +18,7 @@
 
 #include "fishhook_plot.h"
 #include "handlers.h"
+#include "interrupt.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
@@ -81,12 +82,11 @@ struct Session {
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
+  std::optional<double> interruptedAt;  // the time of the last row before a signal ended the run
 };
 
 void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  output::say(line);
 }
 
 std::string trimmed(std::string_view text) {
@@ -377,6 +377,7 @@ bool outputStep(Session& s, double time) {
     s.fishhooks.back().points.push_back({time - s.simulationStart, o.steeringWheel * kDeg,
                                          o.roll * kDeg, o.lateralAcceleration / kOneG});
   }
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
   return going && s.writeError.empty();
 }
 
@@ -501,11 +502,17 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
       if (!outputStep(s, t)) break;
+      // A signal ends the simulation on the row just written.
+      if (interrupt::requested() && k < steps) {
+        s.interruptedAt = t;
+        break;
+      }
       if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
     if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
     endSummary(s);
+    if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
     if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
   }
   return std::nullopt;
@@ -624,13 +631,13 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     const std::string why = ec                              ? ec.message()
                             : fs::exists(options.directory) ? "it is not a folder"
                                                             : "the system gave no reason";
-    std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
-                 options.directory.string().c_str(), why.c_str());
+    output::error("zelto-host: cannot create the run directory " + options.directory.string() +
+                  ": " + why);
     outcome.exit = failed;
     return outcome;
   }
   if (auto e = copyInputs(deck, options)) {
-    std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
+    output::error(deck::describe(options.deckName, {e->line, e->message}));
     outcome.exit = failed;
     return outcome;
   }
@@ -643,7 +650,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   const fs::path folder = fs::absolute(options.directory, ec);
   if (options.results) {
     const std::vector<std::string> problems = output::clearRunFiles(folder);
-    for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
+    for (const std::string& p : problems) output::error("zelto-host: " + p);
     if (!problems.empty()) {
       outcome.exit = failed;
       return outcome;
@@ -661,7 +668,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   overrides::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    output::error("zelto-host: " + s.writeError);
     outcome.exit = failed;
     return outcome;
   }
@@ -677,8 +684,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   int stopLine = 0;
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
+      if (interrupt::requested()) {
+        if (!s.interruptedAt) s.interruptedAt = hostsim::time();
+        break;
+      }
       error = execute(s, st);
-      if (error || !s.writeError.empty()) break;
+      if (error || !s.writeError.empty() || s.interruptedAt) break;
       if (s.stop) {
         stopLine = st.line;
         break;
@@ -693,13 +704,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   hostsim::setFunctionSource(nullptr);
 
   if (error) {
-    std::fprintf(stderr, "%s\n",
-                 deck::describe(options.deckName, {error->line, error->message}).c_str());
+    output::error(deck::describe(options.deckName, {error->line, error->message}));
   }
   for (output::File* f : {&s.results, &s.vehicleCsv}) {
     if (!f->close() && s.writeError.empty()) s.writeError = f->error();
   }
-  if (options.plot && s.writeError.empty()) {
+  if (options.plot && s.writeError.empty() && !s.interruptedAt) {
     if (s.sweepGain && !s.sweepGainMixed) {
       s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
     }
@@ -715,10 +725,18 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   std::optional<std::string> summaryError;
   if (options.results && !s.summary.empty()) summaryError = summary::write(folder, s.summary);
 
+  // A file whose writing failed is not among those written; the error names it.
+  std::set<std::string> failedNames;
+  for (const fs::path& f : output::failedFiles()) {
+    std::error_code e3;
+    const fs::path full = f.is_absolute() ? f : folder / f;
+    failedNames.insert(fs::relative(full, folder, e3).generic_string());
+  }
   const Snapshot after = snapshot(folder);
   std::vector<std::string> written;
   for (const auto& [name, stamp] : after) {
     auto it = before.find(name);
+    if (failedNames.contains(name)) continue;
     if (it == before.end() || it->second != stamp) written.push_back(name);
   }
   for (const std::string& n : written) outcome.written.emplace_back(n);
@@ -735,12 +753,23 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     for (const std::string& line : summary::table(s.summary)) say("  " + line);
   }
   if (summaryError && s.writeError.empty()) s.writeError = *summaryError;
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    // A log that cannot be written is reported by main, once.
+    if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
     say("run ended at t = " + number(outcome.time) + ": " + s.writeError);
     outcome.exit = failed;
   } else if (error) {
     say("run ended by a deck error at t = " + number(outcome.time));
+    outcome.exit = failed;
+  } else if (s.interruptedAt) {
+    outcome.signal = interrupt::received();
+    const std::string line = "run interrupted at t = " + number(*s.interruptedAt) + " by " +
+                             interrupt::name(outcome.signal) + " after " +
+                             number(wall.count(), 3) + " s of wall time";
+    say(line);
+    std::fprintf(stderr, "zelto-host: %s\n", line.c_str());
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
@@ -750,7 +779,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("run completed at t = " + number(outcome.time));
     outcome.exit = completed;
   }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
   return outcome;
 }
