@@ -285,6 +285,9 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
 // starts, so none fails for want of it (the figure for ten such batches is in the report of the
 // change that made it so; CI runs one).
 TEST(BatchAtScale, ThreeThousandVariantsFifteenAtATimeAllDone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "3,000 processes take too long under the emulator; the Linux suite runs it";
+#endif
   zt::freshWorkdir();
   zh::plainEnvironment();
   zt::writeFile("tiny.deck",
