@@ -144,7 +144,7 @@ TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
   }
   zh::Run r = zh::host({"run", "test.deck", "--out", "out"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(zt::readFile("out/results.csv").substr(0, 16), "simulation,time,");
+  EXPECT_EQ(zt::readFile("out/results.csv").substr(0, 18), "simulation,time_s\n");
   for (const char* f : {"vehicle.csv", "swept-steer.svg", "swept-steer.gp", "fishhooks.png"}) {
     EXPECT_FALSE(fs::exists(fs::path("out") / f)) << f;
   }
@@ -192,15 +192,15 @@ TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
   EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
   EXPECT_TRUE(r.wallTime) << r.err;
   const auto csv = zt::readFile("out/results.csv");
-  EXPECT_TRUE(has(csv, "\n1,0,0,0,0,0,0,0,0,0\n1,0.5,0,0,0,0,0,0,0,0\n1,1,0,0,0,0,0,0,0,0\n"))
-      << csv;
+  // The request's handler writes no result slot: its rows hold the time alone.
+  EXPECT_EQ(csv, "simulation,time_s\n1,0\n1,0.5\n1,1\n");
 }
 
 TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
   // A left-hand swept-steer request with neither event done stops the run at its first call.
   zh::Run r = runDeck(
       "request 30 1155 1 2 3 4 3 2\n"
-      "request 31 1163 7 8\n"
+      "request 31 1164 3 4 1\n"
       "simulate end=1 step=0.5\n"
       "control 1167\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -208,7 +208,31 @@ TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
   EXPECT_FALSE(has(r.out, "line 4")) << r.out;
   // One row: the request that stopped the run, and empty cells for the one after it.
   const std::string csv = zt::readFile("out/results.csv");
-  EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,0,0,0,0,0,0,0,0,0,,,,,,,,\n");
+  EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,0,,,,,,\n");
+}
+
+// The columns of results.csv: a slot the handler writes by its name and unit, a variable by
+// the component it holds, nothing for a handler that writes no slot, and numbers for an id
+// defined with two functions (its cells mean different things in different rows).
+TEST(Cli, ResultColumnsNameTheirSlotUnitAndComponent) {
+  zh::Run r = runDeck(
+      "answer TACC 3 4 3 constant 0 1000 0\n"
+      "answer RDISP 3 4 constant 0 0 0\n"
+      "request 60 1164 3 4 1\n"
+      "request 30 1155 1 2 3 4 3 1\n"
+      "variable 70 1101 3 4 1 3\n"
+      "variable 71 1101 3 4 1 1\n"
+      "variable 71 1101 3 4 1 2\n"
+      "request 62 1164 3 4 1\n"
+      "request 62 204 3 4 1\n"
+      "deactivate request 30\n"
+      "simulate end=1 step=1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string csv = zt::readFile("out/results.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "simulation,time_s,r60_x_acceleration_mm_s2,r60_y_acceleration_mm_s2,"
+            "r60_z_acceleration_mm_s2,r60_6,r60_7,r60_8,r62_1,r62_2,r62_3,r62_4,r62_5,r62_6,r62_7,"
+            "r62_8,v70_z_acceleration_mm_s2,v71_acceleration_mm_s2");
 }
 
 TEST(Cli, LibraryThatCannotRun) {

@@ -88,11 +88,14 @@ TEST(Output, FullFileSystemKeepsWhatWasWritten) {
   umount(small.c_str());
   expectWriteFailure(r, "results.csv", "No space left on device");
   EXPECT_GT(kept.size(), 16u * 1024u);
-  EXPECT_EQ(kept.substr(0, 16), "simulation,time,");
+  EXPECT_EQ(kept.substr(0, 18), "simulation,time_s,");
   // Cut back to the last whole row.
   EXPECT_EQ(kept.back(), '\n');
+  const std::string header = kept.substr(0, kept.find('\n'));
   const std::string last = kept.substr(kept.rfind('\n', kept.size() - 2) + 1);
-  EXPECT_EQ(std::count(last.begin(), last.end(), ','), 9) << last;
+  EXPECT_EQ(std::count(last.begin(), last.end(), ','),
+            std::count(header.begin(), header.end(), ','))
+      << last;
 }
 
 TEST(Output, FileThatFailedIsNotListedAsWritten) {

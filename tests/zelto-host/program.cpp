@@ -25,6 +25,17 @@ std::string quote(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+// The wall-time line that ends standard error, taken off into `wallTime`.
+void dropWallTime(Run& r) {
+  const std::string head = "zelto-host: wall time ";
+  const std::size_t last = r.err.rfind(head);
+  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
+      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
+    r.err.erase(last);
+    r.wallTime = true;
+  }
+}
+
 }  // namespace
 
 // GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the command joined with
@@ -56,13 +67,7 @@ Run host(const std::vector<std::string>& args) {
   r.out = zt::readFile(out);
   r.err = zt::readFile(err);
   // Every run ends with its wall time, which differs from run to run.
-  const std::string head = "zelto-host: wall time ";
-  const std::size_t last = r.err.rfind(head);
-  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
-      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
-    r.err.erase(last);
-    r.wallTime = true;
-  }
+  dropWallTime(r);
   std::filesystem::remove_all(dir);
   return r;
 }
@@ -100,21 +105,6 @@ Run hostOnTerminal(const std::vector<std::string>& args) {
   return r;
 }
 #endif
-
-namespace {
-
-// The wall-time line that ends standard error, taken off into `wallTime`.
-void dropWallTime(Run& r) {
-  const std::string head = "zelto-host: wall time ";
-  const std::size_t last = r.err.rfind(head);
-  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
-      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
-    r.err.erase(last);
-    r.wallTime = true;
-  }
-}
-
-}  // namespace
 
 #if !defined(_WIN32)
 Background start(const std::vector<std::string>& args) {

@@ -68,6 +68,7 @@ struct Session {
   // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
   // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
   std::vector<int> requestColumns, variableColumns;
+  std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
   std::string writeError;  // the first file zelto-host could not write; the run ends there
   int simulation = 0;
@@ -319,9 +320,9 @@ void writeRow(Session& s, const Row& row) {
     std::string line = std::to_string(row.simulation) + ',' + cell(row.time);
     for (int id : s.requestColumns) {
       auto it = row.requests.find(id);
-      for (std::size_t k = 0; k < 8; ++k) {
+      for (int slot : s.requestSlots[id]) {
         line += ',';
-        if (it != row.requests.end()) line += cell(it->second[k]);
+        if (it != row.requests.end()) line += cell(it->second[slot - 1]);
       }
     }
     for (int id : s.variableColumns) {
@@ -556,6 +557,27 @@ const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry e
   return found;
 }
 
+// The "component" element the handler of a statement reads, when every definition gives the
+// same; it names the statement's column.
+std::optional<double> columnComponent(const deck::Deck& deck, handlers::Entry entry, int id,
+                                      const handlers::Handler* h) {
+  const auto index = handlers::componentIndex(h);
+  if (!index) return std::nullopt;
+  std::optional<double> found;
+  for (const deck::Statement& st : deck.statements) {
+    const std::vector<double>* par = nullptr;
+    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
+    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
+    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
+    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
+    if (!par) continue;
+    const double c = static_cast<std::size_t>(*index) <= par->size() ? (*par)[*index - 1] : 0.0;
+    if (found && *found != c) return std::nullopt;
+    found = c;
+  }
+  return found;
+}
+
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   bool vehicleUsed = false;
@@ -571,15 +593,19 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     }
   }
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
-    std::string header = "simulation,time";
+    std::string header = "simulation,time_s";
     for (int id : s.requestColumns) {
       const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
-      for (int k = 1; k <= 8; ++k)
-        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
+      s.requestSlots[id] = handlers::columnSlots(h);
+      for (int k : s.requestSlots[id]) {
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k,
+                                         columnComponent(deck, handlers::Entry::request, id, h));
+      }
     }
     for (int id : s.variableColumns) {
       const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
-      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0,
+                                       columnComponent(deck, handlers::Entry::variable, id, h));
     }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
@@ -587,7 +613,7 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   if (vehicleUsed && s.writeError.empty()) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     writeLine(s, s.vehicleCsv,
-              "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+              "simulation,time_s,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
               "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n\n");
   }
