@@ -69,7 +69,7 @@ TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
   zh::Run r = runDeck("string 12 a.txt\n\nsimulate end=1 stp=0.1\narray 5\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "test.deck:3: error: expected one of end, step, found \"stp\"\n"
+            "test.deck:3: error: expected one of end, step, found \"stp\"; did you mean step?\n"
             "test.deck:4: error: expected a value at the end of the line\n");
   EXPECT_TRUE(r.out.empty()) << r.out;
   EXPECT_FALSE(fs::exists("out"));
@@ -87,7 +87,7 @@ TEST(Cli, CheckFindsWhatTheHandlersNeedAndRunsNothing) {
                 "vehicle speed=56\nsimulate end=1 step=0.5\n");
   zh::Run good = zh::host({"check", "good.deck"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors\n");
+  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 1 warning\n");
   EXPECT_EQ(good.err,
             "good.deck:2: warning: request 40 (function 1154) gives the velocity 64 km/h, but "
             "the vehicle runs at 56 km/h in the simulation at line 4\n");

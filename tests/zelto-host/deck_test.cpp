@@ -136,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle weight=1",
                 "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
                 "docs/zelto-host.md lists them), found \"weight\""},
+        BadLine{"vehicle tire_shape=1.3",
+                "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
+                "docs/zelto-host.md lists them), found \"tire_shape\"; did you mean tyre_shape?"},
+        BadLine{"simulate end=1 stp=0.1",
+                "expected one of end, step, found \"stp\"; did you mean step?"},
         BadLine{"vehicle mass=-1", "mass must be positive (kg), not -1"},
         BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to below 2 (-), not 2.5"},
         BadLine{"vehicle model=stiff", "expected nonlinear or linear after model=, found \"stiff\""},
@@ -169,6 +174,16 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   EXPECT_EQ(p.deck.statements.size(), 2u);
   EXPECT_EQ(p.deck.statements[1].line, 6);
   EXPECT_EQ(describe("a.deck", p.errors[1]), "a.deck:5: error: expected the ARRAY id, found \"x\"");
+}
+
+// LF, CR LF and a CR alone all end a line, and may be mixed in one deck.
+TEST(DeckParse, ReadsEveryKindOfLineEnd) {
+  const Parsed p = parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
+  EXPECT_TRUE(p.errors.empty()) << p.errors[0].message;
+  ASSERT_EQ(p.deck.statements.size(), 4u);
+  EXPECT_EQ(p.deck.statements[1].line, 2);
+  EXPECT_EQ(p.deck.statements[2].line, 4);
+  EXPECT_EQ(p.deck.statements[3].line, 5);
 }
 
 TEST(DeckParse, SkipsAByteOrderMarkAtTheStartOnly) {

@@ -46,6 +46,8 @@ constexpr const char* kShortDeck =
     "steer fishhook amplitude=150 rate=720 dwell=roll-rate direction=right\n"
     "simulate end=3 step=0.1\n";
 
+#if !defined(_WIN32)
+
 // Every line of a CSV file zelto-host wrote has as many cells as its header, and the file ends
 // on a line end; returns the last row's first two cells ("simulation,time").
 std::string expectWholeRows(const fs::path& file) {
@@ -64,8 +66,6 @@ std::string expectWholeRows(const fs::path& file) {
   const std::string& last = rows.back();
   return last.substr(0, last.find(',', last.find(',') + 1));
 }
-
-#if !defined(_WIN32)
 
 struct Stop {
   int signal;

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
                 "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
                 "steering_ratio, speed)"},
+        Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
+                "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be positive (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},

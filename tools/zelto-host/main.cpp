@@ -234,10 +234,10 @@ std::optional<std::string> readDeck(const std::string& file) {
   return text;
 }
 
-// Reads, parses and checks the deck; shows its errors and warnings on standard error. Nothing
-// when it has errors.
-std::optional<deck::Deck> loadDeck(const std::string& file,
-                                   const overrides::Overrides& sets = {}) {
+// Reads, parses and checks the deck; shows its errors and warnings on standard error, and
+// counts the warnings. Nothing when it has errors.
+std::optional<deck::Deck> loadDeck(const std::string& file, const overrides::Overrides& sets = {},
+                                   std::size_t* warnings = nullptr) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
@@ -257,6 +257,7 @@ std::optional<deck::Deck> loadDeck(const std::string& file,
   for (const deck::Error& w : report.warnings) {
     output::error(check::describeWarning(file, w));
   }
+  if (warnings) *warnings = report.warnings.size();
   if (!errors.empty()) return std::nullopt;
   // The car the deck builds, with the command line's values in force.
   bool carErrors = false;
@@ -264,16 +265,21 @@ std::optional<deck::Deck> loadDeck(const std::string& file,
     const std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
     output::error(where + ": " + (f.warning ? "warning" : "error") + ": " + f.message);
     carErrors = carErrors || !f.warning;
+    if (warnings && f.warning) ++*warnings;
   }
   if (carErrors) return std::nullopt;
   return std::move(parsed.deck);
 }
 
 int checkCommand(const Arguments& a) {
-  const std::optional<deck::Deck> d = loadDeck(a.file);
+  std::size_t warnings = 0;
+  const std::optional<deck::Deck> d = loadDeck(a.file, {}, &warnings);
   if (!d) return runner::failed;
   const std::size_t n = d->statements.size();
-  std::printf("%s: %zu %s, no errors\n", a.file.c_str(), n, n == 1 ? "statement" : "statements");
+  const std::string counted =
+      warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  std::printf("%s: %zu %s, no errors%s\n", a.file.c_str(), n, n == 1 ? "statement" : "statements",
+              counted.c_str());
   return runner::completed;
 }
 
