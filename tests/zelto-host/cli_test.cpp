@@ -235,6 +235,22 @@ TEST(Cli, ResultColumnsNameTheirSlotUnitAndComponent) {
             "r62_8,v70_z_acceleration_mm_s2,v71_acceleration_mm_s2");
 }
 
+TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
+  // One second at 13.5 deg/s reaches about 0.12 g, short of the fit's 0.375 g.
+  zh::Run r = runDeck(
+      "vehicle speed=80\nanswer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+      "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=1 step=0.05\n"
+      "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "*** end flag \"STOP\": the run ends\n"
+                  "  note: the swept steer reached a peak lateral acceleration of right 0.1"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, " g; the library needs more than 0.375 g on each side: end its simulate "
+                         "later, or steer faster (steer ramp rate=...)\n"))
+      << r.out;
+}
+
 TEST(Cli, LibraryThatCannotRun) {
   zh::Run none = zh::host({"run", "x.deck", "--lib", "/no/such/libzelto.so"});
   EXPECT_EQ(none.status, 2);  // the deck is read first

@@ -122,6 +122,27 @@ std::string at(int line) {
 
 // ---- What the library does, shown as it happens ------------------------------------------
 
+// After the library's report that a swept steer fell short: how far each side got, what it
+// needs, and what to change.
+void sweptSteerShort(const Session& s) {
+  constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
+  std::optional<double> peak[2];
+  for (const plot::Sample& x : s.sweep.samples) {
+    auto& p = peak[x.side == 2 ? 1 : 0];
+    p = std::max(p.value_or(0.0), x.acceleration);
+  }
+  std::string reached;
+  for (int side : {0, 1}) {
+    if (!peak[side]) continue;
+    reached += std::string(reached.empty() ? "" : ", ") + (side == 0 ? "right " : "left ") +
+               summary::fixed(*peak[side], 3) + " g";
+  }
+  say("  note: the swept steer reached a peak lateral acceleration of " +
+      (reached.empty() ? std::string("(no sample of request 1155)") : reached) +
+      "; the library needs more than " + summary::fixed(kNeeded, 3) +
+      " g on each side: end its simulate later, or steer faster (steer ramp rate=...)");
+}
+
 void report(Session& s, const hostsim::ErrorReport& r) {
   std::string flag = trimmed(r.endFlag);
   std::string upper = flag;
@@ -133,6 +154,7 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   say("*** end flag \"" + printable(r.endFlag) +
       "\": " + (stops ? "the run ends" : "the run goes on"));
   if (stops) s.stop = true;
+  if (r.id == 207 || r.id == 211) sweptSteerShort(s);
 }
 
 // The id after "ARRAY/" or "MARKER/" at the start of a command.
