@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -188,6 +189,10 @@ struct OpenFailure {
   const char* reason;
 };
 
+void PrintTo(const OpenFailure& f, std::ostream* os) {
+  *os << (*f.name ? f.name : "no name") << (f.mode == Mode::Append ? " append" : " create");
+}
+
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailures, AreReportedOnceWithNameReasonAndIdAndNothingIsWritten) {
@@ -215,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"dir", Mode::Append, "Is a directory"},
                       OpenFailure{"no/such/folder/x.txt", Mode::CreateOrOverwrite,
                                   "No such file or directory"},
-                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}));
+                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}),
+    zt::PrintedName());
 
 #if !defined(_WIN32)
 TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {

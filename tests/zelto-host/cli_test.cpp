@@ -7,6 +7,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ struct Usage {
   const char* problem;
 };
 
+void PrintTo(const Usage& u, std::ostream* os) {
+  *os << (u.args.empty() ? "no arguments" : "");
+  for (const std::string& a : u.args) *os << a << ' ';
+}
+
 class CliUsage : public ::testing::TestWithParam<Usage> {};
 
 TEST_P(CliUsage, IsRefusedWithStatus2) {
@@ -63,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Usage{{"convert", "c.ctl", "--out", "x"}, "unknown option --out for convert"},
                       Usage{{"run", "a.deck", "b.deck"}, "one deck at a time: b.deck"},
                       Usage{{"run", "a.deck", "--lib"}, "--lib needs a value"},
-                      Usage{{"--version", "x"}, "--version takes no arguments"}));
+                      Usage{{"--version", "x"}, "--version takes no arguments"}),
+    zt::PrintedName());
 
 TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
   zh::Run r = runDeck("string 12 a.txt\n\nsimulate end=1 stp=0.1\narray 5\ncontrol 1167\n");

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "support/names.h"
+
 namespace {
 
 using namespace deck;
@@ -83,6 +85,10 @@ struct BadLine {
   const char* deck;  // the last line is the one in error
   const char* message;
 };
+
+void PrintTo(const BadLine& b, std::ostream* os) {
+  *os << b.deck;
+}
 
 class DeckError : public ::testing::TestWithParam<BadLine> {};
 
@@ -163,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"request 5 1163 1 2\ndeactivate variable 5",
                 "no VARIABLE/5 is defined before this line"},
         BadLine{"activate marker 5", "expected request or variable, found \"marker\""},
-        BadLine{"input out/", "input names a file, not a folder: \"out/\""}));
+        BadLine{"input out/", "input names a file, not a folder: \"out/\""}),
+    zt::PrintedName());
 
 TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   const Parsed p =

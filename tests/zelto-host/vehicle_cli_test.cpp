@@ -8,6 +8,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ struct Refused {
   std::vector<std::string> args;
   const char* problem;
 };
+
+void PrintTo(const Refused& r, std::ostream* os) {
+  for (const std::string& a : r.args) *os << a << ' ';
+}
 
 class VehicleUsage : public ::testing::TestWithParam<Refused> {};
 
@@ -84,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
                 "-j takes a whole number of 1 or more, not 0"},
         Refused{{"batch", "a.deck", "--vary", "cg_height=0.6,0.7,0.60"},
-                "--vary gives cg_height 0.6 and 0.60: a value may be given once"}));
+                "--vary gives cg_height 0.6 and 0.60: a value may be given once"}),
+    zt::PrintedName());
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
