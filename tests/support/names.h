@@ -57,7 +57,8 @@ struct PrintedName {
     static std::set<std::string> seen;
     if (info.index == 0) seen.clear();
     std::string name = caseName(::testing::PrintToString(info.param));
-    if (!seen.insert(name).second) name += "_" + std::to_string(info.index);
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "_" + std::string.
+    if (!seen.insert(name).second) name.append("_").append(std::to_string(info.index));
     seen.insert(name);
     return name;
   }
