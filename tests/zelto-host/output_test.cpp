@@ -98,6 +98,27 @@ TEST(Output, FullFileSystemKeepsWhatWasWritten) {
       << last;
 }
 
+TEST(Output, LogOnAFullDiskEndsOnAWholeLineAndFailsTheRun) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("test.deck", kLongDeck);
+  fs::create_directories("small");
+  const std::string small = fs::absolute("small").string();
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a 64 KB file system here (needs root): " << std::strerror(errno);
+  }
+  // Every host service call is a line of the log: it fills the disk long before the run ends.
+  zh::Run r = zh::host({"run", "test.deck", "--out", "out", "--log", "small/stdout.txt", "--trace"});
+  const std::string log = zt::readFile("small/stdout.txt");
+  umount(small.c_str());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(has(r.err, "zelto-host: cannot write small/stdout.txt: No space left on device"))
+      << r.err;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_FALSE(has(log, "run completed"));
+}
+
 TEST(Output, FileThatFailedIsNotListedAsWritten) {
   zt::freshWorkdir();
   zh::plainEnvironment();
