@@ -528,56 +528,51 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
-// The handler behind every definition of a REQUEST or VARIABLE statement, when it is one and
-// the same; its result slots name the statement's columns.
-const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry entry, int id) {
-  const handlers::Handler* found = nullptr;
-  bool first = true;
-  for (const deck::Statement& st : deck.statements) {
-    const std::vector<double>* par = nullptr;
-    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
-    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
-    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
-    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
-    if (!par) continue;
-    const auto fid = handlers::functionId(par->empty() ? 0.0 : par->front());
+// The columns of one entry's statements: their ids in the order of first definition, and for
+// each the handler behind every definition when it is one and the same (its result slots name
+// the statement's columns), else none.
+struct Columns {
+  std::vector<int> order;
+  std::map<int, const handlers::Handler*> handler;
+
+  void define(handlers::Entry entry, int id, const std::vector<double>& par) {
+    const auto fid = handlers::functionId(par.empty() ? 0.0 : par.front());
     const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
-    if (!first && h != found) return nullptr;
-    found = h;
-    first = false;
+    auto [it, first] = handler.try_emplace(id, h);
+    if (first) {
+      order.push_back(id);
+    } else if (it->second != h) {
+      it->second = nullptr;
+    }
   }
-  return found;
-}
+};
 
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
-  bool vehicleUsed = false;
+  Columns requests, variables;
   for (const deck::Statement& st : deck.statements) {
-    const deck::Body& b = st.body;
-    auto add = [](std::vector<int>& columns, int id) {
-      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
-    };
-    if (const auto* r = std::get_if<deck::RequestStatement>(&b)) add(s.requestColumns, r->id);
-    if (const auto* v = std::get_if<deck::VariableStatement>(&b)) add(s.variableColumns, v->id);
-    if (const auto* a = std::get_if<deck::AnswerStatement>(&b)) {
-      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    if (const auto* r = std::get_if<deck::RequestStatement>(&st.body)) {
+      requests.define(handlers::Entry::request, r->id, r->par);
+    } else if (const auto* v = std::get_if<deck::VariableStatement>(&st.body)) {
+      variables.define(handlers::Entry::variable, v->id, v->par);
     }
   }
+  s.requestColumns = requests.order;
+  s.variableColumns = variables.order;
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
     std::string header = "simulation,time";
     for (int id : s.requestColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
-      for (int k = 1; k <= 8; ++k)
-        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
+      for (int k = 1; k <= 8; ++k) {
+        header += ',' + handlers::column(handlers::Entry::request, id, requests.handler[id], k);
+      }
     }
     for (int id : s.variableColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
-      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+      header += ',' + handlers::column(handlers::Entry::variable, id, variables.handler[id], 0);
     }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
   }
-  if (vehicleUsed && s.writeError.empty()) {
+  if (s.vehicleUsed && s.writeError.empty()) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     writeLine(s, s.vehicleCsv,
               "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
@@ -586,7 +581,8 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   }
 }
 
-std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o) {
+std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
+                                       const fs::path& folder) {
   for (const deck::Statement& st : deck.statements) {
     const auto* in = std::get_if<deck::InputStatement>(&st.body);
     if (!in) continue;
@@ -596,7 +592,7 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o)
     if (auto why = output::unreadable(source)) {
       return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
-    const fs::path target = o.directory / source.filename();
+    const fs::path target = folder / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -629,7 +625,16 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     outcome.exit = failed;
     return outcome;
   }
-  if (auto e = copyInputs(deck, options)) {
+  // The library works in the run directory: nothing runs unless the process can enter it.
+  const fs::path folder = fs::absolute(options.directory, ec);
+  if (!ec) fs::current_path(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "zelto-host: cannot enter the run directory %s: %s\n",
+                 options.directory.string().c_str(), ec.message().c_str());
+    outcome.exit = failed;
+    return outcome;
+  }
+  if (auto e = copyInputs(deck, options, folder)) {
     std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
     outcome.exit = failed;
     return outcome;
@@ -640,7 +645,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       inputs.insert(fs::path(in->path).filename().generic_string());
     }
   }
-  const fs::path folder = fs::absolute(options.directory, ec);
   if (options.results) {
     const std::vector<std::string> problems = output::clearRunFiles(folder);
     for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
@@ -650,7 +654,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
   const Snapshot before = snapshot(folder);
-  fs::current_path(folder, ec);
 
   Session s(lib, options);
   for (const deck::Statement& st : deck.statements) {
