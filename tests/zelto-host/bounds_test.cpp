@@ -48,6 +48,99 @@ TEST(Bounds, SetUpGrowsInProportionToTheStatements) {
   EXPECT_TRUE(has(r.out, "run completed at t = 1")) << r.err;
 }
 
+// Long simulated spans of few output steps: the car is integrated only when the deck answers
+// a host function from it (the first took 62 s when it was integrated regardless); run and
+// check refuse the span the car cannot cover within the step limit, naming it and the option.
+TEST(Bounds, LongSpansRunOrAreRefused) {
+  for (const char* deck : {"simulate end=1e6 step=1e5\n", "simulate end=1e12 step=1e6\n"}) {
+    zh::Run r = runDeck(deck);
+    EXPECT_EQ(r.status, 0) << deck << r.err;
+    EXPECT_TRUE(has(r.out, "run completed")) << deck << r.out;
+  }
+  const std::string car = "answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6\n";
+  const std::string refused =
+      "test.deck:2: error: simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 "
+      "integrator steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+      "statement; simulate a shorter time, or raise the limit with --max-steps N\n";
+  zh::Run run = runDeck(car);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, refused);
+  zh::Run check = zh::host({"check", "test.deck"}, {kSeconds, 0});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.err, refused);
+}
+
+// --max-steps reaches run, check and every variant of a batch.
+TEST(Bounds, StepLimitIsAnOptionOfRunCheckAndBatch) {
+  const std::string deck = "simulate end=1 step=0.1\n";
+  const std::string refused =
+      "test.deck:1: error: simulate asks for 10 output steps, more than the limit of 9 for one "
+      "simulate statement; take a larger step, or raise the limit with --max-steps N\n";
+  zh::Run run = runDeck(deck, {"--max-steps", "9"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, refused);
+  zh::Run check = zh::host({"check", "test.deck", "--max-steps=9"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.err, refused);
+  EXPECT_EQ(zh::host({"check", "test.deck", "--max-steps", "10"}).status, 0);
+  zh::Run batch = zh::host({"batch", "test.deck", "--vary", "speed=50", "--max-steps", "9"});
+  EXPECT_EQ(batch.status, 2) << batch.out << batch.err;
+  EXPECT_TRUE(has(zt::readFile("out/test-batch/speed=50/stdout.txt") + batch.err +
+                      batch.out,
+                  "--max-steps"))
+      << batch.out << batch.err;
+  for (const char* bad : {"0", "x", "1e400", "-5"}) {
+    zh::Run r = zh::host({"check", "test.deck", "--max-steps", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_TRUE(
+        has(r.err, std::string("--max-steps takes a number of steps of 1 or more, not ") + bad))
+        << r.err;
+  }
+}
+
+// Cars at the edge of the model: each ends within the time limit, by running to its end or by
+// a deck error that names the key at fault.
+struct Degenerate {
+  const char* name;
+  const char* vehicle;  // the vehicle statement
+  const char* steer;
+  const char* key;  // named when the deck is refused
+};
+
+// These need the car's stiff-capable stepper and plausibility ranges, which come with the
+// vehicle library; until then they are skipped. Empty the list once it is in.
+const std::vector<std::string> kAwaitingTheStiffStepper = {
+    "RelaxationLength1e9", "FrontAxleAtWalkingPace", "SteeringRatio1e9"};
+
+class DegenerateCar : public ::testing::TestWithParam<Degenerate> {};
+
+TEST_P(DegenerateCar, EndsInBoundedTime) {
+  const Degenerate& c = GetParam();
+  for (const std::string& pending : kAwaitingTheStiffStepper) {
+    if (pending == c.name) GTEST_SKIP() << "awaits the car's stiff-capable stepper";
+  }
+  zh::Run r = runDeck(std::string("answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n") +
+                      c.vehicle + "\n" + c.steer + "\nsimulate end=6 step=0.01\n");
+  ASSERT_NE(r.status, -1) << "still running after " << kSeconds << " s of processor time";
+  if (r.status == 0) {
+    EXPECT_TRUE(has(r.out, "run completed at t = 6")) << r.out;
+  } else {
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(has(r.err, "test.deck:3: error: ") && has(r.err, c.key)) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, DegenerateCar,
+    ::testing::Values(
+        Degenerate{"RelaxationLength1e9", "vehicle relaxation_length=1e-9",
+                   "steer fishhook amplitude=100", "relaxation_length"},
+        Degenerate{"FrontAxleAtWalkingPace", "vehicle front_axle=1200.0 speed=0.08 model=linear",
+                   "steer fishhook amplitude=100", "front_axle"},
+        Degenerate{"SteeringRatio1e9", "vehicle steering_ratio=1e-9", "steer ramp rate=13.5",
+                   "steering_ratio"}),
+    [](const ::testing::TestParamInfo<Degenerate>& info) { return info.param.name; });
+
 #if !defined(_WIN32)
 
 // A run directory the user may not enter: the library would write into the caller's folder.

@@ -66,7 +66,7 @@ struct Request {
 
 }  // namespace
 
-Report deck(const deck::Deck& d) {
+Report deck(const deck::Deck& d, const Limits& limits) {
   Report report;
   bool vehicleUsed = false;
   for (const deck::Statement& st : d.statements) {
@@ -75,6 +75,9 @@ Report deck(const deck::Deck& d) {
     }
   }
 
+  const std::string raise = "raise the limit with --max-steps N";
+  const std::string limit = number(limits.maxSteps);
+  double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
   std::map<int, Request> requests;
   std::set<std::pair<int, double>> warned;  // request line, speed
@@ -94,8 +97,22 @@ Report deck(const deck::Deck& d) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
       }
-    } else if (std::holds_alternative<deck::SimulateStatement>(b) && vehicleUsed) {
+    } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
+      const double span = x->end - now;
+      const double steps = std::ceil(span / x->step - 1e-6);
+      const double carSteps = std::ceil(span / vehicle::kLargestStep - 1e-6);
+      now = x->end;
+      if (steps > limits.maxSteps) {
+        error = "simulate asks for " + number(steps) + " output steps, more than the limit of " +
+                limit + " for one simulate statement; take a larger step, or " + raise;
+      } else if (vehicleUsed && carSteps > limits.maxSteps) {
+        error = "simulate runs the built-in vehicle for " + number(span) + " s, at least " +
+                number(carSteps) + " integrator steps of at most " +
+                number(vehicle::kLargestStep) + " s, more than the limit of " + limit +
+                " for one simulate statement; simulate a shorter time, or " + raise;
+      }
       for (const auto& [id, r] : requests) {
+        if (!vehicleUsed) break;
         if (!r.active || r.par.size() < 2 || handlers::functionId(r.par[0]) != 1154) continue;
         const double velocity = r.par[1];
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;

@@ -347,11 +347,16 @@ void writeRow(Session& s, const Row& row) {
   }
 }
 
+// Moves the car on to `time`, when the deck uses it: a car nothing answers from is not integrated.
+void moveCar(Session& s, double time) {
+  if (s.vehicleUsed) vehicle::advance(s.car, time);
+}
+
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
 // asked to stop; the row keeps what was evaluated until then.
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
-  vehicle::advance(s.car, time);
+  moveCar(s, time);
   if (s.car.failure) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
@@ -457,7 +462,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   } else if (const auto* x = std::get_if<deck::AnswerStatement>(&b)) {
     s.answers[{x->function, x->ids}] = x->source;
   } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
     }
@@ -477,7 +482,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
-    vehicle::startSteer(s.car, steer, now);
+    if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
@@ -486,7 +491,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     auto& table = x->request ? s.requests : s.variables;
     table.at(x->id).active = x->active;
   } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
     enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
     callControl(s, x->par);
