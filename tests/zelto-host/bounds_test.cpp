@@ -5,6 +5,7 @@
 // (status -1), which fails the test without waiting for the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,86 @@ INSTANTIATE_TEST_SUITE_P(
         Degenerate{"SteeringRatio1e9", "vehicle steering_ratio=1e-9", "steer ramp rate=13.5",
                    "steering_ratio"}),
     [](const ::testing::TestParamInfo<Degenerate>& info) { return info.param.name; });
+
+// A deck or an input file that is no regular file, or is larger than 64 MB, is refused before it
+// is opened: a FIFO blocked the run for ever, /dev/zero filled the memory.
+TEST(Bounds, InputThatIsNoRegularFileOrTooLargeIsRefused) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  struct Case {
+    std::string path;
+    std::string why;
+  };
+  std::vector<Case> cases = {{"big.txt", "it is larger than 64 MB (67108865 bytes)"},
+                             {"folder", "it is a folder"}};
+  zt::writeFile("big.txt", "");
+  fs::resize_file("big.txt", 64u * 1024u * 1024u + 1u);  // sparse: no disk space
+  fs::create_directories("folder");
+#if !defined(_WIN32)
+  cases.push_back({"/dev/zero", "it is not a regular file (a device)"});
+  ASSERT_EQ(std::system("mkfifo fifo"), 0);
+  cases.push_back({"fifo", "it is not a regular file (a FIFO)"});
+#endif
+  for (const Case& c : cases) {
+    zh::Run deck = zh::host({"run", c.path, "--out", "out"}, {kSeconds, 0});
+    EXPECT_EQ(deck.status, 2) << c.path;
+    EXPECT_EQ(deck.err, "zelto-host: cannot read the deck " + c.path + ": " + c.why + "\n");
+    zh::Run check = zh::host({"check", c.path}, {kSeconds, 0});
+    EXPECT_EQ(check.status, 2) << c.path;
+
+    zt::writeFile("test.deck", "input " + c.path + "\n");
+    zh::Run input = zh::host({"run", "test.deck", "--out", "out"}, {kSeconds, 0});
+    EXPECT_EQ(input.status, 2) << c.path;
+    const std::string shown = fs::path(c.path).is_absolute() ? c.path : (fs::current_path() / c.path).string();
+    EXPECT_EQ(input.err, "test.deck:1: error: cannot read the input file " + shown + ": " +
+                             c.why + "\n");
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)  // the sanitizers reserve address space
+
+// Memory that cannot be had is a message and status 2, not an abort: a deck of one ARRAY of five
+// million values, checked within 100 MB of address space.
+TEST(Bounds, OutOfMemoryIsAMessage) {
+  std::string deck = "array 1";
+  for (int k = 0; k < 5000000; ++k) deck += " 0";
+  zh::Run r = runDeck(deck + "\n", {}, {kSeconds, 100000});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zelto-host: out of memory\n");
+}
+
+// A fishhook keeps nothing per output step unless it is plotted: a million steps ran in 53 MB
+// more than a short run, and now within 40 MB of address space in all.
+TEST(Bounds, FishhookRunsInConstantMemory) {
+  const std::string deck =
+      "answer AZ 1 2 vehicle\nsteer fishhook amplitude=100\nsimulate end=10 step=1e-5\n";
+  zh::Run r = runDeck(deck, {}, {30, 40000});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "run completed at t = 10")) << r.out;
+}
+
+#endif
+
+// The plot's time histories are decimated to what a page shows: a fishhook of 100,000 output
+// steps gives about 2,000 points, its first and last among them.
+TEST(Bounds, FishhookPlotIsDecimated) {
+  zh::Run r = runDeck(
+      "answer AZ 1 2 vehicle\nsteer fishhook amplitude=100\nsimulate end=1 step=1e-5\n",
+      {"--plot"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string dat = zt::readFile("out/fishhooks.dat");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; at < dat.size(); at = next + 1) {
+    next = dat.find('\n', at);
+    if (next == std::string::npos) next = dat.size();
+    lines.push_back(dat.substr(at, next - at));
+  }
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_LE(lines.size(), 2002u);
+  EXPECT_GE(lines.size(), 1000u);
+  EXPECT_TRUE(lines[1].starts_with("0.0000 ")) << lines[1];
+  EXPECT_TRUE(lines.back().starts_with("1.0000 ")) << lines.back();
+}
 
 #if !defined(_WIN32)
 

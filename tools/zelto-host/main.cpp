@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "batch.h"
 #include "check.h"
 #include "deck.h"
+#include "inputfile.h"
 #include "library.h"
 #include "output.h"
 #include "overrides.h"
@@ -209,29 +212,9 @@ void header(const library::Library& lib, const std::string& what, const std::str
 
 // The deck's text, or nothing after a message that names the file and the system's reason.
 std::optional<std::string> readDeck(const std::string& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: it is a folder\n", file.c_str());
-    return std::nullopt;
-  }
-  errno = 0;
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(errno).c_str());
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  const int code = std::ferror(in) ? errno : 0;
-  std::fclose(in);
-  if (code != 0) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(code).c_str());
-    return std::nullopt;
-  }
+  std::string why;
+  std::optional<std::string> text = inputfile::read(file, why);
+  if (!text) std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(), why.c_str());
   return text;
 }
 
@@ -313,9 +296,8 @@ int batchCommand(const Arguments& a) {
     }
     o.jobs = n;
   }
-  std::ifstream in(a.file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
+  if (auto why = inputfile::refused(a.file)) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", a.file.c_str(), why->c_str());
     return runner::failed;
   }
   o.deck = fs::absolute(a.file).string();
@@ -408,11 +390,7 @@ int versionCommand() {
   return runner::completed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::binaryOutput();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int dispatch(const std::vector<std::string>& args) {
   if (args.empty()) return usage("no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -432,4 +410,19 @@ int main(int argc, char** argv) {
   if (command == "batch") return batchCommand(a);
   if (command == "check") return checkCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::binaryOutput();
+  // Memory that cannot be had, anywhere, ends the program with a message, not an abort.
+  try {
+    return dispatch(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::fflush(stdout);
+  std::fputs("zelto-host: out of memory\n", stderr);
+  return runner::failed;
 }

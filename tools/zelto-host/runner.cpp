@@ -18,6 +18,7 @@
 
 #include "fishhook_plot.h"
 #include "handlers.h"
+#include "inputfile.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
@@ -41,6 +42,22 @@ constexpr double kDegreesPerRadian = 57.296f;  // the swept-steer handlers' fact
 constexpr std::size_t kParSpare = 32;          // zeros after the PAR values of a call
 
 using Key = std::pair<std::string, std::vector<int>>;
+
+// The most points of one simulation a plot keeps: more than a page 1100 pixels wide shows.
+constexpr double kPlotPoints = 2000;
+
+// Keeps every stride-th point of a simulation, so that what a plot collects stays within about
+// kPlotPoints per simulation however many output steps it has.
+struct Decimation {
+  std::size_t stride = 1;
+  std::size_t seen = 0;
+
+  void start(double outputSteps) {
+    stride = static_cast<std::size_t>(std::max(1.0, std::ceil((outputSteps + 1) / kPlotPoints)));
+    seen = 0;
+  }
+  bool keep() { return seen++ % stride == 0; }
+};
 
 struct Evaluated {  // a REQUEST or VARIABLE statement in effect
   int line = 0;
@@ -77,7 +94,9 @@ struct Session {
   plot::SweptSteer sweep;
   bool vehicleUsed = false;           // the deck answers a host function from the vehicle
   std::vector<summary::Row> summary;  // one row per simulation of the vehicle
-  std::vector<summary::Trace> fishhooks;
+  std::vector<summary::Trace> fishhooks;  // with --plot, decimated
+  Decimation fishhookPoints, sweepSamples;
+  std::optional<std::array<double, 4>> lastFishhookPoint;  // not yet kept
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
@@ -258,7 +277,10 @@ void sample(Session& s, const Evaluated& r) {
     if (c.name == "TACC" && c.values.size() >= 2) tacc = c.values[1];
   }
   if (!az || !tacc || !std::isfinite(*tacc)) return;
-  s.sweep.samples.push_back({side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  if (s.options.plot && s.sweepSamples.keep()) {
+    s.sweep.samples.push_back(
+        {side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  }
   std::vector<int> azIds = {nearest(r.par[1]), nearest(r.par[2])};
   std::vector<int> accIds = {nearest(r.par[3]), nearest(r.par[4]), nearest(r.par[5])};
   if (isVehicle(s, "AZ", azIds) && isVehicle(s, "TACC", accIds)) {
@@ -379,16 +401,24 @@ bool outputStep(Session& s, double time) {
   if (!s.fishhooks.empty() && s.fishhooks.back().simulation == s.simulation) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     const vehicle::Outputs o = vehicle::outputs(s.car);
-    s.fishhooks.back().points.push_back({time - s.simulationStart, o.steeringWheel * kDeg,
-                                         o.roll * kDeg, o.lateralAcceleration / kOneG});
+    const std::array<double, 4> point = {time - s.simulationStart, o.steeringWheel * kDeg,
+                                         o.roll * kDeg, o.lateralAcceleration / kOneG};
+    s.lastFishhookPoint = point;
+    if (s.fishhookPoints.keep()) {
+      s.fishhooks.back().points.push_back(point);
+      s.lastFishhookPoint.reset();
+    }
   }
   return going && s.writeError.empty();
 }
 
 // ---- The vehicle's summary ----------------------------------------------------------
 
-void startSummary(Session& s, double now) {
+void startSummary(Session& s, double now, double outputSteps) {
   s.simulationStart = now;
+  s.fishhookPoints.start(outputSteps);
+  s.sweepSamples.start(outputSteps);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   s.car.peaks = {};
   s.car.lift.reset();
@@ -397,7 +427,8 @@ void startSummary(Session& s, double now) {
   row.speed = s.car.parameters.speed;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   s.summary.push_back(row);
-  if (std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
+  // The fishhook page's time histories, only for a plot.
+  if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     vehicle::advance(s.car, now);
     const vehicle::Outputs o = vehicle::outputs(s.car);
@@ -411,6 +442,8 @@ void startSummary(Session& s, double now) {
 }
 
 void endSummary(Session& s) {
+  if (s.lastFishhookPoint) s.fishhooks.back().points.push_back(*s.lastFishhookPoint);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   constexpr double kDeg = 180.0 / std::numbers::pi;
   summary::Row& row = s.summary.back();
@@ -500,7 +533,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
         " (" + number(steps) + " steps)");
     ++s.simulation;
-    startSummary(s, now);
+    startSummary(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
@@ -594,7 +627,7 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (auto why = output::unreadable(source)) {
+    if (auto why = inputfile::refused(source)) {
       return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
     const fs::path target = folder / source.filename();
