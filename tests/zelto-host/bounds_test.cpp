@@ -222,6 +222,25 @@ TEST(Bounds, FishhookPlotIsDecimated) {
   EXPECT_TRUE(lines.back().starts_with("1.0000 ")) << lines.back();
 }
 
+// An input file the user may only read is copied so that the next run into the same folder can
+// replace it, and the library may write it: the copy had the file's mode, and the next run
+// failed with "Permission denied".
+TEST(Bounds, ReadOnlyInputIsCopiedWritable) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("car.svc", "input\n");
+  fs::permissions("car.svc", fs::perms::owner_read | fs::perms::group_read |
+                                 fs::perms::others_read);
+  zt::writeFile("test.deck", "input car.svc\n");
+  for (int run = 1; run <= 2; ++run) {
+    zh::Run r = zh::host({"run", "test.deck", "--out", "out"});
+    EXPECT_EQ(r.status, 0) << run << r.err;
+    const fs::perms copied = fs::status("out/car.svc").permissions();
+    EXPECT_NE(copied & fs::perms::owner_write, fs::perms::none) << run;
+    EXPECT_EQ(zt::readFile("out/car.svc"), "input\n");
+  }
+}
+
 #if !defined(_WIN32)
 
 // A run directory the user may not enter: the library would write into the caller's folder.

@@ -512,6 +512,12 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       }
       auto& f = std::get<vehicle::Fishhook>(steer);
       f.amplitude = std::fabs(values->front() * x->scale);
+      // What the deck could not give as amplitude=DEG, the model's ARRAY may not give either.
+      if (!std::isfinite(f.amplitude)) {
+        return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
+                                         number(values->front()) + " times scale " +
+                                         number(x->scale) + ", not a finite angle in degrees"};
+      }
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
@@ -632,7 +638,17 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
     }
     const fs::path target = folder / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
+    // The copy replaces an earlier one rather than writing into it, which a read-only copy
+    // would refuse, and the user may write it, as the library may.
+    if (const fs::file_status old = fs::symlink_status(target, ec);
+        fs::is_regular_file(old) || fs::is_symlink(old)) {
+      fs::remove(target, ec);
+    }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::add, ec);
+    }
     if (ec) {
       return RuntimeError{st.line, "cannot copy " + source.string() + " into " +
                                        o.directory.string() + ": " + ec.message()};
