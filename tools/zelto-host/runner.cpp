@@ -728,7 +728,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   });
 
   enter(s, "zelto_solver_initialize");
-  platform::reportCrashes();
+  if (options.reportCrashes) platform::reportCrashes();
   lib.initialize();
   std::optional<RuntimeError> error;
   int stopLine = 0;
