@@ -171,7 +171,8 @@ TEST(Bounds, InputThatIsNoRegularFileOrTooLargeIsRefused) {
     zt::writeFile("test.deck", "input " + c.path + "\n");
     zh::Run input = zh::host({"run", "test.deck", "--out", "out"}, {kSeconds, 0});
     EXPECT_EQ(input.status, 2) << c.path;
-    const std::string shown = fs::path(c.path).is_absolute() ? c.path : (fs::current_path() / c.path).string();
+    const std::string shown =
+        fs::path(c.path).is_absolute() ? c.path : (fs::current_path() / c.path).string();
     EXPECT_EQ(input.err, "test.deck:1: error: cannot read the input file " + shown + ": " +
                              c.why + "\n");
   }

@@ -71,7 +71,7 @@ std::optional<std::string> read(const fs::path& path, std::string& why) {
     return std::nullopt;
   }
   if (text.size() > kMaxBytes) {
-    why = tooLarge(text.size()) ;
+    why = tooLarge(text.size());
     return std::nullopt;
   }
   return text;

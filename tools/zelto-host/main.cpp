@@ -214,7 +214,9 @@ void header(const library::Library& lib, const std::string& what, const std::str
 std::optional<std::string> readDeck(const std::string& file) {
   std::string why;
   std::optional<std::string> text = inputfile::read(file, why);
-  if (!text) std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(), why.c_str());
+  if (!text) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(), why.c_str());
+  }
   return text;
 }
 
