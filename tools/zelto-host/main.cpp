@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
