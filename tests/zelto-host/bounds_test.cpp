@@ -38,8 +38,9 @@ zh::Run runDeck(const std::string& deck, std::vector<std::string> extra = {},
   return zh::host(args, limits);
 }
 
-// Setting up the run (the columns of results.csv, the statements in effect) takes time in
-// proportion to the deck: 150,000 requests took about 40 s when it grew with their square.
+// Checking and setting up a run (the columns of results.csv, the statements in effect) take time
+// in proportion to the deck: 150,000 requests took about 40 s to set up when it grew with their
+// square.
 TEST(Bounds, SetUpGrowsInProportionToTheStatements) {
   std::string deck = "answer AZ 7 8 constant 0.25\n";
   for (int id = 1; id <= 150000; ++id) deck += "request " + std::to_string(id) + " 1163 7 8\n";
@@ -47,6 +48,16 @@ TEST(Bounds, SetUpGrowsInProportionToTheStatements) {
   zh::Run r = runDeck(deck);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has(r.out, "run completed at t = 1")) << r.err;
+
+  // The check of a deck with the built-in vehicle looked at every request at every simulate
+  // statement: 25,000 of each took 10 s.
+  std::string many = "answer AZ 1 2 vehicle\n";
+  for (int id = 1; id <= 40000; ++id) many += "request " + std::to_string(id) + " 1163 7 8\n";
+  for (int t = 1; t <= 40000; ++t) many += "simulate end=" + std::to_string(t) + " step=1\n";
+  zt::writeFile("many.deck", many);
+  zh::Run check = zh::host({"check", "many.deck"}, {kSeconds, 0});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "many.deck: 80001 statements, no errors\n");
 }
 
 // Long simulated spans of few output steps: the car is integrated only when the deck answers

@@ -79,7 +79,9 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   const std::string limit = number(limits.maxSteps);
   double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
-  std::map<int, Request> requests;
+  // The fishhook requests (function 1154) defined so far: each simulation looks at them alone,
+  // so that a deck of many other requests and simulations is checked in time in proportion.
+  std::map<int, Request> fishhooks;
   std::set<std::pair<int, double>> warned;  // request line, speed
   for (const deck::Statement& st : d.statements) {
     const deck::Body& b = st.body;
@@ -88,11 +90,15 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       error = statementError(Entry::control, std::nullopt, x->par);
     } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
       error = statementError(Entry::request, x->id, x->par);
-      requests[x->id] = {st.line, x->par, true};
+      if (x->par.size() >= 2 && handlers::functionId(x->par[0]) == 1154) {
+        fishhooks[x->id] = {st.line, x->par, true};
+      } else {
+        fishhooks.erase(x->id);
+      }
     } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
       error = statementError(Entry::variable, x->id, x->par);
     } else if (const auto* x = std::get_if<deck::ActivationStatement>(&b)) {
-      if (x->request && requests.contains(x->id)) requests[x->id].active = x->active;
+      if (x->request && fishhooks.contains(x->id)) fishhooks[x->id].active = x->active;
     } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
@@ -111,9 +117,9 @@ Report deck(const deck::Deck& d, const Limits& limits) {
                 number(vehicle::kLargestStep) + " s, more than the limit of " + limit +
                 " for one simulate statement; simulate a shorter time, or " + raise;
       }
-      for (const auto& [id, r] : requests) {
+      for (const auto& [id, r] : fishhooks) {
         if (!vehicleUsed) break;
-        if (!r.active || r.par.size() < 2 || handlers::functionId(r.par[0]) != 1154) continue;
+        if (!r.active) continue;
         const double velocity = r.par[1];
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;
         if (!warned.insert({r.line, speed}).second) continue;
