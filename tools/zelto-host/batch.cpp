@@ -164,6 +164,7 @@ int run(const Options& o) {
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
       args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
+      if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
       platform::Child child = platform::start(args, v.folder / "stderr.txt");
       v.pid = child.pid;
       // A signal that came before the pid was known is passed on here.
