@@ -270,15 +270,21 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
                 "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
                 "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s\n"
                 "1,80.000,fishhook,right,-,2.0,3.0,no,,,completed,\n");
-  const zh::Run r = zh::host({"merge", "s/cg_height=0.5", "s/cg_height=0.7", "s/cg_height=0.9"});
+  // One run without --log: no stdout.txt, its summary tells.
+  ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.8", "--out", "s/cg_height=0.8"})
+                .status,
+            0);
+  const zh::Run r = zh::host(
+      {"merge", "s/cg_height=0.5", "s/cg_height=0.7", "s/cg_height=0.8", "s/cg_height=0.9"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(has(r.err, "summary.csv:2: \"-\" is not a number")) << r.err;
   const auto rows = lines("s/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 4u) << r.out;
+  ASSERT_EQ(rows.size(), 5u) << r.out;
   EXPECT_EQ(rows[0].substr(0, 25), "cg_height,state,exit_stat");
   EXPECT_TRUE(rows[1].starts_with("0.5,done,0,1,")) << rows[1];
   EXPECT_TRUE(rows[2].starts_with("0.7,failed,0,0,")) << rows[2];
-  EXPECT_TRUE(rows[3].starts_with("0.9,not started,,0,")) << rows[3];
+  EXPECT_TRUE(rows[3].starts_with("0.8,done,,1,")) << rows[3];
+  EXPECT_TRUE(rows[4].starts_with("0.9,not started,,0,")) << rows[4];
 }
 
 // Many variants at once, many workers: each variant's folder is made and checked before it

@@ -128,9 +128,13 @@ Variant read(const fs::path& folder) {
   const std::size_t eq = name.find('=');
   v.value = eq == std::string::npos ? name : name.substr(eq + 1);
   ending(folder / "stdout.txt", v);
-  if (v.state == "not started") return v;
   const fs::path file = folder / "summary.csv";
   std::error_code ec;
+  if (v.state == "not started") {
+    // A run without --log leaves no stdout.txt: its summary alone tells how far it got.
+    if (!fs::exists(file, ec)) return v;
+    v.state = "done";
+  }
   if (!fs::exists(file, ec)) {
     // A run without the vehicle writes none; a run that got so far and should have, says why.
     return v;

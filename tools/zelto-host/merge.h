@@ -24,9 +24,9 @@ struct Variant {
   std::string liftWheel;
 };
 
-// Reads a run folder. A folder without stdout.txt is "not started"; the closing line of
-// stdout.txt says how the run ended; a summary.csv that cannot be read makes it "failed" with
-// the problem named.
+// Reads a run folder. The closing line of stdout.txt says how the run ended; a folder without
+// stdout.txt (a run without --log) is judged by its summary.csv alone, and without either it is
+// "not started"; a summary.csv that cannot be read makes it "failed" with the problem named.
 Variant read(const std::filesystem::path& folder);
 
 // The varied key of folders named KEY=VALUE (the one key they share), or "variant".
