@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/library.h"
+#include "support/names.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -194,6 +195,10 @@ struct OpenFailure {
   const char* reason;
 };
 
+void PrintTo(const OpenFailure& f, std::ostream* os) {
+  *os << (*f.name ? f.name : "no name") << (f.mode == Mode::Append ? " append" : " create");
+}
+
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailures, AreReportedOnceWithNameReasonAndIdAndNothingIsWritten) {
@@ -221,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"dir", Mode::Append, "Is a directory"},
                       OpenFailure{"no/such/folder/x.txt", Mode::CreateOrOverwrite,
                                   "No such file or directory"},
-                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}));
+                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}),
+    zt::PrintedName());
 
 #if !defined(_WIN32)
 TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {

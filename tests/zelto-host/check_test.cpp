@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deck.h"
+#include "support/names.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ struct Case {
   const char* deck;
   const char* error;  // empty: no error
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.deck;
+}
 
 class CheckStatement : public ::testing::TestWithParam<Case> {};
 
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"request 40 1154 56 1 12 8 56 1 72 6.5",
              "request 40 (function 1154) gives 9 values (PAR(1) to PAR(9)); its handler needs "
              "10: PAR(10) switch is missing"},
-        Case{"control 1167", ""}, Case{"variable 70 1101 3 4 1 2", ""}));
+        Case{"control 1167", ""}, Case{"variable 70 1101 3 4 1 2", ""}),
+    zt::PrintedName());
 
 TEST(Check, EveryStatementIsCheckedNotOnlyTheFirst) {
   const check::Report r = checked("control 1167\ncontrol 42\nrequest 1 1163 1\ncontrol 1163\n");

@@ -19,6 +19,7 @@
 #include "fishhook_plot.h"
 #include "handlers.h"
 #include "inputfile.h"
+#include "interrupt.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
@@ -84,6 +85,7 @@ struct Session {
   // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
   // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
   std::vector<int> requestColumns, variableColumns;
+  std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
   std::string writeError;  // the first file zelto-host could not write; the run ends there
   int simulation = 0;
@@ -100,12 +102,13 @@ struct Session {
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
+  std::optional<double> interruptedAt;  // the time of the last row before a signal ended the run
+  std::array<std::optional<double>, 2> sweepPeak;  // g: the largest a swept-steer request read,
+                                                   // right-hand and left-hand
 };
 
 void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  output::say(line);
 }
 
 std::string trimmed(std::string_view text) {
@@ -140,6 +143,22 @@ std::string at(int line) {
 
 // ---- What the library does, shown as it happens ------------------------------------------
 
+// After the library's report that a swept steer fell short: how far each side got, what it
+// needs, and what to change.
+void sweptSteerShort(const Session& s) {
+  constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
+  std::string reached;
+  for (std::size_t side : {0u, 1u}) {
+    if (!s.sweepPeak[side]) continue;
+    reached += std::string(reached.empty() ? "" : ", ") + (side == 0 ? "right " : "left ") +
+               summary::fixed(*s.sweepPeak[side], 3) + " g";
+  }
+  say("  note: the swept steer reached a peak lateral acceleration of " +
+      (reached.empty() ? std::string("(no sample of request 1155)") : reached) +
+      "; the library needs more than " + summary::fixed(kNeeded, 3) +
+      " g on each side: end its simulate later, or steer faster (steer ramp rate=...)");
+}
+
 void report(Session& s, const hostsim::ErrorReport& r) {
   std::string flag = trimmed(r.endFlag);
   std::string upper = flag;
@@ -151,6 +170,7 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   say("*** end flag \"" + printable(r.endFlag) +
       "\": " + (stops ? "the run ends" : "the run goes on"));
   if (stops) s.stop = true;
+  if (r.id == 207 || r.id == 211) sweptSteerShort(s);
 }
 
 // The id after "ARRAY/" or "MARKER/" at the start of a command.
@@ -277,6 +297,8 @@ void sample(Session& s, const Evaluated& r) {
     if (c.name == "TACC" && c.values.size() >= 2) tacc = c.values[1];
   }
   if (!az || !tacc || !std::isfinite(*tacc)) return;
+  auto& peak = s.sweepPeak[static_cast<std::size_t>(side - 1)];
+  peak = std::max(peak.value_or(0.0), std::fabs(*tacc / kOneG));
   if (s.options.plot && s.sweepSamples.keep()) {
     s.sweep.samples.push_back(
         {side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
@@ -341,9 +363,9 @@ void writeRow(Session& s, const Row& row) {
     std::string line = std::to_string(row.simulation) + ',' + cell(row.time);
     for (int id : s.requestColumns) {
       auto it = row.requests.find(id);
-      for (std::size_t k = 0; k < 8; ++k) {
+      for (int slot : s.requestSlots[id]) {
         line += ',';
-        if (it != row.requests.end()) line += cell(it->second[k]);
+        if (it != row.requests.end()) line += cell(it->second[slot - 1]);
       }
     }
     for (int id : s.variableColumns) {
@@ -409,6 +431,7 @@ bool outputStep(Session& s, double time) {
       s.lastFishhookPoint.reset();
     }
   }
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
   return going && s.writeError.empty();
 }
 
@@ -545,11 +568,17 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
       if (!outputStep(s, t)) break;
+      // A signal ends the simulation on the row just written.
+      if (interrupt::requested() && k < steps) {
+        s.interruptedAt = t;
+        break;
+      }
       if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
     if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
     endSummary(s);
+    if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
     if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
   }
   return std::nullopt;
@@ -575,19 +604,28 @@ Snapshot snapshot(const fs::path& folder) {
 // The columns of one entry's statements: their ids in the order of first definition, and for
 // each the handler behind every definition when it is one and the same (its result slots name
 // the statement's columns), else none.
+// A handler that reads a "component" element names the column after it, when every definition
+// gives the same.
 struct Columns {
   std::vector<int> order;
   std::map<int, const handlers::Handler*> handler;
+  std::map<int, std::optional<double>> component;
 
   void define(handlers::Entry entry, int id, const std::vector<double>& par) {
     const auto fid = handlers::functionId(par.empty() ? 0.0 : par.front());
     const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
+    std::optional<double> c;
+    if (const auto index = handlers::componentIndex(h)) {
+      c = static_cast<std::size_t>(*index) <= par.size() ? par[*index - 1] : 0.0;
+    }
     auto [it, first] = handler.try_emplace(id, h);
     if (first) {
       order.push_back(id);
-    } else if (it->second != h) {
-      it->second = nullptr;
+      component[id] = c;
+      return;
     }
+    if (it->second != h) it->second = nullptr;
+    if (component[id] != c) component[id].reset();
   }
 };
 
@@ -604,14 +642,17 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   s.requestColumns = requests.order;
   s.variableColumns = variables.order;
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
-    std::string header = "simulation,time";
+    std::string header = "simulation,time_s";
     for (int id : s.requestColumns) {
-      for (int k = 1; k <= 8; ++k) {
-        header += ',' + handlers::column(handlers::Entry::request, id, requests.handler[id], k);
+      const handlers::Handler* h = requests.handler[id];
+      s.requestSlots[id] = handlers::columnSlots(h);
+      for (int k : s.requestSlots[id]) {
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k, requests.component[id]);
       }
     }
     for (int id : s.variableColumns) {
-      header += ',' + handlers::column(handlers::Entry::variable, id, variables.handler[id], 0);
+      header += ',' + handlers::column(handlers::Entry::variable, id, variables.handler[id], 0,
+                                       variables.component[id]);
     }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
@@ -619,7 +660,7 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   if (s.vehicleUsed && s.writeError.empty()) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     writeLine(s, s.vehicleCsv,
-              "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+              "simulation,time_s,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
               "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n\n");
   }
@@ -674,8 +715,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     const std::string why = ec                              ? ec.message()
                             : fs::exists(options.directory) ? "it is not a folder"
                                                             : "the system gave no reason";
-    std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
-                 options.directory.string().c_str(), why.c_str());
+    output::error("zelto-host: cannot create the run directory " + options.directory.string() +
+                  ": " + why);
     outcome.exit = failed;
     return outcome;
   }
@@ -683,13 +724,13 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   const fs::path folder = fs::absolute(options.directory, ec);
   if (!ec) fs::current_path(folder, ec);
   if (ec) {
-    std::fprintf(stderr, "zelto-host: cannot enter the run directory %s: %s\n",
-                 options.directory.string().c_str(), ec.message().c_str());
+    output::error("zelto-host: cannot enter the run directory " + options.directory.string() +
+                  ": " + ec.message());
     outcome.exit = failed;
     return outcome;
   }
   if (auto e = copyInputs(deck, options, folder)) {
-    std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
+    output::error(deck::describe(options.deckName, {e->line, e->message}));
     outcome.exit = failed;
     return outcome;
   }
@@ -701,7 +742,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   if (options.results) {
     const std::vector<std::string> problems = output::clearRunFiles(folder);
-    for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
+    for (const std::string& p : problems) output::error("zelto-host: " + p);
     if (!problems.empty()) {
       outcome.exit = failed;
       return outcome;
@@ -718,7 +759,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   overrides::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    output::error("zelto-host: " + s.writeError);
     outcome.exit = failed;
     return outcome;
   }
@@ -734,8 +775,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   int stopLine = 0;
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
+      if (interrupt::requested()) {
+        if (!s.interruptedAt) s.interruptedAt = hostsim::time();
+        break;
+      }
       error = execute(s, st);
-      if (error || !s.writeError.empty()) break;
+      if (error || !s.writeError.empty() || s.interruptedAt) break;
       if (s.stop) {
         stopLine = st.line;
         break;
@@ -750,13 +795,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   hostsim::setFunctionSource(nullptr);
 
   if (error) {
-    std::fprintf(stderr, "%s\n",
-                 deck::describe(options.deckName, {error->line, error->message}).c_str());
+    output::error(deck::describe(options.deckName, {error->line, error->message}));
   }
   for (output::File* f : {&s.results, &s.vehicleCsv}) {
     if (!f->close() && s.writeError.empty()) s.writeError = f->error();
   }
-  if (options.plot && s.writeError.empty()) {
+  if (options.plot && s.writeError.empty() && !s.interruptedAt) {
     if (s.sweepGain && !s.sweepGainMixed) {
       s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
     }
@@ -772,10 +816,18 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   std::optional<std::string> summaryError;
   if (options.results && !s.summary.empty()) summaryError = summary::write(folder, s.summary);
 
+  // A file whose writing failed is not among those written; the error names it.
+  std::set<std::string> failedNames;
+  for (const fs::path& f : output::failedFiles()) {
+    std::error_code e3;
+    const fs::path full = f.is_absolute() ? f : folder / f;
+    failedNames.insert(fs::relative(full, folder, e3).generic_string());
+  }
   const Snapshot after = snapshot(folder);
   std::vector<std::string> written;
   for (const auto& [name, stamp] : after) {
     auto it = before.find(name);
+    if (failedNames.contains(name)) continue;
     if (it == before.end() || it->second != stamp) written.push_back(name);
   }
   for (const std::string& n : written) outcome.written.emplace_back(n);
@@ -792,12 +844,23 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     for (const std::string& line : summary::table(s.summary)) say("  " + line);
   }
   if (summaryError && s.writeError.empty()) s.writeError = *summaryError;
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    // A log that cannot be written is reported by main, once.
+    if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
     say("run ended at t = " + number(outcome.time) + ": " + s.writeError);
     outcome.exit = failed;
   } else if (error) {
     say("run ended by a deck error at t = " + number(outcome.time));
+    outcome.exit = failed;
+  } else if (s.interruptedAt) {
+    outcome.signal = interrupt::received();
+    const std::string line = "run interrupted at t = " + number(*s.interruptedAt) + " by " +
+                             interrupt::name(outcome.signal) + " after " +
+                             number(wall.count(), 3) + " s of wall time";
+    say(line);
+    std::fprintf(stderr, "zelto-host: %s\n", line.c_str());
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
@@ -807,7 +870,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("run completed at t = " + number(outcome.time));
     outcome.exit = completed;
   }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
   return outcome;
 }

@@ -30,6 +30,7 @@ struct Options {
 struct Outcome {
   Exit exit = completed;
   double time = 0.0;  // simulation time at the end
+  int signal = 0;     // the signal that cut the run short (exit then is 128 + signal), or 0
   std::vector<std::filesystem::path>
       written;  // files created or changed, relative to the run directory
 };
