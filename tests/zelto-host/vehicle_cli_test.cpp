@@ -8,6 +8,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ struct Refused {
   const char* problem;
 };
 
+void PrintTo(const Refused& r, std::ostream* os) {
+  for (const std::string& a : r.args) *os << a << ' ';
+}
+
 class VehicleUsage : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(VehicleUsage, IsAUsageError) {
@@ -67,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
                 "drag_area, steering_ratio, speed)"},
+        Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
+                "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
@@ -86,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
-                "-j takes a whole number of 1 or more, not 0"}));
+                "-j takes a whole number of 1 or more, not 0"},
+        Refused{{"batch", "a.deck", "--vary", "cg_height=0.6,0.7,0.60"},
+                "--vary gives cg_height 0.6 and 0.60: a value may be given once"}),
+    zt::PrintedName());
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
@@ -142,14 +152,15 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   // The columns batch reads come first, as before; the new ones follow.
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,max_lift_front_left_mm,"
-            "max_lift_front_right_mm,max_lift_rear_left_mm,max_lift_rear_right_mm,"
-            "two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,rolled_over,"
-            "rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,start_speed_km_h,"
-            "end_speed_km_h,complete");
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s,"
+            "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
+            "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
+            "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
+            "start_speed_km_h,end_speed_km_h");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
+  EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
-  EXPECT_TRUE(has(csv[1], ",50.000,50.000,yes")) << csv[1];
+  EXPECT_TRUE(csv[1].ends_with(",50.000,50.000")) << csv[1];
   const std::string json = zt::readFile("out/summary.json");
   EXPECT_TRUE(has(json, "\"speed_km_h\": 50.000")) << json;
   EXPECT_TRUE(has(json, "\"protocol_verdict\": {\"tip_up_lift_mm\": 50.8")) << json;
@@ -178,16 +189,16 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 25u) << csv[i];
-    EXPECT_EQ(c[14], "yes") << "two-wheel lift: " << csv[i];
-    EXPECT_EQ(c[17], "yes") << "rolled over: " << csv[i];
-    EXPECT_LT(std::stod(c[16]), std::stod(c[18])) << "it lifts before it rolls over";
-    EXPECT_EQ(c[15], "left") << csv[i];
-    EXPECT_GE(std::stod(c[10]), 50.8) << "front-left: " << csv[i];
-    EXPECT_GE(std::stod(c[12]), 50.8) << "rear-left: " << csv[i];
-    EXPECT_EQ(c[22], "60.000") << "start speed: " << csv[i];
-    EXPECT_LT(std::stod(c[23]), 60.0) << "coasting: " << csv[i];
-    EXPECT_EQ(c[24], "yes") << "a rollover is a whole simulation: " << csv[i];
+    ASSERT_EQ(c.size(), 26u) << csv[i];
+    EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
+    EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
+    EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
+    EXPECT_LT(std::stod(c[18]), std::stod(c[20])) << "it lifts before it rolls over";
+    EXPECT_EQ(c[17], "left") << csv[i];
+    EXPECT_GE(std::stod(c[12]), 50.8) << "front-left: " << csv[i];
+    EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
+    EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
+    EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
   }
   EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
                          "  lowest speed with a tip-up: 60.0 km/h, left first\n"))
@@ -221,9 +232,9 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto rows = lines("b/batch-summary.csv");
   ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 8), "0.5,0,1,");
+  EXPECT_EQ(rows[1].substr(0, 13), "0.5,done,0,1,");
   EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
-  EXPECT_EQ(rows[2].substr(0, 8), "1.2,0,1,");
+  EXPECT_EQ(rows[2].substr(0, 13), "1.2,done,0,1,");
   EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
   for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;

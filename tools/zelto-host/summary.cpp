@@ -68,6 +68,7 @@ std::string happenings(const Row& r) {
   }
   if (r.rolledOver) add("rolled over at t = " + fixed(*r.rolledOver, 3) + " s");
   if (r.spunOut) add("spun out at t = " + fixed(*r.spunOut, 3) + " s");
+  if (r.interruptedAt) add("interrupted at t = " + fixed(*r.interruptedAt, 4) + " s");
   if (r.cutShort) add("cut short: " + *r.cutShort);
   return out;
 }
@@ -134,6 +135,11 @@ std::string jsonText(const std::string& text) {
   return out + '"';
 }
 
+// completed (a rollover included), interrupted (by a signal) or cut-short.
+std::string state(const Row& r) {
+  return r.interruptedAt ? "interrupted" : r.cutShort ? "cut-short" : "completed";
+}
+
 std::string orNull(const std::optional<double>& v, int decimals) {
   return v ? fixed(*v, decimals) : std::string("null");
 }
@@ -144,10 +150,11 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
                                  const Extras& extras) {
   std::string csv =
       "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-      "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,max_lift_front_left_mm,"
-      "max_lift_front_right_mm,max_lift_rear_left_mm,max_lift_rear_right_mm,two_wheel_lift,"
-      "two_wheel_lift_side,two_wheel_lift_time_s,rolled_over,rolled_over_time_s,spun_out,"
-      "spun_out_time_s,peak_sideslip_deg,start_speed_km_h,end_speed_km_h,complete\n";
+      "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s,"
+      "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
+      "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
+      "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
+      "start_speed_km_h,end_speed_km_h\n";
   std::string json = "{\n\"simulations\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -159,12 +166,13 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
            r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
            fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time;
+    csv += ',' + state(r) + ',' + (r.interruptedAt ? fixed(*r.interruptedAt, 4) : "");
     csv += ',' + lifts(r, 2, ',');
     csv += std::string(",") + (r.twoWheelLift ? "yes" : "no") + ',' + side + ',' + sideTime;
     csv += std::string(",") + (r.rolledOver ? "yes" : "no") + ',' + rolled;
     csv += std::string(",") + (r.spunOut ? "yes" : "no") + ',' + spun;
     csv += ',' + fixed(r.peakSideslip, 3) + ',' + fixed(r.startSpeed, 3) + ',' +
-           fixed(r.endSpeed, 3) + ',' + (r.cutShort ? "no" : "yes") + '\n';
+           fixed(r.endSpeed, 3) + '\n';
     // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
     const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
     json += "  {\"simulation\": " + std::to_string(r.simulation);
@@ -177,6 +185,8 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     json += std::string(", \"wheel_lift\": ") + (r.lift ? "true" : "false");
     json += ", \"lift_wheel\": " + liftWheel;
     json += ", \"lift_time_s\": " + (r.lift ? time : std::string("null"));
+    json += ", \"state\": \"" + state(r) + '"';
+    json += ", \"interrupted_at_s\": " + orNull(r.interruptedAt, 4);
     json += ", \"max_lift_mm\": [" + lifts(r, 2, ',') + ']';
     json += std::string(", \"two_wheel_lift\": ") + (r.twoWheelLift ? "true" : "false");
     json += ", \"two_wheel_lift_side\": " + (r.twoWheelLift ? '"' + side + '"' : "null");

@@ -36,9 +36,10 @@ struct Row {
   double startSpeed = 0.0;            // km/h, the forward speed when the simulation starts
   double endSpeed = 0.0;              // km/h, and when it ends
   std::optional<double> amplitude;    // deg, a fishhook's steering-wheel amplitude
-  // Why the simulation ended before its end time, other than a rollover (the library stopped
-  // the run, the motion could not be carried on, a file could not be written); its row then
-  // holds what happened up to there.
+  std::optional<double> interruptedAt;  // s: a signal ended the simulation after this row
+  // Why the simulation ended before its end time other than by a rollover or a signal (the
+  // library stopped the run, the motion could not be carried on, a file could not be written);
+  // its row then holds what happened up to there.
   std::optional<std::string> cutShort;
 };
 
