@@ -8,6 +8,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ struct Refused {
   const char* problem;
 };
 
+void PrintTo(const Refused& r, std::ostream* os) {
+  for (const std::string& a : r.args) *os << a << ' ';
+}
+
 class VehicleUsage : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(VehicleUsage, IsAUsageError) {
@@ -67,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
                 "drag_area, steering_ratio, speed)"},
+        Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
+                "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
@@ -86,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
-                "-j takes a whole number of 1 or more, not 0"}));
+                "-j takes a whole number of 1 or more, not 0"},
+        Refused{{"batch", "a.deck", "--vary", "cg_height=0.6,0.7,0.60"},
+                "--vary gives cg_height 0.6 and 0.60: a value may be given once"}),
+    zt::PrintedName());
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
@@ -179,8 +189,9 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   ASSERT_EQ(csv.size(), 2u);
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s");
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
+  EXPECT_TRUE(csv[1].ends_with(",completed,")) << csv[1];
   EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"speed_km_h\": 50.000")) << r.out;
 }
 
@@ -194,9 +205,9 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto rows = lines("b/batch-summary.csv");
   ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 8), "0.5,0,1,");
+  EXPECT_EQ(rows[1].substr(0, 13), "0.5,done,0,1,");
   EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
-  EXPECT_EQ(rows[2].substr(0, 8), "1.2,0,1,");
+  EXPECT_EQ(rows[2].substr(0, 13), "1.2,done,0,1,");
   EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
   for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;

@@ -141,9 +141,6 @@ struct Parsed {
 // the statement gives its own threshold.
 inline constexpr double kRollRateThreshold = 1.5;
 
-// Largest number of output steps one simulate statement may ask for.
-inline constexpr double kMaxOutputSteps = 1e7;
-
 Parsed parse(std::string_view text);
 
 // "FILE:LINE: error: MESSAGE"
@@ -151,5 +148,9 @@ std::string describe(std::string_view file, const Error& error);
 
 // A text as a deck shows it in messages: printable, and cut to `limit` characters.
 std::string quoted(std::string_view text, std::size_t limit = 40);
+
+// The name among `names` that `word` most likely misspells (one or two letters off, or a third
+// of its length), or nothing: for "did you mean" hints.
+std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& names);
 
 }  // namespace deck

@@ -45,6 +45,7 @@ std::string sentence(const Row& r) {
          " deg, yaw rate " + fixed(r.peakYawRate, 2) + " deg/s, ";
   out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s"
                 : "no wheel lift";
+  if (r.interruptedAt) out += "; interrupted at t = " + fixed(*r.interruptedAt, 4) + " s";
   return out;
 }
 
@@ -55,8 +56,9 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
                 "dir", "ay g", "roll deg", "yaw deg/s", "wheel lift");
   out.emplace_back(buf);
   for (const Row& r : rows) {
-    const std::string lift =
+    std::string lift =
         r.lift ? "yes, " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s" : "no";
+    if (r.interruptedAt) lift += " (interrupted at t = " + fixed(*r.interruptedAt, 4) + " s)";
     std::snprintf(buf, sizeof buf, "%4d %7s  %-18s %-5s %8s %8s %9s  %s", r.simulation,
                   fixed(r.speed, 1).c_str(), r.profile.c_str(), r.direction.c_str(),
                   fixed(r.peakLateral, 3).c_str(), fixed(r.peakRoll, 2).c_str(),
@@ -70,7 +72,7 @@ std::optional<std::string> write(const std::filesystem::path& folder,
                                  const std::vector<Row>& rows) {
   std::string csv =
       "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-      "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s\n";
+      "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s\n";
   std::string json = "[\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -78,6 +80,7 @@ std::optional<std::string> write(const std::filesystem::path& folder,
     csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
            r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
            fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time +
+           ',' + (r.interruptedAt ? "interrupted," + fixed(*r.interruptedAt, 4) : "completed,") +
            '\n';
     // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
     const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
@@ -91,6 +94,9 @@ std::optional<std::string> write(const std::filesystem::path& folder,
     json += std::string(", \"wheel_lift\": ") + (r.lift ? "true" : "false");
     json += ", \"lift_wheel\": " + liftWheel;
     json += ", \"lift_time_s\": " + (r.lift ? time : std::string("null"));
+    json += std::string(", \"state\": ") + (r.interruptedAt ? "\"interrupted\"" : "\"completed\"");
+    json += ", \"interrupted_at_s\": " +
+            (r.interruptedAt ? fixed(*r.interruptedAt, 4) : std::string("null"));
     json += i + 1 < rows.size() ? "},\n" : "}\n";
   }
   json += "]\n";

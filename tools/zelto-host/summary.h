@@ -27,6 +27,7 @@ struct Row {
   double peakRoll = 0.0;              // deg
   double peakYawRate = 0.0;           // deg/s
   std::optional<vehicle::Lift> lift;  // time from the start of the run
+  std::optional<double> interruptedAt;  // s: a signal ended the simulation after this row
 };
 
 // The profile's name and direction as a row shows them.
