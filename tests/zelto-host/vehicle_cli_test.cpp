@@ -116,6 +116,44 @@ TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   EXPECT_EQ(fixed.status, 0) << fixed.err;
 }
 
+// A rollover is a result: the simulation's output steps end there, the run goes on with the
+// deck's next statement, and settle puts the car back on its wheels for the next simulation.
+TEST(VehicleCli, RolloverEndsTheSimulationAndTheDeckGoesOn) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle sprung_mass=1600 front_roll_stiffness=5.714e6 "
+                          "rear_roll_stiffness=4.286e6 mu=2.5 load_sensitivity=0\n"
+                          "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+                          "steer ramp rate=20\nsimulate end=20 step=0.1\n"
+                          "settle\nsimulate end=21 step=0.1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "rolled over at t = ")) << r.out;
+  const auto rows = lines(dir / "out" / "vehicle.csv");
+  int first = 0, second = 0;
+  for (const std::string& row : rows) {
+    if (row.starts_with("1,")) ++first;
+    if (row.starts_with("2,")) ++second;
+  }
+  EXPECT_GT(first, 10);
+  EXPECT_LT(first, 200);  // it ended before t = 20
+  EXPECT_GT(second, 0);
+}
+
+// Cars no vehicle is, each once a run that never ended: refused before the run, naming the key.
+TEST(VehicleCli, ImplausibleCarsAreRefusedByCheck) {
+  const fs::path dir = zt::freshWorkdir();
+  for (const auto& [car, key] : std::vector<std::pair<std::string, std::string>>{
+           {"vehicle relaxation_length=1e-9\n", "relaxation_length"},
+           {"vehicle front_axle=1200.0 speed=0.08 model=linear\n", "front_axle"},
+           {"vehicle steering_ratio=1e-9\n", "steering_ratio"}}) {
+    zh::plainEnvironment();
+    zt::writeFile(dir / "test.deck", fishhookDeck(car));
+    const zh::Run r = zh::host({"check", "test.deck"});
+    EXPECT_EQ(r.status, 2) << car << r.out << r.err;
+    EXPECT_TRUE(has(r.err, key + " must be from")) << r.err;
+  }
+}
+
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
   const fs::path dir = zt::freshWorkdir();
   const zh::Run r =

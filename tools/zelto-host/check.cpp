@@ -124,6 +124,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       const double steps = std::ceil(span / x->step - 1e-6);
       const double carSteps = std::ceil(span / vehicle::kLargestStep - 1e-6);
       now = x->end;
+      ranBefore = ranBefore || vehicleUsed;
       if (steps > limits.maxSteps) {
         error = "simulate asks for " + number(steps) + " output steps, more than the limit of " +
                 limit + " for one simulate statement; take a larger step, or " + raise;

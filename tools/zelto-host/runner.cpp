@@ -635,10 +635,8 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     }
     if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
   } else if (std::holds_alternative<deck::SettleStatement>(b)) {
-    if (s.vehicleUsed) {
-      vehicle::advance(s.car, now);
-      vehicle::settle(s.car, now);
-    }
+    moveCar(s, now);
+    if (s.vehicleUsed) vehicle::settle(s.car, now);
   } else if (const auto* x = std::get_if<deck::TiltStatement>(&b)) {
     if (auto e = tilt(s, *x, st.line)) return e;
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
