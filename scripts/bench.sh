@@ -56,7 +56,7 @@ done
 
 if [ "$build" = 1 ]; then
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j 4 --target zelto_benchmarks
+  cmake --build --preset bench -j 4 --target zelto_benchmarks >&2
 fi
 bin="$root/build/bench/bin"
 out="$root/build/bench/results"
