@@ -143,10 +143,12 @@ ZELTO_EXPORT void CONSUB(const double* par) {
       "    .type " #name ", @function\n"     \
       "    .p2align 4\n"                     \
       #name ":\n"                            \
+      "    .cfi_startproc\n"                 \
       ZELTO_ENTRY_START                      \
       "    cvttsd2si (%rdx), %eax\n"         \
       rows                                   \
       "    jmp " #unrouted "\n"              \
+      "    .cfi_endproc\n"                   \
       "    .size " #name ", .-" #name "\n"   \
       "    .popsection\n")
 // clang-format on

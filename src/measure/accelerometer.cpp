@@ -43,6 +43,8 @@ double sensedZ(const Reading& r, double cosTheta) {
 
 }  // namespace
 
+// The sine of theta is taken first, then that of phi: each angle is loaded from the host's
+// triple where it is used, and no copy of one is kept across the other's call.
 double component(int k, const Reading& r) {
   if (k == 1) {
     const double sinTheta = std::sin(r.theta());
@@ -92,6 +94,7 @@ ZELTO_EXPORT void VAR1101(const int*, const double*, const double* par, const in
                           const int*, double* value) {
   std::array<double, 5> spare;
   const double* p = par::upTo(par, npar, spare);
+  // K before the host's calls, so that after them only the arithmetic is left.
   const int k = par::nearest(par::at(p, 5));
   *value = measure::component(k, measure::read(p));
 }
