@@ -77,13 +77,13 @@ for host in "${hosts[@]}"; do
   fi
 done
 suffix() { case "$1" in null-*) echo _null ;; *) true ;; esac; }
-environment() { case "$1" in null-*) echo "ZELTO_NULLHOST_ANSWERS=${1#null-}" ;; *) true ;; esac; }
 # Calls per run: the conversion reads and writes whole files, so it runs fewer times.
 calls_for() { case "$1" in CON1151) echo 20 ;; CON*) echo 200 ;; *) echo 1000 ;; esac; }
 
 for run in "${runs[@]}"; do
   sfx=$(suffix "$run")
-  env=(env $(environment "$run"))
+  env=(env)
+  case "$run" in null-*) env+=("ZELTO_NULLHOST_ANSWERS=${run#null-}") ;; esac
   mapfile -t names < <("$bin/zelto_calls$sfx" --list | grep -E -- "$filter" || true)
   if [ ${#names[@]} -eq 0 ]; then echo "no case matches $filter on $run" >&2; continue; fi
   regex="^($(IFS='|'; echo "${names[*]}"))(_vs_L1)?\$"
