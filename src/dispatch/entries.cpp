@@ -46,19 +46,7 @@ constexpr ControlRoute kControl[] = {
     {1151, CON1151},
 };
 
-// The request and variable routes, each row as X(id, handler). The entry compares the id with
-// each row in turn, so the handlers that do least come first, where the compares cost them least.
-// One list makes both the table and, on x86-64 ELF, the entry's compares (below).
-#define ZELTO_REQUEST_ROUTES(X)     \
-  X(1163, REQ1163) /* handsoff */   \
-  X(203, REQ203)   /* handsoff */   \
-  X(1154, REQ1154) /* sweptsteer */ \
-  X(1155, REQ1155) /* sweptsteer */ \
-  X(1164, REQ1164) /* measure */    \
-  X(204, REQ204)   /* measure */
-
-#define ZELTO_VARIABLE_ROUTES(X) X(1101, VAR1101) /* measure */
-
+// The request and variable tables, from the lists in routes.h.
 #define ZELTO_ROUTE_ROW(id, handler) {id, handler},
 
 constexpr RequestRoute kRequest[] = {ZELTO_REQUEST_ROUTES(ZELTO_ROUTE_ROW)};
@@ -114,61 +102,19 @@ ZELTO_EXPORT void CONSUB(const double* par) {
   if (!route<dispatch::kControl>(id, par)) reportInvalid("conSUB", id);
 }
 
-// The request and variable entries run at every output step and solver iteration, where the
-// compiler's chain of compares costs two taken jumps a call: to the row's jump, then the jump to
-// the handler. On x86-64 ELF each entry is written as the chain itself, each compare followed by
-// a conditional jump straight into its handler, which gets the host's registers and stack as the
-// host left them (the same tail call the compiled chain makes). The id is made as
-// par::truncate makes it, by the processor's truncating conversion (INT_MIN for NaN and every
-// value outside the range); an id no row has goes to the entry's report below. Elsewhere the
-// entries are the compiled chain.
-#if defined(__x86_64__) && defined(__ELF__)
+#if ZELTO_ENTRY_JUMPS
 
-// clang-format off
-#if defined(__CET__)
-#define ZELTO_ENTRY_START "    endbr64\n"
-#else
-#define ZELTO_ENTRY_START ""
-#endif
-
-#define ZELTO_ROUTE_JUMP(id, handler) \
-  "    cmpl $" #id ", %eax\n"          \
-  "    je " #handler "@PLT\n"
-
-// An entry whose third argument, PAR, is in %rdx (System V AMD64): the id, the rows' compares
-// and jumps, and the jump to `unrouted` for an id no row has.
-#define ZELTO_ENTRY(name, rows, unrouted)    \
-  asm(".pushsection .text\n"                 \
-      "    .globl " #name "\n"               \
-      "    .type " #name ", @function\n"     \
-      "    .p2align 4\n"                     \
-      #name ":\n"                            \
-      "    .cfi_startproc\n"                 \
-      ZELTO_ENTRY_START                      \
-      "    cvttsd2si (%rdx), %eax\n"         \
-      rows                                   \
-      "    jmp " #unrouted "\n"              \
-      "    .cfi_endproc\n"                   \
-      "    .size " #name ", .-" #name "\n"   \
-      "    .popsection\n")
-// clang-format on
-
+// REQSUB and VARSUB are the jumps of dispatch/jumps.cpp; an id no row has comes here.
 extern "C" {
-[[gnu::used, gnu::visibility("hidden")]] void zeltoRequestUnrouted(const int*, const double*,
-                                                                   const double* par, const int*,
-                                                                   const int*, double*) {
+ZELTO_INTERNAL void zeltoRequestUnrouted(const int*, const double*, const double* par, const int*,
+                                         const int*, double*) {
   reportInvalid("reqSUB", par::truncate(par[0]));
 }
-[[gnu::used, gnu::visibility("hidden")]] void zeltoVariableUnrouted(const int*, const double*,
-                                                                    const double* par, const int*,
-                                                                    const int*, const int*,
-                                                                    double*) {
+ZELTO_INTERNAL void zeltoVariableUnrouted(const int*, const double*, const double* par, const int*,
+                                          const int*, const int*, double*) {
   reportInvalid("varSUB", par::truncate(par[0]));
 }
 }
-
-ZELTO_ENTRY(REQSUB, ZELTO_REQUEST_ROUTES(ZELTO_ROUTE_JUMP), zeltoRequestUnrouted);
-ZELTO_ENTRY(VARSUB, ZELTO_VARIABLE_ROUTES(ZELTO_ROUTE_JUMP), zeltoVariableUnrouted);
 
 #else
 
