@@ -9,6 +9,12 @@
 
 #include "support/library.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,6 +242,42 @@ TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {
     for (int i = 0; i < 2000; ++i) textio::write(68, std::string(100, 'z'));
   }
   EXPECT_EQ(hostsim::errors().size(), 2u);
+}
+
+// A disk that fills up part of the way through a write (here the file size limit of the process,
+// which the system meets the same way): the write stops short, the next one fails. That is
+// reported as any write failure, and the file keeps whole lines only, never one cut off after
+// its CR or inside its text.
+TEST(Channels, AWriteCutShortIsReportedAndLeavesWholeLines) {
+  zt::freshWorkdir();
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct Case {
+    rlim_t limit;         // bytes the file may hold
+    std::size_t kept;     // bytes of whole lines in it afterwards
+  };
+  // Lines of 30 characters and CR LF: 32 bytes each. The second limit cuts between CR and LF.
+  for (const Case c : {Case{1000, 992}, Case{1023, 992}, Case{1024, 1024}}) {
+    hostsim::clearRecords();
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+      textio::CallScope call;
+      ASSERT_TRUE(textio::open(68, "t.txt", Mode::CreateOrOverwrite, 1162));
+      for (int i = 0; i < 100; ++i) textio::write(68, std::string(30, 'a' + i % 26));
+    }
+    textio::close(68);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(hostsim::errors().size(), 1u) << c.limit;
+    EXPECT_EQ(hostsim::errors()[0].message, "COULD NOT WRITE FILE: t.txt (File too large)");
+    EXPECT_EQ(hostsim::errors()[0].id, 1162);
+    const std::string kept = zt::readFile("t.txt");
+    EXPECT_EQ(kept.size(), c.kept) << c.limit;
+    EXPECT_TRUE(kept.ends_with(std::string(30, 'a' + (kept.size() / 32 - 1) % 26) + "\r\n"))
+        << c.limit;
+  }
 }
 
 TEST(Channels, AFileWithoutWritePermissionIsReported) {

@@ -117,4 +117,56 @@ TEST(Check, FishhookVelocityWarningOnlyWhereItApplies) {
             1u);
 }
 
+// The most steps one simulate statement may take: output steps always, integrator steps of
+// the built-in vehicle (its span over its largest step of 0.02 s) when the deck uses it.
+struct LimitCase {
+  const char* deck;
+  double maxSteps;
+  int errorLine;  // 0: none
+  const char* error;
+};
+
+class CheckLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CheckLimit, RefusesTheSimulationPastIt) {
+  const LimitCase& c = GetParam();
+  const deck::Parsed parsed = deck::parse(c.deck);
+  ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
+  const check::Report r = check::deck(parsed.deck, {c.maxSteps});
+  if (c.errorLine == 0) {
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front().message;
+    return;
+  }
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].line, c.errorLine);
+  EXPECT_EQ(r.errors[0].message, c.error);
+}
+
+constexpr const char* kTooManyOutputSteps =
+    "simulate asks for 1000000000 output steps, more than the limit of 100000000 for one "
+    "simulate statement; take a larger step, or raise the limit with --max-steps N";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CheckLimit,
+    ::testing::Values(
+        LimitCase{"simulate end=1e8 step=1", 1e8, 0, ""},
+        LimitCase{"simulate end=1e9 step=1", 1e8, 1, kTooManyOutputSteps},
+        LimitCase{"simulate end=1e9 step=1", 2e9, 0, ""},
+        // Counted from where the previous simulation ended.
+        LimitCase{"simulate end=5 step=1\nsimulate end=16 step=1", 10, 2,
+                  "simulate asks for 11 output steps, more than the limit of 10 for one "
+                  "simulate statement; take a larger step, or raise the limit with "
+                  "--max-steps N"},
+        // Without the vehicle, a long span of few output steps costs nothing.
+        LimitCase{"simulate end=1e12 step=1e6", 1e8, 0, ""},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6", 1e8, 2,
+                  "simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 integrator "
+                  "steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+                  "statement; simulate a shorter time, or raise the limit with --max-steps N"},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=2e6 step=1e6", 1e8, 0, ""},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 49, 2,
+                  "simulate runs the built-in vehicle for 1 s, at least 50 integrator steps of "
+                  "at most 0.02 s, more than the limit of 49 for one simulate statement; "
+                  "simulate a shorter time, or raise the limit with --max-steps N"}));
+
 }  // namespace

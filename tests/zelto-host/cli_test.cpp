@@ -253,6 +253,16 @@ TEST(Cli, DeckErrorsFoundWhileRunning) {
             "does not hold at this point\n");
   EXPECT_FALSE(has(r.out, "line 3")) << r.out;
   EXPECT_TRUE(has(r.out, "run ended by a deck error at t = 1\n")) << r.out;
+
+  // An amplitude the parser would refuse as amplitude=DEG is refused from an ARRAY too.
+  for (const char* value : {"1e+308", "-1e+308"}) {
+    r = runDeck(std::string("array 777 ") + value +
+                "\nsteer fishhook array=777 scale=10\nsimulate end=1 step=0.5\n");
+    EXPECT_EQ(r.status, 2) << value;
+    EXPECT_EQ(r.err, std::string("test.deck:2: error: the fishhook amplitude from ARRAY/777 is ") +
+                         value + " times scale 10, not a finite angle in degrees\n");
+    EXPECT_FALSE(has(r.out, "simulate")) << r.out;
+  }
 }
 
 TEST(Cli, ShowsCommandsNotesAndTrace) {

@@ -110,8 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"simulate end=1 step=0.1\nsimulate end=0.5 step=0.1",
                 "the end time must lie after the current time 1 (end times count from "
                 "the start of the run)"},
-        BadLine{"simulate end=1e9 step=1e-3",
-                "more than 10000000 output steps; take a larger step"},
         BadLine{"string 12", "expected the STRING's text at the end of the line"},
         BadLine{"string 12 \"abc", "expected a closing double quote"},
         BadLine{"string x a.txt", "expected the STRING id, found \"x\""},

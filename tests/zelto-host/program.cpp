@@ -30,14 +30,24 @@ std::string quote(const std::string& s) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-Run host(const std::vector<std::string>& args) {
+Run host(const std::vector<std::string>& args, const Limits& limits) {
   std::random_device rd;
   const auto dir =
       std::filesystem::temp_directory_path() / ("zelto-host-run-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   const auto out = dir / "stdout.txt";
   const auto err = dir / "stderr.txt";
-  std::string command = quote(ZELTO_HOST_PATH);
+  std::string command;
+#if !defined(_WIN32)
+  if (limits.cpuSeconds > 0) command += "ulimit -t " + std::to_string(limits.cpuSeconds) + "; ";
+  if (limits.addressSpaceKb > 0) {
+    command += "ulimit -v " + std::to_string(limits.addressSpaceKb) + "; ";
+  }
+  if (!command.empty()) command += "exec ";
+#else
+  (void)limits;
+#endif
+  command += quote(ZELTO_HOST_PATH);
   for (const std::string& a : args) command += " " + quote(a);
   command += " > " + quote(out.string()) + " 2> " + quote(err.string());
 #if defined(_WIN32)

@@ -14,8 +14,15 @@ struct Run {
   bool wallTime = false;  // standard error ended with "zelto-host: wall time T s"
 };
 
+// Limits of the process a test runs zelto-host in (POSIX; none on Windows). Past its processor
+// time the program is ended by a signal, so its status is -1.
+struct Limits {
+  int cpuSeconds = 0;        // 0: none
+  long addressSpaceKb = 0;   // 0: none
+};
+
 // Runs zelto-host with the arguments in the current directory and waits for it.
-Run host(const std::vector<std::string>& args);
+Run host(const std::vector<std::string>& args, const Limits& limits = {});
 
 // Runs zelto-host with its standard error on a terminal (a pseudo-terminal), standard output
 // thrown away; `err` is what the terminal showed. Not on Windows.

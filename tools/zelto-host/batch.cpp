@@ -131,6 +131,7 @@ int run(const Options& o) {
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
       args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
+      if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
       v.status = platform::runProgram(args);
     }
   };

@@ -566,10 +566,6 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
                " (end times count from the start of the run)");
     return {};
   }
-  if ((s.end - c.time) / s.step > kMaxOutputSteps) {
-    r.failWith("more than 10000000 output steps; take a larger step");
-    return {};
-  }
   c.time = s.end;
   return s;
 }

@@ -136,9 +136,6 @@ struct Parsed {
 // the statement gives its own threshold.
 inline constexpr double kRollRateThreshold = 1.5;
 
-// Largest number of output steps one simulate statement may ask for.
-inline constexpr double kMaxOutputSteps = 1e7;
-
 Parsed parse(std::string_view text);
 
 // "FILE:LINE: error: MESSAGE"

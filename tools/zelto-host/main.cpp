@@ -1,8 +1,10 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
+//                       [--max-steps N]
 //   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
-//   zelto-host check DECK
+//                       [--max-steps N]
+//   zelto-host check DECK [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
 //
@@ -11,16 +13,20 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "batch.h"
 #include "check.h"
 #include "deck.h"
+#include "inputfile.h"
 #include "library.h"
 #include "output.h"
 #include "overrides.h"
@@ -38,10 +44,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
-    "                      [--log FILE] [--trace]\n"
+    "                      [--log FILE] [--trace] [--max-steps N]\n"
     "       zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR]\n"
-    "                      [--set KEY=VALUE]...\n"
-    "       zelto-host check DECK\n"
+    "                      [--set KEY=VALUE]... [--max-steps N]\n"
+    "       zelto-host check DECK [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
@@ -72,6 +78,9 @@ constexpr const char* kHelp =
     "  --log FILE         (run) write what the run shows into FILE instead of standard output\n"
     "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
     "  -j N               (batch) run N variants at a time (default 1)\n"
+    "  --max-steps N      (run, batch, check) the most steps one simulate statement may take:\n"
+    "                     output steps, and the built-in vehicle's integrator steps\n"
+    "                     (default 100000000)\n"
     "  --no-update        convert without sending the total weight to ARRAY 779\n"
     "  --trace            show every host service call the library makes\n"
     "  --version          show the version of zelto-host and of the library\n"
@@ -95,7 +104,8 @@ struct Arguments {
   bool trace = false;
   overrides::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
-  std::optional<std::string> log, vary, jobs;
+  std::optional<std::string> log, vary, jobs, maxSteps;
+  check::Limits limits;
 };
 
 // Reads the options after the command; returns a problem, or nothing.
@@ -144,6 +154,16 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
       if (!v) return "--set " + error;
       a.sets.push_back(*v);
       a.setTexts.push_back(*setting);
+    } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
+               a.command != "convert") {
+      if (auto p = value("--max-steps", a.maxSteps)) return p;
+      double n = 0.0;
+      const char* end = a.maxSteps->data() + a.maxSteps->size();
+      auto [stop, ec] = std::from_chars(a.maxSteps->data(), end, n);
+      if (ec != std::errc() || stop != end || !(n >= 1.0) || !std::isfinite(n)) {
+        return "--max-steps takes a number of steps of 1 or more, not " + *a.maxSteps;
+      }
+      a.limits.maxSteps = std::floor(n);
     } else if (arg == "--no-update" && a.command == "convert") {
       a.noUpdate = true;
     } else if (arg == "--trace") {
@@ -192,35 +212,17 @@ void header(const library::Library& lib, const std::string& what, const std::str
 
 // The deck's text, or nothing after a message that names the file and the system's reason.
 std::optional<std::string> readDeck(const std::string& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: it is a folder\n", file.c_str());
-    return std::nullopt;
-  }
-  errno = 0;
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(errno).c_str());
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  const int code = std::ferror(in) ? errno : 0;
-  std::fclose(in);
-  if (code != 0) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(code).c_str());
-    return std::nullopt;
+  std::string why;
+  std::optional<std::string> text = inputfile::read(file, why);
+  if (!text) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(), why.c_str());
   }
   return text;
 }
 
 // Reads, parses and checks the deck; shows its errors and warnings on standard error. Nothing
 // when it has errors.
-std::optional<deck::Deck> loadDeck(const std::string& file,
+std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
                                    const overrides::Overrides& sets = {}) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
@@ -228,7 +230,7 @@ std::optional<deck::Deck> loadDeck(const std::string& file,
   std::vector<deck::Error> errors = std::move(parsed.errors);
   check::Report report;
   if (errors.empty()) {
-    report = check::deck(parsed.deck);
+    report = check::deck(parsed.deck, limits);
     errors = std::move(report.errors);
   }
   constexpr std::size_t kShown = 20;
@@ -256,7 +258,7 @@ std::optional<deck::Deck> loadDeck(const std::string& file,
 }
 
 int checkCommand(const Arguments& a) {
-  const std::optional<deck::Deck> d = loadDeck(a.file);
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits);
   if (!d) return runner::failed;
   const std::size_t n = d->statements.size();
   std::printf("%s: %zu %s, no errors\n", a.file.c_str(), n, n == 1 ? "statement" : "statements");
@@ -269,7 +271,7 @@ int runCommand(const Arguments& a) {
                  output::reason(errno).c_str());
     return runner::failed;
   }
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.sets);
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, a.sets);
   if (!d) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
@@ -296,14 +298,14 @@ int batchCommand(const Arguments& a) {
     }
     o.jobs = n;
   }
-  std::ifstream in(a.file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
+  if (auto why = inputfile::refused(a.file)) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", a.file.c_str(), why->c_str());
     return runner::failed;
   }
   o.deck = fs::absolute(a.file).string();
   o.lib = a.lib;
   o.sets = a.setTexts;
+  o.maxSteps = a.maxSteps;
   o.directory =
       a.out ? fs::path(*a.out) : fs::path("out") / (fs::path(a.file).stem().string() + "-batch");
   return batch::run(o);
@@ -390,11 +392,7 @@ int versionCommand() {
   return runner::completed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::binaryOutput();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int dispatch(const std::vector<std::string>& args) {
   if (args.empty()) return usage("no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -414,4 +412,19 @@ int main(int argc, char** argv) {
   if (command == "batch") return batchCommand(a);
   if (command == "check") return checkCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::binaryOutput();
+  // Memory that cannot be had, anywhere, ends the program with a message, not an abort.
+  try {
+    return dispatch(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::fflush(stdout);
+  std::fputs("zelto-host: out of memory\n", stderr);
+  return runner::failed;
 }

@@ -18,6 +18,7 @@
 
 #include "fishhook_plot.h"
 #include "handlers.h"
+#include "inputfile.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
@@ -41,6 +42,22 @@ constexpr double kDegreesPerRadian = 57.296f;  // the swept-steer handlers' fact
 constexpr std::size_t kParSpare = 32;          // zeros after the PAR values of a call
 
 using Key = std::pair<std::string, std::vector<int>>;
+
+// The most points of one simulation a plot keeps: more than a page 1100 pixels wide shows.
+constexpr double kPlotPoints = 2000;
+
+// Keeps every stride-th point of a simulation, so that what a plot collects stays within about
+// kPlotPoints per simulation however many output steps it has.
+struct Decimation {
+  std::size_t stride = 1;
+  std::size_t seen = 0;
+
+  void start(double outputSteps) {
+    stride = static_cast<std::size_t>(std::max(1.0, std::ceil((outputSteps + 1) / kPlotPoints)));
+    seen = 0;
+  }
+  bool keep() { return seen++ % stride == 0; }
+};
 
 struct Evaluated {  // a REQUEST or VARIABLE statement in effect
   int line = 0;
@@ -77,7 +94,9 @@ struct Session {
   plot::SweptSteer sweep;
   bool vehicleUsed = false;           // the deck answers a host function from the vehicle
   std::vector<summary::Row> summary;  // one row per simulation of the vehicle
-  std::vector<summary::Trace> fishhooks;
+  std::vector<summary::Trace> fishhooks;  // with --plot, decimated
+  Decimation fishhookPoints, sweepSamples;
+  std::optional<std::array<double, 4>> lastFishhookPoint;  // not yet kept
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
@@ -258,7 +277,10 @@ void sample(Session& s, const Evaluated& r) {
     if (c.name == "TACC" && c.values.size() >= 2) tacc = c.values[1];
   }
   if (!az || !tacc || !std::isfinite(*tacc)) return;
-  s.sweep.samples.push_back({side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  if (s.options.plot && s.sweepSamples.keep()) {
+    s.sweep.samples.push_back(
+        {side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  }
   std::vector<int> azIds = {nearest(r.par[1]), nearest(r.par[2])};
   std::vector<int> accIds = {nearest(r.par[3]), nearest(r.par[4]), nearest(r.par[5])};
   if (isVehicle(s, "AZ", azIds) && isVehicle(s, "TACC", accIds)) {
@@ -347,11 +369,16 @@ void writeRow(Session& s, const Row& row) {
   }
 }
 
+// Moves the car on to `time`, when the deck uses it: a car nothing answers from is not integrated.
+void moveCar(Session& s, double time) {
+  if (s.vehicleUsed) vehicle::advance(s.car, time);
+}
+
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
 // asked to stop; the row keeps what was evaluated until then.
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
-  vehicle::advance(s.car, time);
+  moveCar(s, time);
   if (s.car.failure) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
@@ -374,16 +401,24 @@ bool outputStep(Session& s, double time) {
   if (!s.fishhooks.empty() && s.fishhooks.back().simulation == s.simulation) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     const vehicle::Outputs o = vehicle::outputs(s.car);
-    s.fishhooks.back().points.push_back({time - s.simulationStart, o.steeringWheel * kDeg,
-                                         o.roll * kDeg, o.lateralAcceleration / kOneG});
+    const std::array<double, 4> point = {time - s.simulationStart, o.steeringWheel * kDeg,
+                                         o.roll * kDeg, o.lateralAcceleration / kOneG};
+    s.lastFishhookPoint = point;
+    if (s.fishhookPoints.keep()) {
+      s.fishhooks.back().points.push_back(point);
+      s.lastFishhookPoint.reset();
+    }
   }
   return going && s.writeError.empty();
 }
 
 // ---- The vehicle's summary ----------------------------------------------------------
 
-void startSummary(Session& s, double now) {
+void startSummary(Session& s, double now, double outputSteps) {
   s.simulationStart = now;
+  s.fishhookPoints.start(outputSteps);
+  s.sweepSamples.start(outputSteps);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   s.car.peaks = {};
   s.car.lift.reset();
@@ -392,7 +427,8 @@ void startSummary(Session& s, double now) {
   row.speed = s.car.parameters.speed;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   s.summary.push_back(row);
-  if (std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
+  // The fishhook page's time histories, only for a plot.
+  if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
     constexpr double kDeg = 180.0 / std::numbers::pi;
     vehicle::advance(s.car, now);
     const vehicle::Outputs o = vehicle::outputs(s.car);
@@ -406,6 +442,8 @@ void startSummary(Session& s, double now) {
 }
 
 void endSummary(Session& s) {
+  if (s.lastFishhookPoint) s.fishhooks.back().points.push_back(*s.lastFishhookPoint);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   constexpr double kDeg = 180.0 / std::numbers::pi;
   summary::Row& row = s.summary.back();
@@ -457,7 +495,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   } else if (const auto* x = std::get_if<deck::AnswerStatement>(&b)) {
     s.answers[{x->function, x->ids}] = x->source;
   } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
     }
@@ -474,10 +512,16 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       }
       auto& f = std::get<vehicle::Fishhook>(steer);
       f.amplitude = std::fabs(values->front() * x->scale);
+      // What the deck could not give as amplitude=DEG, the model's ARRAY may not give either.
+      if (!std::isfinite(f.amplitude)) {
+        return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
+                                         number(values->front()) + " times scale " +
+                                         number(x->scale) + ", not a finite angle in degrees"};
+      }
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
-    vehicle::startSteer(s.car, steer, now);
+    if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
@@ -486,7 +530,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     auto& table = x->request ? s.requests : s.variables;
     table.at(x->id).active = x->active;
   } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
     enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
     callControl(s, x->par);
@@ -495,7 +539,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
         " (" + number(steps) + " steps)");
     ++s.simulation;
-    startSummary(s, now);
+    startSummary(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
@@ -528,56 +572,51 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
-// The handler behind every definition of a REQUEST or VARIABLE statement, when it is one and
-// the same; its result slots name the statement's columns.
-const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry entry, int id) {
-  const handlers::Handler* found = nullptr;
-  bool first = true;
-  for (const deck::Statement& st : deck.statements) {
-    const std::vector<double>* par = nullptr;
-    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
-    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
-    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
-    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
-    if (!par) continue;
-    const auto fid = handlers::functionId(par->empty() ? 0.0 : par->front());
+// The columns of one entry's statements: their ids in the order of first definition, and for
+// each the handler behind every definition when it is one and the same (its result slots name
+// the statement's columns), else none.
+struct Columns {
+  std::vector<int> order;
+  std::map<int, const handlers::Handler*> handler;
+
+  void define(handlers::Entry entry, int id, const std::vector<double>& par) {
+    const auto fid = handlers::functionId(par.empty() ? 0.0 : par.front());
     const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
-    if (!first && h != found) return nullptr;
-    found = h;
-    first = false;
+    auto [it, first] = handler.try_emplace(id, h);
+    if (first) {
+      order.push_back(id);
+    } else if (it->second != h) {
+      it->second = nullptr;
+    }
   }
-  return found;
-}
+};
 
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
-  bool vehicleUsed = false;
+  Columns requests, variables;
   for (const deck::Statement& st : deck.statements) {
-    const deck::Body& b = st.body;
-    auto add = [](std::vector<int>& columns, int id) {
-      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
-    };
-    if (const auto* r = std::get_if<deck::RequestStatement>(&b)) add(s.requestColumns, r->id);
-    if (const auto* v = std::get_if<deck::VariableStatement>(&b)) add(s.variableColumns, v->id);
-    if (const auto* a = std::get_if<deck::AnswerStatement>(&b)) {
-      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    if (const auto* r = std::get_if<deck::RequestStatement>(&st.body)) {
+      requests.define(handlers::Entry::request, r->id, r->par);
+    } else if (const auto* v = std::get_if<deck::VariableStatement>(&st.body)) {
+      variables.define(handlers::Entry::variable, v->id, v->par);
     }
   }
+  s.requestColumns = requests.order;
+  s.variableColumns = variables.order;
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
     std::string header = "simulation,time";
     for (int id : s.requestColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
-      for (int k = 1; k <= 8; ++k)
-        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
+      for (int k = 1; k <= 8; ++k) {
+        header += ',' + handlers::column(handlers::Entry::request, id, requests.handler[id], k);
+      }
     }
     for (int id : s.variableColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
-      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+      header += ',' + handlers::column(handlers::Entry::variable, id, variables.handler[id], 0);
     }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
   }
-  if (vehicleUsed && s.writeError.empty()) {
+  if (s.vehicleUsed && s.writeError.empty()) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     writeLine(s, s.vehicleCsv,
               "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
@@ -586,19 +625,30 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
   }
 }
 
-std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o) {
+std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
+                                       const fs::path& folder) {
   for (const deck::Statement& st : deck.statements) {
     const auto* in = std::get_if<deck::InputStatement>(&st.body);
     if (!in) continue;
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (auto why = output::unreadable(source)) {
+    if (auto why = inputfile::refused(source)) {
       return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
-    const fs::path target = o.directory / source.filename();
+    const fs::path target = folder / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
+    // The copy replaces an earlier one rather than writing into it, which a read-only copy
+    // would refuse, and the user may write it, as the library may.
+    if (const fs::file_status old = fs::symlink_status(target, ec);
+        fs::is_regular_file(old) || fs::is_symlink(old)) {
+      fs::remove(target, ec);
+    }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::add, ec);
+    }
     if (ec) {
       return RuntimeError{st.line, "cannot copy " + source.string() + " into " +
                                        o.directory.string() + ": " + ec.message()};
@@ -629,7 +679,16 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     outcome.exit = failed;
     return outcome;
   }
-  if (auto e = copyInputs(deck, options)) {
+  // The library works in the run directory: nothing runs unless the process can enter it.
+  const fs::path folder = fs::absolute(options.directory, ec);
+  if (!ec) fs::current_path(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "zelto-host: cannot enter the run directory %s: %s\n",
+                 options.directory.string().c_str(), ec.message().c_str());
+    outcome.exit = failed;
+    return outcome;
+  }
+  if (auto e = copyInputs(deck, options, folder)) {
     std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
     outcome.exit = failed;
     return outcome;
@@ -640,7 +699,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       inputs.insert(fs::path(in->path).filename().generic_string());
     }
   }
-  const fs::path folder = fs::absolute(options.directory, ec);
   if (options.results) {
     const std::vector<std::string> problems = output::clearRunFiles(folder);
     for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
@@ -650,7 +708,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
   const Snapshot before = snapshot(folder);
-  fs::current_path(folder, ec);
 
   Session s(lib, options);
   for (const deck::Statement& st : deck.statements) {
@@ -671,7 +728,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   });
 
   enter(s, "zelto_solver_initialize");
-  platform::reportCrashes();
+  if (options.reportCrashes) platform::reportCrashes();
   lib.initialize();
   std::optional<RuntimeError> error;
   int stopLine = 0;

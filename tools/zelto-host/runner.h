@@ -24,6 +24,7 @@ struct Options {
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
   overrides::Overrides overrides;    // vehicle values that win over the deck's (--set)
+  bool reportCrashes = true;         // say where the run was when the library crashes
 };
 
 struct Outcome {

@@ -39,7 +39,7 @@ constexpr double kGravity = 9.80665;  // m/s^2
 // longer than the largest step goes unseen.
 constexpr double kAbsoluteTolerance = 1e-8;
 constexpr double kRelativeTolerance = 1e-8;
-constexpr double kMaxStep = 0.02;        // s
+constexpr double kMaxStep = kLargestStep;
 constexpr double kFirstStep = 1e-3;      // s
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
 
