@@ -147,7 +147,7 @@ foreach(f IN LISTS expected)
   if(f IN_LIST produced)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${run_dir}/${f} ${GOLDEN}/${f}
                     RESULT_VARIABLE differs)
-    if(NOT differs EQUAL 0 AND COMPARE_CSV AND f MATCHES "\\.csv$")
+    if(NOT differs EQUAL 0 AND COMPARE_CSV AND f MATCHES "\\.(csv|json)$")
       execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/${f} ${run_dir}/${f}
                       RESULT_VARIABLE differs)
     endif()

@@ -26,7 +26,7 @@
 #include "library.h"
 #include "overrides.h"
 #include "runner.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 extern "C" {
 void CONSUB(const double* par);

@@ -119,18 +119,10 @@ struct Degenerate {
   const char* key;  // named when the deck is refused
 };
 
-// These need the car's stiff-capable stepper and plausibility ranges, which come with the
-// vehicle library; until then they are skipped. Empty the list once it is in.
-const std::vector<std::string> kAwaitingTheStiffStepper = {
-    "RelaxationLength1e9", "FrontAxleAtWalkingPace", "SteeringRatio1e9"};
-
 class DegenerateCar : public ::testing::TestWithParam<Degenerate> {};
 
 TEST_P(DegenerateCar, EndsInBoundedTime) {
   const Degenerate& c = GetParam();
-  for (const std::string& pending : kAwaitingTheStiffStepper) {
-    if (pending == c.name) GTEST_SKIP() << "awaits the car's stiff-capable stepper";
-  }
   zh::Run r = runDeck(std::string("answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n") +
                       c.vehicle + "\n" + c.steer + "\nsimulate end=6 step=0.01\n");
   ASSERT_NE(r.status, -1) << "still running after " << kSeconds << " s of processor time";

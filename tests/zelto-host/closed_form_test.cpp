@@ -8,8 +8,9 @@
 
 #include "program.h"
 #include "support/library.h"
+#include <vehicle/vehicle.h>
+
 #include "support/names.h"
-#include "vehicle.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// zelto_csv_compare GOLDEN GOT: exit 0 when the two CSV files hold the same cells, each the same
-// text or the same number within the tolerance below; 1 when they differ (the first difference
-// on standard error), 2 when a file cannot be read.
+// zelto_csv_compare GOLDEN GOT: exit 0 when the two CSV (or JSON) files hold the same cells, each
+// the same text or the same number within the tolerance below; 1 when they differ (the first
+// difference on standard error), 2 when a file cannot be read. Cells end at a comma or a line
+// end, and in JSON also at the marks around its values (: { } [ ] and spaces).
 //
 // A platform's maths library may give the last digits differently, and a vehicle's motion after
 // a wheel lift carries such differences on: between glibc and MinGW up to 35 units of the last
@@ -21,8 +22,9 @@ std::vector<std::string> cells(const std::string& text) {
   std::vector<std::string> out;
   std::string cell;
   for (char c : text) {
-    if (c == ',' || c == '\n') {
-      out.push_back(cell + (c == '\n' ? "\n" : ""));
+    if (c == ',' || c == '\n' || c == ':' || c == ' ' || c == '{' || c == '}' || c == '[' ||
+        c == ']') {
+      out.push_back(cell + c);  // with the mark it ends at, which must match too
       cell.clear();
     } else {
       cell += c;
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
     const double y = std::strtod(want[i].c_str(), &endA);
     const double x = std::strtod(have[i].c_str(), &endB);
     const double unit = std::pow(10.0, -decimalsOf(want[i]));
-    const bool numbers = endA != want[i].c_str() && endB != have[i].c_str();
+    const bool numbers = endA != want[i].c_str() && endB != have[i].c_str() &&
+                         std::string(endA) == std::string(endB);
     if (!numbers || std::fabs(x - y) > 1e-4 * std::max(std::fabs(x), std::fabs(y)) +
                                           (decimalsOf(want[i]) > 0 ? 50.0 * unit : 0.0)) {
       std::fprintf(stderr, "cell %zu: \"%s\" against \"%s\"\n", i, have[i].c_str(),

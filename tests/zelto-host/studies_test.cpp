@@ -234,7 +234,7 @@ TEST(Batch, ReportsOnlyWhatItRan) {
   ASSERT_EQ(first.status, 0) << first.err;
   // The same folders again, every variant refused by the deck check.
   const zh::Run second = zh::host(
-      {"batch", "short.deck", "--vary", "mu=0.8,0.9", "--out", "b", "--set", "mass=100"});
+      {"batch", "short.deck", "--vary", "mu=0.8,0.9", "--out", "b", "--set", "sprung_mass=5000"});
   EXPECT_EQ(second.status, 2);
   const auto rows = lines("b/batch-summary.csv");
   ASSERT_EQ(rows.size(), 3u);

@@ -63,27 +63,33 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, VehicleUsage,
     ::testing::Values(
         Refused{{"run", "a.deck", "--set", "wings=2"},
-                "--set unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
-                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
-                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
-                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
-                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
-                "steering_ratio, speed)"},
+                "--set unknown vehicle key \"wings\" (the keys: model, drive, mass, "
+                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
+                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
+                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
+                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
+                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
+                "drag_area, steering_ratio, speed)"},
         Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
                 "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
-        Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be positive (-), not -1"},
+        Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
         Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,..."},
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
-                "--vary: unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
-                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
-                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
-                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
-                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
-                "steering_ratio, speed)"},
+                "--vary: unknown vehicle key \"wings\" (the keys: model, drive, mass, "
+                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
+                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
+                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
+                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
+                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
+                "drag_area, steering_ratio, speed)"},
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
@@ -94,20 +100,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
-  const zh::Run r = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+  const zh::Run r = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.25 "
                                             "front_roll_centre=0.3\n"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "test.deck:2: error: front_roll_centre must be below the centre of gravity "
-            "(cg_height 0.1 m), not 0.3\n");
+            "(cg_height 0.25 m), not 0.3\n");
   EXPECT_TRUE(r.out.empty()) << r.out;
 
   // The same car made sound from the command line runs.
   const zh::Run fixed = runIn(dir,
-                              fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+                              fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.25 "
                                            "front_roll_centre=0.3\n"),
                               {"--set", "cg_height=0.6"});
   EXPECT_EQ(fixed.status, 0) << fixed.err;
+}
+
+// A rollover is a result: the simulation's output steps end there, the run goes on with the
+// deck's next statement, and settle puts the car back on its wheels for the next simulation.
+TEST(VehicleCli, RolloverEndsTheSimulationAndTheDeckGoesOn) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle sprung_mass=1600 front_roll_stiffness=5.714e6 "
+                          "rear_roll_stiffness=4.286e6 mu=2.5 load_sensitivity=0\n"
+                          "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+                          "steer ramp rate=20\nsimulate end=20 step=0.1\n"
+                          "settle\nsimulate end=21 step=0.1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "rolled over at t = ")) << r.out;
+  const auto rows = lines(dir / "out" / "vehicle.csv");
+  int first = 0, second = 0;
+  for (const std::string& row : rows) {
+    if (row.starts_with("1,")) ++first;
+    if (row.starts_with("2,")) ++second;
+  }
+  EXPECT_GT(first, 10);
+  EXPECT_LT(first, 200);  // it ended before t = 20
+  EXPECT_GT(second, 0);
+}
+
+// Cars no vehicle is, each once a run that never ended: refused before the run, naming the key.
+TEST(VehicleCli, ImplausibleCarsAreRefusedByCheck) {
+  const fs::path dir = zt::freshWorkdir();
+  for (const auto& [car, key] : std::vector<std::pair<std::string, std::string>>{
+           {"vehicle relaxation_length=1e-9\n", "relaxation_length"},
+           {"vehicle front_axle=1200.0 speed=0.08 model=linear\n", "front_axle"},
+           {"vehicle steering_ratio=1e-9\n", "steering_ratio"}}) {
+    zh::plainEnvironment();
+    zt::writeFile(dir / "test.deck", fishhookDeck(car));
+    const zh::Run r = zh::host({"check", "test.deck"});
+    EXPECT_EQ(r.status, 2) << car << r.out << r.err;
+    EXPECT_TRUE(has(r.err, key + " must be from")) << r.err;
+  }
 }
 
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {

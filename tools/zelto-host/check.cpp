@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "handlers.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace check {
 
@@ -79,6 +79,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   const std::string limit = number(limits.maxSteps);
   double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
+  bool ranBefore = false;  // a simulation ran since the car last settled
   // The fishhook requests (function 1154) defined so far: each simulation looks at them alone,
   // so that a deck of many other requests and simulations is checked in time in proportion.
   std::map<int, Request> fishhooks;
@@ -103,11 +104,20 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
       }
+    } else if (std::holds_alternative<deck::SettleStatement>(b)) {
+      ranBefore = false;
+    } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
+      if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
+        report.warnings.push_back(
+            {st.line, "this fishhook starts from the motion the simulation before it left; "
+                      "settle before it to start from straight running"});
+      }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
       const double span = x->end - now;
       const double steps = std::ceil(span / x->step - 1e-6);
       const double carSteps = std::ceil(span / vehicle::kLargestStep - 1e-6);
       now = x->end;
+      ranBefore = ranBefore || vehicleUsed;
       if (steps > limits.maxSteps) {
         error = "simulate asks for " + number(steps) + " output steps, more than the limit of " +
                 limit + " for one simulate statement; take a larger step, or " + raise;

@@ -353,21 +353,19 @@ std::optional<Body> vehicleStatement(Reader& r) {
     const vehicle::ParameterName* n = vehicle::findParameter(key);
     if (!n) return false;
     double v = 0.0;
-    if (n->range == vehicle::Range::model) {
-      if (r.word("nonlinear")) {
+    if (n->choice()) {
+      if (r.word(n->words[0])) {
         v = 0.0;
-      } else if (r.word("linear")) {
+      } else if (r.word(n->words[1])) {
         v = 1.0;
       } else {
-        return r.fail("nonlinear or linear after model=");
+        return r.fail(std::string(n->words[0]) + " or " + std::string(n->words[1]) + " after " +
+                      key + "=");
       }
     } else if (!r.number("a value for " + key + " (" + std::string(n->unit) + ")", v)) {
       return false;
     }
-    if (auto range = vehicle::outOfRange(*n, v)) {
-      return r.failWith(key + " must be " + *range + " (" + std::string(n->unit) + "), not " +
-                        shortNumber(v));
-    }
+    if (auto message = vehicle::outOfRange(*n, v)) return r.failWith(*message);
     s.settings.emplace_back(n->parameter, v);
     return true;
   });
@@ -383,6 +381,15 @@ std::optional<Body> vehicleStatement(Reader& r) {
     return {};
   }
   return s;
+}
+
+// A steering-wheel angle no steering wheel turns to is a slip.
+bool wheelAngle(Reader& r, const std::string& key, double degrees) {
+  if (std::fabs(degrees) <= vehicle::kMaxSteeringWheel) return true;
+  return r.failWith(key + " must be from -" + shortNumber(vehicle::kMaxSteeringWheel) + " to " +
+                    shortNumber(vehicle::kMaxSteeringWheel) +
+                    " (degrees of steering wheel, three turns either way), not " +
+                    shortNumber(degrees));
 }
 
 std::optional<Body> steerStatement(Reader& r) {
@@ -412,7 +419,7 @@ std::optional<Body> steerStatement(Reader& r) {
         double target = 0.0;
         if (!r.number("the steering-wheel angle to hold, in degrees", target)) return false;
         ramp.target = target;
-        return true;
+        return wheelAngle(r, key, target);
       }
       return value(key, ramp.delay, false);
     });
@@ -434,7 +441,8 @@ std::optional<Body> steerStatement(Reader& r) {
     const bool ok = settings(r, "angle delay", [&](const std::string& key) {
       if (key == "angle") {
         angle = true;
-        return r.number("the steering-wheel angle in degrees", st.angle);
+        return r.number("the steering-wheel angle in degrees", st.angle) &&
+               wheelAngle(r, key, st.angle);
       }
       return value(key, st.delay, false);
     });
@@ -455,7 +463,8 @@ std::optional<Body> steerStatement(Reader& r) {
                              [&](const std::string& key) {
                                if (key == "amplitude") {
                                  amplitude = true;
-                                 return value(key, f.amplitude, false);
+                                 return value(key, f.amplitude, false) &&
+                                        wheelAngle(r, key, f.amplitude);
                                }
                                if (key == "array") {
                                  int id = 0;
@@ -599,8 +608,8 @@ std::optional<Body> inputStatement(Reader& r) {
 }
 
 constexpr std::string_view kStatements =
-    "a statement (string, array, gravity, marker, answer, vehicle, steer, request, variable, "
-    "activate, deactivate, control, simulate or input)";
+    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, request, "
+    "variable, activate, deactivate, control, simulate or input)";
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -612,6 +621,10 @@ std::optional<Body> statement(Reader& r, Context& c) {
   if (is("answer")) return answerStatement(r);
   if (is("vehicle")) return vehicleStatement(r);
   if (is("steer")) return steerStatement(r);
+  if (is("settle")) {
+    if (!r.end()) return {};
+    return SettleStatement{};
+  }
   if (is("request")) return requestStatement(r, c);
   if (is("variable")) return variableStatement(r, c);
   if (is("activate")) return activationStatement(r, c, true);

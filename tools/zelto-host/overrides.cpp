@@ -19,10 +19,11 @@ std::string text(double v) {
 std::optional<double> parseValue(const vehicle::ParameterName& name, std::string_view value,
                                  std::string& error) {
   double v = 0.0;
-  if (name.range == vehicle::Range::model) {
-    if (value == "nonlinear") return 0.0;
-    if (value == "linear") return 1.0;
-    error = "model must be nonlinear or linear, not \"" + std::string(value) + "\"";
+  if (name.choice()) {
+    if (value == name.words[0]) return 0.0;
+    if (value == name.words[1]) return 1.0;
+    error = std::string(name.key) + " must be " + std::string(name.words[0]) + " or " +
+            std::string(name.words[1]) + ", not \"" + std::string(value) + "\"";
     return std::nullopt;
   }
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
@@ -33,9 +34,8 @@ std::optional<double> parseValue(const vehicle::ParameterName& name, std::string
             "), found \"" + std::string(value) + "\"";
     return std::nullopt;
   }
-  if (auto range = vehicle::outOfRange(name, v)) {
-    error = std::string(name.key) + " must be " + *range + " (" + std::string(name.unit) +
-            "), not " + text(v);
+  if (auto message = vehicle::outOfRange(name, v)) {
+    error = *message;
     return std::nullopt;
   }
   return v;

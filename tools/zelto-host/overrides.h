@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "deck.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace overrides {
 

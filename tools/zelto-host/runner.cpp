@@ -24,7 +24,7 @@
 #include "platform.h"
 #include "plot.h"
 #include "summary.h"
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace runner {
 
@@ -401,7 +401,7 @@ void moveCar(Session& s, double time) {
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
   moveCar(s, time);
-  if (s.car.failure) return false;
+  if (s.car.failure || vehicle::rolledOver(s.car)) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -443,8 +443,7 @@ void startSummary(Session& s, double now, double outputSteps) {
   s.sweepSamples.start(outputSteps);
   s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
-  s.car.peaks = {};
-  s.car.lift.reset();
+  vehicle::clearEvents(s.car);
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
@@ -473,8 +472,12 @@ void endSummary(Session& s) {
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
-  row.lift = s.car.lift;
+  row.lift = s.car.events.lift;
   say("  summary: " + summary::sentence(row));
+  if (s.car.events.rolledOver) {
+    say("  rolled over at t = " + number(*s.car.events.rolledOver) +
+        " s: the simulation ends there");
+  }
 }
 
 // ---- Progress ----------------------------------------------------------------------------
@@ -541,10 +544,19 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
                                          number(values->front()) + " times scale " +
                                          number(x->scale) + ", not a finite angle in degrees"};
       }
+      if (!(f.amplitude <= vehicle::kMaxSteeringWheel)) {
+        return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
+                                         number(f.amplitude) +
+                                         " deg, beyond the steering wheel's " +
+                                         number(vehicle::kMaxSteeringWheel) + " deg"};
+      }
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
     if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
+  } else if (std::holds_alternative<deck::SettleStatement>(b)) {
+    moveCar(s, now);
+    if (s.vehicleUsed) vehicle::settle(s.car, now);
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "vehicle.h"
+#include <vehicle/vehicle.h>
 
 namespace summary {
 

@@ -1,0 +1,195 @@
+// Closed forms of the car: the linear model's steady state, and the suspended car's roll and
+// lift in a steady turn (docs/zelto-host.md derives them).
+#include <algorithm>
+#include <cmath>
+
+#include "model.h"
+
+namespace vehicle {
+
+namespace {
+
+double wheelbase(const Parameters& p) {
+  return p.frontAxle + p.rearAxle;
+}
+
+// The roll plane's quasi-static equations, linear in the small angles: H x = A b, with
+// x = (zs, phi, zf, thf, zr, thr), A the lateral acceleration and b its load. `lifted` marks the
+// axles whose inner (left) wheel is off the road: the outer tyre alone carries them.
+constexpr int kN = 6;
+using Matrix = std::array<std::array<double, kN>, kN>;
+using Vector = std::array<double, kN>;
+enum { xZs, xRoll, xZ0, xTh0, xZ1, xTh1 };
+int zOf(int a) { return a == 0 ? xZ0 : xZ1; }
+int thOf(int a) { return a == 0 ? xTh0 : xTh1; }
+
+struct Linear {
+  Matrix h{};
+  Vector b{};
+};
+
+// `acceleration`: the lateral acceleration the equations are linearised at (m/s^2), for the
+// lateral forces' moment about a rising axle.
+Linear linearised(const Parameters& p, const Geometry& g, double gravity,
+                  const std::array<bool, 2>& lifted, double acceleration) {
+  Linear l;
+  const double kt = p.tyreStiffness;
+  l.h[xRoll][xRoll] =
+      g.rollStiffness[0] + g.rollStiffness[1] - g.sprung * gravity * g.arm;
+  l.b[xRoll] = g.sprung * g.arm;
+  for (int a = 0; a < 2; ++a) {
+    const int z = zOf(a), th = thOf(a);
+    const double t = g.track[a];
+    // Ride springs between body and axle.
+    l.h[xZs][xZs] += g.rideRate[a];
+    l.h[xZs][z] -= g.rideRate[a];
+    l.h[z][xZs] -= g.rideRate[a];
+    l.h[z][z] += g.rideRate[a];
+    // Roll springs.
+    l.h[xRoll][th] -= g.rollStiffness[a];
+    l.h[th][xRoll] -= g.rollStiffness[a];
+    // The axle's moment mass: the body's share at the roll centre, the wheels at their centre.
+    const double n = g.sprungShare[a] * g.rollCentre[a] + g.unsprung[a] * g.wheelRadius;
+    l.h[th][th] += g.rollStiffness[a] - gravity * n;
+    l.b[th] = n;
+    // Tyres: both, or the outer one alone.
+    if (!lifted[a]) {
+      l.h[z][z] += 2.0 * kt;
+      l.h[th][th] += kt * t * t / 2.0;
+    } else {
+      l.h[z][z] += kt;
+      l.h[th][th] += kt * t * t / 4.0;
+      l.h[z][th] -= kt * t / 2.0;
+      l.h[th][z] -= kt * t / 2.0;
+      // The lateral force acts on the road, further below the rising axle's centre.
+      l.h[th][z] -= (g.sprungShare[a] + g.unsprung[a]) * acceleration;
+    }
+  }
+  return l;
+}
+
+// Solves h x = b by Gaussian elimination with partial pivoting; false when h is singular.
+bool solve(Matrix h, Vector b, Vector& x) {
+  for (int c = 0; c < kN; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < kN; ++r) {
+      if (std::fabs(h[r][c]) > std::fabs(h[pivot][c])) pivot = r;
+    }
+    if (!(std::fabs(h[pivot][c]) > 0.0)) return false;
+    std::swap(h[c], h[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (int r = c + 1; r < kN; ++r) {
+      const double f = h[r][c] / h[c][c];
+      for (int k = c; k < kN; ++k) h[r][k] -= f * h[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int r = kN - 1; r >= 0; --r) {
+    double s = b[r];
+    for (int k = r + 1; k < kN; ++k) s -= h[r][k] * x[k];
+    x[r] = s / h[r][r];
+  }
+  return true;
+}
+
+// The inner wheel's load change per unit of x: -kt (z + T/2 th).
+double innerLoad(const Parameters& p, const Geometry& g, int a, const Vector& x) {
+  return -p.tyreStiffness * (x[zOf(a)] + 0.5 * g.track[a] * x[thOf(a)]);
+}
+
+}  // namespace
+
+double steadyStateGain(const Parameters& p) {
+  const double u = p.speed / 3.6;
+  const double l = wheelbase(p);
+  const double understeer =
+      p.mass / l * (p.rearAxle / p.frontCornering - p.frontAxle / p.rearCornering);
+  return u * u / (p.steeringRatio * (l + understeer * u * u));
+}
+
+std::optional<double> criticalSpeed(const Parameters& p) {
+  const double l = wheelbase(p);
+  const double understeer =
+      p.mass / l * (p.rearAxle / p.frontCornering - p.frontAxle / p.rearCornering);
+  if (understeer >= 0.0) return std::nullopt;
+  return std::sqrt(-l / understeer) * 3.6;
+}
+
+double rollGradient(const Parameters& p) {
+  const Geometry g = geometry(p);
+  const Linear l = linearised(p, g, kGravity, {false, false}, 0.0);
+  Vector x{};
+  if (!solve(l.h, l.b, x)) return INFINITY;
+  return x[xRoll];
+}
+
+double wholeCgHeight(const Parameters& p) {
+  const Geometry g = geometry(p);
+  return (g.sprung * p.cgHeight + (g.mass - g.sprung) * p.wheelRadius) / g.mass;
+}
+
+double staticStabilityFactor(const Parameters& p) {
+  return 0.5 * (p.frontTrack + p.rearTrack) / (2.0 * wholeCgHeight(p));
+}
+
+double liftThreshold(const Parameters& p, double gravity) {
+  const Geometry g = geometry(p, gravity);
+  // On all four wheels: the inner wheel of each axle unloads in proportion to A.
+  Linear l = linearised(p, g, gravity, {false, false}, 0.0);
+  Vector x{};
+  if (!solve(l.h, l.b, x)) return 0.0;
+  std::array<double, 2> at{};
+  for (int a = 0; a < 2; ++a) {
+    const double rate = innerLoad(p, g, a, x);
+    at[a] = rate < 0.0 ? 0.5 * g.axleLoad[a] / -rate : INFINITY;
+  }
+  const int first = at[0] <= at[1] ? 0 : 1, second = 1 - first;
+  const double a1 = at[first];
+  if (!std::isfinite(a1)) return INFINITY;
+  // The first axle's inner wheel is up: from there its outer wheel carries it alone, until the
+  // other axle's inner wheel unloads too.
+  std::array<bool, 2> lifted{};
+  lifted[first] = true;
+  l = linearised(p, g, gravity, lifted, a1);
+  Vector dx{};
+  const double left = 0.5 * g.axleLoad[second] + a1 * innerLoad(p, g, second, x);
+  if (!solve(l.h, l.b, dx)) return a1 / gravity;
+  const double rate = innerLoad(p, g, second, dx);
+  if (!(rate < 0.0)) return a1 / gravity;
+  return (a1 + left / -rate) / gravity;
+}
+
+// The car standing on a road whose gravity normal to it is `gravity`: lighter on its springs
+// than at g, the body stands higher by the springs' and tyres' extension.
+Parameters standing(const Parameters& p, double gravity) {
+  const Geometry at = geometry(p);
+  const Geometry g = geometry(p, gravity);
+  std::array<double, 2> axle{};
+  double body = 0.0, rates = 0.0;
+  for (int a = 0; a < 2; ++a) {
+    axle[a] = (at.axleLoad[a] - g.axleLoad[a]) / (2.0 * p.tyreStiffness);
+    body += at.preload[a] - g.preload[a] + g.rideRate[a] * axle[a];
+    rates += g.rideRate[a];
+  }
+  body /= rates;
+  Parameters out = p;
+  out.cgHeight += body;
+  out.frontRollCentre += body;
+  out.rearRollCentre += body;
+  return out;
+}
+
+double tiltThresholdAngle(const Parameters& p) {
+  // tan(angle) = liftThreshold at the gravity normal to the platform, g cos(angle), of the car
+  // standing as it stands there.
+  double angle = std::atan(staticStabilityFactor(p));
+  for (int i = 0; i < 100; ++i) {
+    const double gravity = kGravity * std::cos(angle);
+    const double next = std::atan(liftThreshold(standing(p, gravity), gravity));
+    if (std::fabs(next - angle) < 1e-13) break;
+    angle = next;
+  }
+  return angle / kRadiansPerDegree;
+}
+
+}  // namespace vehicle

@@ -1,0 +1,246 @@
+// The equations of motion: the roll plane (suspension.cpp) solved for its accelerations, the
+// lateral tyre forces, yaw and the forward speed.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "model.h"
+
+namespace vehicle {
+
+namespace {
+
+// The tilt table's tyres hold the car where it stands: each by a lateral force of its vertical
+// load times the car's lateral offset over this length (a loaded tyre's lateral compliance),
+// damped over this time.
+constexpr double kPlatformGrip = 5e-4;    // m
+constexpr double kPlatformDamping = 7e-3;  // s
+// Below this ground speed the tyres' relaxation runs at it (m/s).
+constexpr double kSlowest = 0.5;
+
+// The rolling resistance fades in over this forward speed (m/s), so that a car at rest is not
+// pushed backwards.
+constexpr double kRollingFade = 0.1;
+
+// Solves the symmetric positive definite system m x = b in place (Cholesky); false when m is not.
+bool solve(std::array<Vector7, kCoordinates>& m, Vector7& b) {
+  constexpr int n = kCoordinates;
+  for (int j = 0; j < n; ++j) {
+    double d = m[j][j];
+    for (int k = 0; k < j; ++k) d -= m[j][k] * m[j][k];
+    if (!(d > 0.0)) return false;
+    d = std::sqrt(d);
+    m[j][j] = d;
+    for (int i = j + 1; i < n; ++i) {
+      double s = m[i][j];
+      for (int k = 0; k < j; ++k) s -= m[i][k] * m[j][k];
+      m[i][j] = s / d;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    double s = b[i];
+    for (int k = 0; k < i; ++k) s -= m[i][k] * b[k];
+    b[i] = s / m[i][i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int k = i + 1; k < n; ++k) s -= m[k][i] * b[k];
+    b[i] = s / m[i][i];
+  }
+  return true;
+}
+
+void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
+  const double u = p.speed / 3.6;
+  const double frontSlip = delta - (s[kV] + p.frontAxle * s[kR]) / u;
+  const double rearSlip = -(s[kV] - p.rearAxle * s[kR]) / u;
+  const double front = p.frontCornering * frontSlip;
+  const double rear = p.rearCornering * rearSlip;
+  e.lateralAcceleration = (front + rear) / p.mass;
+  e.derivative = {};
+  e.derivative[kV] = e.lateralAcceleration - u * s[kR];
+  e.derivative[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
+  e.derivative[kYaw] = s[kR];
+  const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
+  e.loads = {fz * p.rearAxle, fz * p.rearAxle, fz * p.frontAxle, fz * p.frontAxle};
+  e.lifts = {};
+}
+
+// Forward: the front tyres' lateral forces along the path (`along`), rolling resistance and air
+// drag; what a driver holding the speed gives to hold it, N (the forward force, negated, that
+// the car coasts under).
+double drive(const Parameters& p, const Geometry& g, const double* s, double along,
+             const Contact& contact) {
+  const double u = s[kU];
+  double load = 0.0;
+  for (double l : contact.load) load += l;
+  const double resistance = p.rollingResistance * load * std::clamp(u / kRollingFade, -1.0, 1.0) +
+                            0.5 * kAirDensity * p.dragArea * u * std::fabs(u);
+  return -(along - resistance + g.mass * s[kV] * s[kR]);
+}
+
+// Gravity in the road's axes (y, z), m/s^2: tilted on the platform.
+std::pair<double, double> gravity(const Vehicle& v, double time) {
+  if (!v.onPlatform) return {0.0, -kGravity};
+  const double tilt = tiltAt(v, time);
+  return {-kGravity * std::sin(tilt), -kGravity * std::cos(tilt)};
+}
+
+void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e,
+               bool motion) {
+  const Parameters& p = v.parameters;
+  const double delta = e.roadWheel;
+  const double u = s[kU];
+  Coordinates c;
+  c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
+  c.rate = {s[kV], s[kZsRate], s[kRollRate], s[kZfRate], s[kRollFRate], s[kZrRate], s[kRollRRate]};
+  c.angles();
+  const auto [gy, gz] = gravity(v, time);
+
+  std::array<Vector7, kCoordinates> mass;
+  Vector7 q{};
+  if (motion) {
+    inertia(g, c, gy, gz, mass, q);
+    suspensionForces(p, g, c, q);
+  }
+  Contact contact;
+  tyreContact(p, g, c, q, contact);
+  e.loads = contact.load;
+  e.lifts = contact.lift;
+
+  State& d = e.derivative;
+  d = {};
+  double front = 0.0, rear = 0.0, along = 0.0;  // N: lateral forces, and the front's drag
+  if (v.onPlatform) {
+    // Held as the body's reference point moves on the platform: each tyre's share of the
+    // holding force is its share of the vertical load, as a tyre's grip is.
+    for (int w = 0; w < 4; ++w) {
+      const double force =
+          -contact.load[w] * (s[kY] + kPlatformDamping * s[kV]) / kPlatformGrip;
+      (w < 2 ? front : rear) += force;
+      for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w][k];
+    }
+  } else {
+    const bool instant = p.relaxationLength < kInstantRelaxation;
+    const double frontSlip = delta - std::atan2(s[kV] + p.frontAxle * s[kR], u);
+    const double rearSlip = -std::atan2(s[kV] - p.rearAxle * s[kR], u);
+    const double relax = std::max(std::hypot(u, s[kV]), kSlowest) / p.relaxationLength;
+    const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
+    for (int w = 0; w < 4; ++w) {
+      const int axle = w / 2;
+      const double staticLoad = 0.5 * g.axleLoad[axle];
+      const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+      const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
+                                         staticLoad, cornering);
+      // The force lags its steady value, and never passes what the tyre's load can carry.
+      double force = steady;
+      if (!instant) {
+        d[kFl + w] = relax * (steady - s[kFl + w]);
+        const double peak = peakForce(p, contact.load[w], staticLoad);
+        force = std::clamp(s[kFl + w], -peak, peak);
+      }
+      const double lateral = axle == 0 ? force * cosDelta : force;
+      if (axle == 0) along -= force * sinDelta;
+      (axle == 0 ? front : rear) += lateral;
+      for (int k = 0; k < kCoordinates; ++k) q[k] += lateral * contact.lateral[w][k];
+    }
+  }
+  e.lateralAcceleration = (front + rear) / g.mass;
+  if (!motion) {
+    if (!v.onPlatform && p.drive == Drive::hold) e.driveForce = drive(p, g, s, along, contact);
+    return;
+  }
+  if (!solve(mass, q)) q = {};  // a mass matrix that is not positive: no motion is taken
+
+  // The roll plane.
+  d[kY] = s[kV];
+  d[kZs] = s[kZsRate];
+  d[kRoll] = s[kRollRate];
+  d[kZf] = s[kZfRate];
+  d[kRollF] = s[kRollFRate];
+  d[kZr] = s[kZrRate];
+  d[kRollR] = s[kRollRRate];
+  d[kZsRate] = q[cZs];
+  d[kRollRate] = q[cRoll];
+  d[kZfRate] = q[cZf];
+  d[kRollFRate] = q[cRollF];
+  d[kZrRate] = q[cZr];
+  d[kRollRRate] = q[cRollR];
+  if (v.onPlatform) {
+    d[kV] = q[cY];
+    return;
+  }
+  d[kV] = q[cY] - u * s[kR];
+  d[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
+  d[kYaw] = s[kR];
+  const double forward = -drive(p, g, s, along, contact);
+  if (p.drive == Drive::hold) {
+    e.driveForce = -forward;
+  } else {
+    d[kU] = forward / g.mass;
+  }
+}
+
+}  // namespace
+
+std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* s,
+                                double time) {
+  if (v.parameters.model == Model::linear) return {1.0, 1.0};
+  Coordinates c;
+  c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
+  c.angles();
+  const auto [gy, gz] = gravity(v, time);
+  return restoringMoments(g, c, gy, gz);
+}
+
+Geometry geometry(const Parameters& p, double gravity) {
+  Geometry g;
+  const double l = p.frontAxle + p.rearAxle;
+  g.mass = p.mass;
+  const double unsprung = std::max(p.mass - p.sprungMass, kLeastUnsprungShare * p.mass);
+  g.sprung = p.mass - unsprung;
+  g.share = {p.rearAxle / l, p.frontAxle / l};
+  g.track = {p.frontTrack, p.rearTrack};
+  g.rollCentre = {p.frontRollCentre, p.rearRollCentre};
+  g.rollStiffness = {p.frontRollStiffness, p.rearRollStiffness};
+  g.rollDamping = {p.frontRollDamping, p.rearRollDamping};
+  g.rideRate = {p.frontRideRate, p.rearRideRate};
+  g.rideDamping = {p.frontRideDamping, p.rearRideDamping};
+  g.wheelRadius = p.wheelRadius;
+  g.bodyInertia = p.rollInertia;
+  for (int a = 0; a < 2; ++a) {
+    g.unsprung[a] = unsprung * g.share[a];
+    g.sprungShare[a] = g.sprung * g.share[a];
+    g.axleInertia[a] = g.unsprung[a] * 0.25 * g.track[a] * g.track[a];
+    g.preload[a] = g.sprungShare[a] * gravity;
+    g.axleLoad[a] = (g.sprungShare[a] + g.unsprung[a]) * gravity;
+    g.staticDeflection[a] = 0.5 * g.axleLoad[a] / p.tyreStiffness;
+    // A fifth of the critical damping of a wheel on its stop.
+    g.stopDamping[a] = 0.2 * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
+  }
+  g.rollAxis = p.frontRollCentre * g.share[0] + p.rearRollCentre * g.share[1];
+  g.arm = p.cgHeight - g.rollAxis;
+  return g;
+}
+
+double roadWheelAt(const Vehicle& v, double time) {
+  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) / v.parameters.steeringRatio;
+}
+
+double tiltAt(const Vehicle& v, double time) {
+  if (!v.onPlatform) return 0.0;
+  return std::clamp(v.tiltRate * (time - v.tiltStart), 0.0, v.tiltMax);
+}
+
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, bool motion) {
+  e.roadWheel = v.onPlatform ? 0.0 : roadWheelAt(v, time);
+  e.driveForce = 0.0;
+  if (v.parameters.model == Model::linear) {
+    linear(v.parameters, state, e.roadWheel, e);
+  } else {
+    nonlinear(v, g, state, time, e, motion);
+  }
+}
+
+}  // namespace vehicle

@@ -1,0 +1,451 @@
+// Integration of the motion under error control, events located on the dense output, and the
+// car's outputs.
+#include <algorithm>
+#include <boost/numeric/odeint/stepper/generation.hpp>
+#include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "model.h"
+#include "stiff.h"
+
+namespace vehicle {
+
+namespace odeint = boost::numeric::odeint;
+
+namespace {
+
+// Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
+// longer than the largest step goes unseen.
+constexpr double kAbsoluteTolerance = 1e-6;
+constexpr double kRelativeTolerance = 1e-5;
+constexpr double kMaxStep = kLargestStep;
+constexpr double kFirstStep = 1e-4;      // s
+constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
+// A car whose fastest motion is faster than this (1/s) is stiff for the explicit stepper, whose
+// steps it would hold far below kMaxStep: it is integrated by the implicit one.
+constexpr double kStiff = 400.0;
+
+using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5<State>>::type;
+
+// The size of each state, for the Jacobian's differences.
+constexpr std::array<double, kStateSize> kScale = {
+    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3,
+    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100};
+
+}  // namespace
+
+static_assert(StiffStepper::kSize == kStateSize);
+
+// Two dense-output steppers: the Dormand-Prince stepper for a car whose motions are all slow
+// against the largest step, the Rosenbrock stepper (L-stable) for a stiff one: short relaxation
+// lengths, stiff tyres or stops, the tilt table's grip. Both have error control and dense
+// output.
+struct Integrator {
+  bool stiff = false;
+  Explicit explicitStepper;
+  StiffStepper implicitStepper{kAbsoluteTolerance, kRelativeTolerance, kMaxStep};
+  Geometry geometry;
+  std::optional<double> rollsOverAt;  // found in a step that went past the time asked for
+
+  void initialize(const State& x, double t, double dt) {
+    if (stiff) {
+      implicitStepper.initialize(x, t, dt);
+    } else {
+      explicitStepper.initialize(x, t, dt);
+    }
+  }
+  template <typename S>
+  void doStep(const S& system) {
+    if (stiff) {
+      implicitStepper.doStep(&S::call, system.v, kScale);
+    } else {
+      explicitStepper.do_step(system);
+    }
+  }
+  double currentTime() const {
+    return stiff ? implicitStepper.currentTime() : explicitStepper.current_time();
+  }
+  double currentTimeStep() const {
+    return stiff ? implicitStepper.currentTimeStep() : explicitStepper.current_time_step();
+  }
+  State currentState() const {
+    return stiff ? implicitStepper.currentState() : explicitStepper.current_state();
+  }
+  void calcState(double t, State& s) {
+    if (stiff) {
+      implicitStepper.calcState(t, s);
+    } else {
+      explicitStepper.calc_state(t, s);
+    }
+  }
+};
+
+IntegratorHolder::IntegratorHolder() : integrator_(std::make_unique<Integrator>()) {}
+IntegratorHolder::~IntegratorHolder() = default;
+IntegratorHolder::IntegratorHolder(const IntegratorHolder& other)
+    : integrator_(std::make_unique<Integrator>(*other.integrator_)) {}
+IntegratorHolder& IntegratorHolder::operator=(const IntegratorHolder& other) {
+  if (this != &other) integrator_ = std::make_unique<Integrator>(*other.integrator_);
+  return *this;
+}
+
+namespace {
+
+Integrator& stepperOf(const Vehicle& v) {
+  return *v.integrator;
+}
+const Geometry& geometryOf(const Vehicle& v) {
+  return (*v.integrator).geometry;
+}
+
+// What the outputs and events need at a state, without the derivative.
+Evaluation evaluateAt(const Vehicle& v, const State& s, double time) {
+  Evaluation e;
+  evaluate(v, geometryOf(v), s.data(), time, e, false);
+  return e;
+}
+
+struct System {
+  const Vehicle* v;
+  void operator()(const State& s, State& d, double t) const { call(v, s.data(), d.data(), t); }
+  static void call(const void* context, const double* x, double* dxdt, double t) {
+    const Vehicle& v = *static_cast<const Vehicle*>(context);
+    Evaluation e;
+    evaluate(v, geometryOf(v), x, t, e);
+    std::copy(e.derivative.begin(), e.derivative.end(), dxdt);
+  }
+};
+
+// The fastest motion of the car (1/s), from its stiffest parts.
+double fastest(const Vehicle& v, const Geometry& g) {
+  const Parameters& p = v.parameters;
+  if (p.model == Model::linear) return 0.0;
+  const double wheel = 0.5 * std::min(g.unsprung[0], g.unsprung[1]);
+  const double speed = std::max(std::hypot(v.state[kU], v.state[kV]), 1.0);
+  double rate = p.relaxationLength < kInstantRelaxation ? 0.0 : speed / p.relaxationLength;
+  rate = std::max(rate, std::sqrt((p.tyreStiffness + p.stopStiffness) / wheel));
+  rate = std::max(rate, p.tyreDamping / wheel);
+  if (v.onPlatform) rate = kStiff * 2.0;
+  return rate;
+}
+
+void initialise(Vehicle& v) {
+  Integrator& in = *v.integrator;
+  in.geometry = geometry(v.parameters);
+  in.rollsOverAt.reset();
+  in.stiff = fastest(v, in.geometry) > kStiff;
+  if (!in.stiff) {
+    in.explicitStepper = odeint::make_dense_output(kAbsoluteTolerance, kRelativeTolerance,
+                                                   kMaxStep, odeint::runge_kutta_dopri5<State>());
+  }
+  in.initialize(v.state, v.time, kFirstStep);
+  v.stepping = true;
+}
+
+// Finds, by bisection on the dense output of the last step, the first time in [from, to] at
+// which `crossed` holds, given that it holds at `to`.
+template <typename Crossed>
+double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
+  State s;
+  stepperOf(v).calcState(from, s);
+  if (crossed(s, from)) return from;
+  for (int i = 0; i < 60 && to - from > 1e-12; ++i) {
+    const double mid = 0.5 * (from + to);
+    stepperOf(v).calcState(mid, s);
+    (crossed(s, mid) ? to : from) = mid;
+  }
+  return to;
+}
+
+constexpr std::array<std::string_view, kStateSize> kStateNames = {
+    "lateral velocity",      "yaw rate",           "yaw angle",
+    "forward speed",         "lateral position",   "body heave",
+    "roll angle",            "front axle heave",   "front axle roll",
+    "rear axle heave",       "rear axle roll",     "body heave rate",
+    "roll rate",             "front axle heave rate", "front axle roll rate",
+    "rear axle heave rate",  "rear axle roll rate", "front-left tyre force",
+    "front-right tyre force", "rear-left tyre force", "rear-right tyre force"};
+constexpr std::array<std::string_view, kStateSize> kStateUnits = {
+    "m/s", "rad/s", "rad", "m/s", "m", "m", "rad", "m", "rad", "m", "rad",
+    "m/s", "rad/s", "m/s", "rad/s", "m/s", "rad/s", "N", "N", "N", "N"};
+
+// Bounds no car's motion reaches, and the scale of each state for a message.
+std::array<double, kStateSize> bounds(const Parameters& p) {
+  const double f = 100.0 * p.friction * p.mass * kGravity;
+  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 10.0, 20.0, 10.0, 20.0,
+          1e3, 1e4, 1e3, 1e4, 1e3, 1e4, f,   f,   f,   f};
+}
+std::array<double, kStateSize> scales(const Parameters& p) {
+  const double f = p.friction * p.mass * kGravity;
+  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1,
+          1.0,  1.0, 1.0, 1.0,  1.0, 1.0, f,   f,   f,   f};
+}
+
+std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
+  const auto b = bounds(p);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isfinite(s[i]) || std::fabs(s[i]) > b[i]) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t largest(const Parameters& p, const State& s) {
+  const auto sc = scales(p);
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isfinite(s[i])) return i;
+    if (std::fabs(s[i]) / sc[i] > std::fabs(s[best]) / sc[best]) best = i;
+  }
+  return best;
+}
+
+void fail(Vehicle& v, double time, std::size_t which, double value, const std::string& why) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", value);
+  char at[32];
+  std::snprintf(at, sizeof at, "%.6g", time);
+  v.failure = "the vehicle model diverged at t = " + std::string(at) + " s: " + why + " (" +
+              std::string(kStateNames[which]) + " " + buf + " " + std::string(kStateUnits[which]) +
+              ")";
+}
+
+double sideslip(const State& s) {
+  return std::atan2(s[kV], s[kU]);
+}
+
+// Peaks and the largest lifts, at a state the motion passed through.
+void sample(Vehicle& v, const State& s, const Evaluation& e) {
+  Peaks& p = v.peaks;
+  p.lateralAcceleration = std::max(p.lateralAcceleration, std::fabs(e.lateralAcceleration));
+  if (v.parameters.model == Model::linear) {
+    p.yawRate = std::max(p.yawRate, std::fabs(s[kR]));
+    return;
+  }
+  p.roll = std::max(p.roll, std::fabs(s[kRoll]));
+  p.yawRate = std::max(p.yawRate, std::fabs(s[kR]));
+  for (int w = 0; w < 4; ++w) {
+    v.events.maxLift[w] = std::max(v.events.maxLift[w], 1000.0 * e.lifts[w]);
+  }
+  v.events.peakSideslip = std::max(v.events.peakSideslip, std::fabs(sideslip(s)));
+}
+
+// The events of the step from t0 to t1 (state s1 there); true when the car rolled over in it,
+// which ends the motion at v.time.
+bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
+            const Evaluation& end) {
+  if (v.parameters.model == Model::linear) return false;
+  Events& ev = v.events;
+  if (!ev.lift) {
+    for (int w = 0; w < 4; ++w) {
+      if (end.loads[w] > 0.0) continue;
+      const double at = crossing(v, t0, t1, [&](const State& s, double t) {
+        return evaluateAt(v, s, t).loads[w] <= 0.0;
+      });
+      if (!ev.lift || at < ev.lift->time) ev.lift = Lift{w, at};
+    }
+  }
+  if (!ev.twoWheelLift) {
+    constexpr double kUp = kTipUpLift / 1000.0;
+    for (int side = 0; side < 2; ++side) {
+      auto up = [&](const Evaluation& e) {
+        return e.lifts[side] >= kUp && e.lifts[2 + side] >= kUp;
+      };
+      if (!up(end)) continue;
+      const double at =
+          crossing(v, t0, t1, [&](const State& s, double t) { return up(evaluateAt(v, s, t)); });
+      if (!ev.twoWheelLift || at < ev.twoWheelLift->time) {
+        ev.twoWheelLift = TwoWheelLift{side == 0 ? Side::left : Side::right, at};
+      }
+    }
+  }
+  if (!ev.spunOut && std::fabs(sideslip(s1)) >= kSpinSideslip) {
+    ev.spunOut = crossing(v, t0, t1, [](const State& s, double) {
+      return std::fabs(sideslip(s)) >= kSpinSideslip;
+    });
+  }
+  auto over = [&](const State& s, double t) {
+    const auto r = restoring(v, geometryOf(v), s.data(), t);
+    return r[0] <= 0.0 || r[1] <= 0.0;
+  };
+  if (over(s1, t1)) {
+    const double at = crossing(v, t0, t1, over);
+    if (at > time) {
+      (*v.integrator).rollsOverAt = at;
+      return false;
+    }
+    ev.rolledOver = at;
+    v.rolledOverAt = at;
+    stepperOf(v).calcState(at, v.state);
+    v.time = at;
+    v.stepping = false;
+    return true;
+  }
+  return false;
+}
+
+// The forward speed from the `speed` parameter, when it is new.
+void applySpeed(Vehicle& v) {
+  if (v.appliedSpeed == v.parameters.speed) return;
+  v.appliedSpeed = v.parameters.speed;
+  v.state[kU] = v.parameters.speed / 3.6;
+}
+
+}  // namespace
+
+void clearEvents(Vehicle& v) {
+  v.events = Events{};
+  v.peaks = Peaks{};
+}
+
+bool rolledOver(const Vehicle& v) {
+  return v.rolledOverAt.has_value();
+}
+
+void settle(Vehicle& v, double time) {
+  applySpeed(v);
+  const double u = v.state[kU];
+  v.time = time;
+  v.state = State{};
+  v.state[kU] = u;
+  v.steer = Straight{};
+  v.steerStart = time;
+  v.steerFrom = 0.0;
+  v.stepping = false;
+  v.restartAt.reset();
+  v.rolledOverAt.reset();
+}
+
+void restart(Vehicle& v, double time) {
+  v.appliedSpeed.reset();
+  settle(v, time);
+}
+
+void changed(Vehicle& v) {
+  applySpeed(v);
+  v.stepping = false;
+  v.restartAt.reset();
+}
+
+void startSteer(Vehicle& v, const Steer& steer, double time) {
+  advance(v, time);
+  v.steerFrom = steeringWheelAngle(v.steer, v.time - v.steerStart, v.steerFrom) / kRadiansPerDegree;
+  v.steer = steer;
+  v.steerStart = time;
+  v.time = std::max(v.time, time);
+  v.stepping = false;
+  v.restartAt.reset();
+}
+
+void advance(Vehicle& v, double time) {
+  if (v.failure || rolledOver(v) || !(time > v.time)) return;
+  applySpeed(v);
+  if (v.parameters.model == Model::linear) v.state[kU] = v.parameters.speed / 3.6;
+  if (!v.stepping) initialise(v);
+  const System system{&v};
+  if (auto& at = (*v.integrator).rollsOverAt) {
+    if (time < *at) {
+      stepperOf(v).calcState(time, v.state);
+      v.time = time;
+      sample(v, v.state, evaluateAt(v, v.state, time));
+      return;
+    }
+    stepperOf(v).calcState(*at, v.state);
+    v.time = *at;
+    v.events.rolledOver = *at;
+    v.rolledOverAt = *at;
+    v.stepping = false;
+    at.reset();
+    return;
+  }
+  if (v.restartAt) {
+    // The last step went past a countersteer; until then it holds.
+    if (time <= *v.restartAt) {
+      stepperOf(v).calcState(time, v.state);
+      v.time = time;
+      sample(v, v.state, evaluateAt(v, v.state, time));
+      return;
+    }
+    State s;
+    stepperOf(v).calcState(*v.restartAt, s);
+    stepperOf(v).initialize(s, *v.restartAt, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
+    v.restartAt.reset();
+  }
+  try {
+    while (stepperOf(v).currentTime() < time) {
+      const double t0 = stepperOf(v).currentTime();
+      stepperOf(v).doStep(system);
+      const double t1 = stepperOf(v).currentTime();
+      const State& s1 = stepperOf(v).currentState();
+      if (auto bad = runaway(v.parameters, s1)) {
+        fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
+        return;
+      }
+      if (stepperOf(v).currentTimeStep() < kSmallestStep) {
+        const std::size_t which = largest(v.parameters, s1);
+        fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
+        return;
+      }
+      const Evaluation end = evaluateAt(v, s1, t1);
+      if (t1 <= time) sample(v, s1, end);
+      if (events(v, t0, t1, time, s1, end)) return;
+      if ((*v.integrator).rollsOverAt) break;
+      // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
+      // the threshold, and the motion goes on from there under the new steer.
+      auto* hook = std::get_if<Fishhook>(&v.steer);
+      if (hook && hook->rollRateThreshold && std::isinf(hook->dwell)) {
+        const double peak = v.steerStart + firstPeak(*hook, v.steerFrom);
+        const double sign = hook->direction < 0.0 ? -1.0 : 1.0;
+        const double threshold = *hook->rollRateThreshold * kRadiansPerDegree;
+        auto fallen = [&](const State& s, double) { return sign * s[kRollRate] <= threshold; };
+        if (t1 >= peak && fallen(s1, t1)) {
+          const double at = crossing(v, std::max(t0, peak), t1, fallen);
+          hook->dwell = at - peak;
+          if (at >= time) {
+            v.restartAt = at;
+            break;
+          }
+          State s;
+          stepperOf(v).calcState(at, s);
+          stepperOf(v).initialize(s, at, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    const State& s = stepperOf(v).currentState();
+    const std::size_t which = largest(v.parameters, s);
+    fail(v, stepperOf(v).currentTime(), which, s[which],
+         std::string("the integrator cannot keep its tolerance: ") + e.what());
+    return;
+  }
+  stepperOf(v).calcState(time, v.state);
+  v.time = time;
+  sample(v, v.state, evaluateAt(v, v.state, time));
+}
+
+Outputs outputs(const Vehicle& v) {
+  Evaluation e;
+  const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
+  evaluate(v, g, v.state.data(), v.time, e, false);
+  const State& s = v.state;
+  const bool linear = v.parameters.model == Model::linear;
+  Outputs o;
+  o.steeringWheel = steeringWheelAngle(v.steer, v.time - v.steerStart, v.steerFrom);
+  o.lateralAcceleration = e.lateralAcceleration * 1000.0;
+  o.yawRate = s[kR];
+  o.yawAngle = s[kYaw];
+  o.lateralVelocity = s[kV] * 1000.0;
+  o.roll = linear ? 0.0 : s[kRoll];
+  o.rollRate = linear ? 0.0 : s[kRollRate];
+  o.wheelLoads = e.loads;
+  for (int w = 0; w < 4; ++w) o.liftHeights[w] = 1000.0 * e.lifts[w];
+  const double u = linear ? v.parameters.speed / 3.6 : s[kU];
+  o.speed = u * 3.6;
+  o.sideslip = std::atan2(s[kV], u);
+  o.driveForce = e.driveForce;
+  return o;
+}
+
+}  // namespace vehicle

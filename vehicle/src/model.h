@@ -1,0 +1,125 @@
+// The car's equations, shared by its parts: the quantities derived from the parameters, one
+// evaluation of the equations at a state, and the roll-plane kinematics.
+#pragma once
+
+#include <vehicle/vehicle.h>
+
+#include <array>
+#include <numbers>
+
+namespace vehicle {
+
+inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+inline constexpr double kGravity = 9.80665;  // m/s^2
+inline constexpr double kAirDensity = 1.2;   // kg/m^3
+
+// A relaxation length below this (m) makes the tyres' lag at most 1 ms (at the slowest ground
+// speed the relaxation runs at, 0.5 m/s), below anything the car's motion shows: the lateral
+// forces are taken at their steady value, and no time step has to follow the lag.
+inline constexpr double kInstantRelaxation = 5e-4;
+
+// Below this share of the whole mass the wheels are not carried by the model on their own: a
+// sprung mass above (1 - share) * mass is taken at that.
+inline constexpr double kLeastUnsprungShare = 0.02;
+
+// Quantities that follow from the parameters. Axle 0 is the front, 1 the rear.
+struct Geometry {
+  double mass = 0.0, sprung = 0.0;        // kg
+  std::array<double, 2> share{};          // of the static load on each axle (b/L, a/L)
+  std::array<double, 2> unsprung{};       // kg, each axle's wheels
+  std::array<double, 2> sprungShare{};    // kg, of the body on each axle
+  std::array<double, 2> track{};          // m
+  std::array<double, 2> rollCentre{};     // m above the ground
+  std::array<double, 2> rollStiffness{}, rollDamping{}, rideRate{}, rideDamping{};
+  std::array<double, 2> axleInertia{};    // kg m^2, each axle's roll inertia
+  std::array<double, 2> preload{};        // N, each axle's ride springs at the static position
+  std::array<double, 2> axleLoad{};       // N, static load of the axle on the road
+  std::array<double, 2> staticDeflection{};  // m, of one tyre of each axle
+  double rollAxis = 0.0;  // m, height of the roll axis under the centre of gravity
+  double arm = 0.0;       // m, the body's centre of gravity above it
+  double wheelRadius = 0.0;
+  double bodyInertia = 0.0;  // kg m^2, the body's roll inertia about its centre of gravity
+  std::array<double, 2> stopDamping{};  // N s/m, of a wheel's stop
+};
+Geometry geometry(const Parameters& p, double gravity = kGravity);
+
+// What the equations give at one state.
+struct Evaluation {
+  State derivative{};
+  double lateralAcceleration = 0.0;  // m/s^2, of the whole car's centre of gravity
+  double roadWheel = 0.0;            // rad
+  std::array<double, 4> loads{};     // N
+  std::array<double, 4> lifts{};     // m, contact point above the road
+  double driveForce = 0.0;           // N
+};
+// Gravity's moment about each side's contact line at a state, positive while it brings the car
+// back (left, right), N m; the car has rolled over once one of them is no longer positive.
+std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* state,
+                                double time);
+
+// The road wheel angle at `time`, rad.
+double roadWheelAt(const Vehicle& v, double time);
+// The platform's tilt at `time` (rad), 0 off the platform.
+double tiltAt(const Vehicle& v, double time);
+// With `motion` false only what the outputs show (loads, lifts, lateral acceleration, drive
+// force), not the derivative, which takes the most work.
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, bool motion = true);
+
+// ---- Tyres (tyres.cpp) ----
+// The Magic Formula lateral force's peak at a vertical load, N, never negative.
+double peakForce(const Parameters& p, double load, double staticLoad);
+// The steady lateral force at a slip angle (rad) and vertical load; `cornering` is one tyre's
+// cornering stiffness at the static load.
+double lateralForce(const Parameters& p, double slip, double load, double staticLoad,
+                    double cornering);
+// A compliance that pushes only: k x + c x' while that is positive and x > 0, else 0.
+double pushOnly(double stiffness, double damping, double penetration, double rate);
+
+// ---- Steering (steering.cpp) ----
+// When a roll-rate fishhook reaches its first peak, seconds after its start.
+double firstPeak(const Fishhook& f, double from);
+
+}  // namespace vehicle
+
+namespace vehicle {
+
+// ---- The roll plane (suspension.cpp) ----
+// Generalised coordinates of the roll plane: the body's lateral position (of its reference
+// point on the roll axis), body heave and roll, front axle heave and roll, rear axle heave and
+// roll; `rate` holds their time derivatives.
+inline constexpr int kCoordinates = 7;
+using Vector7 = std::array<double, kCoordinates>;
+enum Coordinate { cY, cZs, cRoll, cZf, cRollF, cZr, cRollR };
+inline constexpr int heaveOf(int axle) { return axle == 0 ? cZf : cZr; }
+inline constexpr int rollOf(int axle) { return axle == 0 ? cRollF : cRollR; }
+
+struct Coordinates {
+  Vector7 q{}, rate{};
+  // Sines and cosines of the body's and the axles' roll.
+  double sinPhi = 0.0, cosPhi = 1.0;
+  std::array<double, 2> sinTh{}, cosTh{1.0, 1.0};
+  void angles();
+};
+
+// Generalised forces, and what the contact shows.
+struct Contact {
+  std::array<double, 4> load{};  // N, vertical
+  std::array<double, 4> lift{};  // m, contact point above the road
+  std::array<Vector7, 4> lateral{};  // a lateral force's generalised force per newton
+};
+// The springs, dampers and stops between body and axles, added to Q.
+void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& q);
+// The tyres' vertical forces, added to Q, and where the contact points are.
+void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& q,
+                 Contact& out);
+// The mass matrix and the velocity terms (moved to the right-hand side), and gravity (gy, gz)
+// as generalised forces, added to Q.
+void inertia(const Geometry& g, const Coordinates& c, double gy, double gz,
+             std::array<Vector7, kCoordinates>& mass, Vector7& q);
+// Gravity's moment about each side's outer contact line (left, right), positive while it
+// restores.
+std::array<double, 2> restoringMoments(const Geometry& g, const Coordinates& c, double gy,
+                                       double gz);
+
+}  // namespace vehicle

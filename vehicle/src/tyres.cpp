@@ -1,0 +1,32 @@
+// The tyres: a Magic Formula lateral force on the actual vertical load, and a vertical
+// compliance that pushes only.
+#include <algorithm>
+#include <cmath>
+
+#include "model.h"
+
+namespace vehicle {
+
+// The peak mu Fz (1 - e (Fz/Fz0 - 1)): the friction falls as the load grows over the static
+// load Fz0.
+double peakForce(const Parameters& p, double load, double staticLoad) {
+  if (!(load > 0.0)) return 0.0;
+  return std::max(0.0, p.friction * load * (1.0 - p.loadSensitivity * (load / staticLoad - 1.0)));
+}
+
+// D sin(C atan(B alpha)), with D the peak; B C D, the cornering stiffness, is the tyre's at the
+// static load and scales with D.
+double lateralForce(const Parameters& p, double slip, double load, double staticLoad,
+                    double cornering) {
+  const double peak = peakForce(p, load, staticLoad);
+  if (peak == 0.0) return 0.0;
+  const double b = cornering / (p.tyreShape * p.friction * staticLoad);
+  return peak * std::sin(p.tyreShape * std::atan(b * slip));
+}
+
+double pushOnly(double stiffness, double damping, double penetration, double rate) {
+  if (!(penetration > 0.0)) return 0.0;
+  return std::max(0.0, stiffness * penetration + damping * rate);
+}
+
+}  // namespace vehicle
