@@ -193,7 +193,7 @@ TEST(Energy, ASlidingCarLosesSpeedAndItsSpinIsFlagged) {
 // settle brings the car back to straight running: a fishhook after another one runs exactly as
 // it runs on its own from the same time, and left- and right-first runs mirror each other (to
 // 1e-4: sums taken in mirrored order round differently, and the adaptive steps, under their
-// tolerance of 1e-6, then fall a little differently).
+// relative tolerance of 1e-5, then fall a little differently).
 TEST(Settle, RunsAreIndependentOfWhatCameBefore) {
   const vehicle::Fishhook left{208.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5};
   vehicle::Fishhook right = left;
