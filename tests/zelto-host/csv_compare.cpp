@@ -7,8 +7,11 @@
 // A platform's maths library may give the last digits differently, and a vehicle's motion after
 // a wheel lift carries such differences on: between glibc and MinGW up to 35 units of the last
 // written decimal were seen (0.035 mm/s of lateral velocity), and a rounding that falls the other
-// way flips the last digit of a summary. Numbers match when they are the same to 1e-4 relative
-// plus 50 units of the golden's last decimal.
+// way flips the last digit of a summary. Where a wheel touches down and lifts again the motion
+// is more sensitive still: a tall car's wheel load after a tip-up moved by 2 N of 13 kN, a
+// lateral velocity crossing zero by 0.075 mm/s. Numbers match when they are the same to 1e-4
+// relative plus 50 units of the golden's last decimal, or to 1e-3 of the largest magnitude the
+// golden has at that place of a line (in a CSV file, its column).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,12 +59,13 @@ int decimalsOf(const std::string& text) {
   return static_cast<int>(end - point - 1);
 }
 
-bool same(const std::string& want, const std::string& have) {
+bool same(const std::string& want, const std::string& have, double columnScale) {
   const double y = std::strtod(want.c_str(), nullptr);
   const double x = std::strtod(have.c_str(), nullptr);
   const int decimals = decimalsOf(want);
   const double slack = decimals > 0 ? 50.0 * std::pow(10.0, -decimals) : 0.0;
-  return std::fabs(x - y) <= 1e-4 * std::max(std::fabs(x), std::fabs(y)) + slack;
+  const double d = std::fabs(x - y);
+  return d <= 1e-4 * std::max(std::fabs(x), std::fabs(y)) + slack || d <= 1e-3 * columnScale;
 }
 
 bool read(const char* path, std::string& text) {
@@ -90,21 +95,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zelto_csv_compare GOLDEN GOT (both readable)\n");
     return 2;
   }
-  std::size_t a = 0, b = 0;
   // A number starts only where the character before it cannot belong to a word or a number,
   // so that "e2" in a name or the "1" of "CL711" stays text.
   auto starts = [](const std::string& s, std::size_t i) {
     return i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '.' ||
                        s[i - 1] == '_');
   };
+  // The largest magnitude of the golden's k-th number of a line, for each k.
+  std::vector<double> scale;
+  for (std::size_t i = 0, k = 0; i < golden.size();) {
+    const std::size_t n = starts(golden, i) ? numberAt(golden, i) : 0;
+    if (n == 0) {
+      if (golden[i] == '\n') k = 0;
+      ++i;
+      continue;
+    }
+    if (scale.size() <= k) scale.resize(k + 1, 0.0);
+    scale[k] = std::max(scale[k], std::fabs(std::strtod(golden.substr(i, n).c_str(), nullptr)));
+    ++k;
+    i += n;
+  }
+  std::size_t a = 0, b = 0, k = 0;
   while (a < golden.size() && b < got.size()) {
     const std::size_t na = starts(golden, a) ? numberAt(golden, a) : 0;
     const std::size_t nb = starts(got, b) ? numberAt(got, b) : 0;
     if (na > 0 && nb > 0) {
-      if (!same(golden.substr(a, na), got.substr(b, nb))) return differs(golden, got, a, b, na, nb);
+      if (!same(golden.substr(a, na), got.substr(b, nb), scale[k]))
+        return differs(golden, got, a, b, na, nb);
+      ++k;
       a += na;
       b += nb;
     } else if (na == 0 && nb == 0 && golden[a] == got[b]) {
+      if (golden[a] == '\n') k = 0;
       ++a;
       ++b;
     } else {
