@@ -82,10 +82,8 @@ for t in $targets; do
 done
 
 # Targets whose findings are known and wait for a fix on its way: they run and show what they
-# find, but do not fail the run. deck_run finds cars the integrator cannot carry on in bounded
-# time (speed=8e+07, steering_ratio=1e-9, ...), which the vehicle's plausibility ranges and
-# stiff-capable stepper are to refuse or run; empty the list when they are in.
-pending=" deck_run "
+# find, but do not fail the run. None at present; list a target as " name " to hold it back.
+pending=" "
 
 status=0
 printf '%-16s %12s %14s %10s  %s\n' target "exec/s" executions corpus result

@@ -123,6 +123,18 @@ TEST(Check, FishhookVelocityWarningOnlyWhereItApplies) {
             1u);
 }
 
+// The tilt table stands the nonlinear car on its platform: with the linear model in the deck
+// that is worth a word, with the nonlinear one (the default) nothing.
+TEST(Check, TiltTableOfTheLinearModelIsAWarning) {
+  const check::Report r = checked("vehicle model=linear\ntilt\nvehicle model=nonlinear\ntilt\n");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].line, 2);
+  EXPECT_EQ(r.warnings[0].message,
+            "the car is the linear model, which has no roll: the tilt table stands the "
+            "nonlinear car of the same values on the platform");
+  EXPECT_TRUE(checked("tilt rate=1\n").warnings.empty());
+}
+
 // The most steps one simulate statement may take: output steps always, integrator steps of
 // the built-in vehicle (its span over its largest step of 0.02 s) when the deck uses it.
 struct LimitCase {

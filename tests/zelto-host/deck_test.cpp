@@ -40,10 +40,13 @@ TEST(DeckParse, ReadsEveryStatementKind) {
       "activate variable 40\n"
       "control 1153.0 12 1 +1\n"
       "simulate end=4 step=0.05\n"
-      "input data/conv.ctl\n");
+      "input data/conv.ctl\n"
+      "settle\n"
+      "tilt\n"
+      "tilt rate=0.2\n");
   ASSERT_TRUE(p.errors.empty()) << p.errors.front().message;
   const auto& s = p.deck.statements;
-  ASSERT_EQ(s.size(), 20u);
+  ASSERT_EQ(s.size(), 23u);
   EXPECT_EQ(s[0].line, 2);
   EXPECT_EQ(std::get<StringStatement>(s[0].body).text, "test data.tdt");
   EXPECT_EQ(std::get<StringStatement>(s[1].body).text, "  keeps ! and # and blanks  ");
@@ -79,6 +82,9 @@ TEST(DeckParse, ReadsEveryStatementKind) {
   EXPECT_EQ(std::get<ControlStatement>(s[17].body).par, (std::vector<double>{1153, 12, 1, 1}));
   EXPECT_EQ(std::get<SimulateStatement>(s[18].body).step, 0.05);
   EXPECT_EQ(std::get<InputStatement>(s[19].body).path, "data/conv.ctl");
+  EXPECT_TRUE(std::holds_alternative<SettleStatement>(s[20].body));
+  EXPECT_EQ(std::get<TiltStatement>(s[21].body).rate, 0.5);
+  EXPECT_EQ(std::get<TiltStatement>(s[22].body).rate, 0.2);
 }
 
 struct BadLine {
@@ -107,8 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"simulat end=1 step=0.1",
                 "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
-                "request, variable, activate, deactivate, control, simulate or input), found "
-                "\"simulat\""},
+                "tilt, request, variable, activate, deactivate, control, simulate or input), "
+                "found \"simulat\""},
+        BadLine{"tilt rate=20",
+                "the tilt rate must lie between 0.05 and 5 deg/s (a slowly rising platform), "
+                "not 20"},
+        BadLine{"tilt angle=30", "expected one of rate, found \"angle\""},
         BadLine{"simulate end=1", "expected step=SECONDS at the end of the line"},
         BadLine{"simulate end=abc step=1", "expected the end time in seconds, found \"abc\""},
         BadLine{"simulate end=1 step=0", "the output step must be positive"},

@@ -93,12 +93,18 @@ TEST_P(InterruptedRun, EndsOnWholeRowsWithTheCutSimulationMarked) {
   EXPECT_EQ(last.substr(0, 2), "2,");
   const auto summary = lines("out/summary.csv");
   ASSERT_EQ(summary.size(), 3u) << zt::readFile("out/summary.csv");
-  EXPECT_TRUE(summary[0].ends_with(",state,interrupted_at_s"));
-  EXPECT_TRUE(summary[1].ends_with(",completed,")) << summary[1];
+  // The state and its time are the 11th and 12th columns.
+  auto column = [&summary](std::size_t row, std::size_t k) {
+    return zt::split(summary[row], ',').at(k);
+  };
+  EXPECT_EQ(column(0, 10), "state");
+  EXPECT_EQ(column(0, 11), "interrupted_at_s");
+  EXPECT_EQ(column(1, 10), "completed") << summary[1];
+  EXPECT_EQ(column(1, 11), "") << summary[1];
   // The cut simulation ends on the time of the last row written.
   const double cut = std::stod(last.substr(2));
-  ASSERT_TRUE(has(summary[2], ",interrupted,")) << summary[2];
-  EXPECT_NEAR(std::stod(summary[2].substr(summary[2].rfind(',') + 1)), cut, 1e-4) << summary[2];
+  ASSERT_EQ(column(2, 10), "interrupted") << summary[2];
+  EXPECT_NEAR(std::stod(column(2, 11)), cut, 1e-4) << summary[2];
   EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"state\": \"interrupted\""));
   EXPECT_FALSE(fs::exists("out/.zelto-host.lock"));
 }

@@ -187,12 +187,77 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   EXPECT_TRUE(has(r.out, "  summary: 50.0 km/h, fishhook-roll-rate right, peak ")) << r.out;
   const auto csv = lines("out/summary.csv");
   ASSERT_EQ(csv.size(), 2u);
+  // The columns batch reads come first, as before; the new ones follow.
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s");
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s,"
+            "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
+            "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
+            "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
+            "start_speed_km_h,end_speed_km_h");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
-  EXPECT_TRUE(csv[1].ends_with(",completed,")) << csv[1];
-  EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"speed_km_h\": 50.000")) << r.out;
+  EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
+  EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
+  EXPECT_TRUE(csv[1].ends_with(",50.000,50.000")) << csv[1];
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"speed_km_h\": 50.000")) << json;
+  EXPECT_TRUE(has(json, "\"protocol_verdict\": {\"tip_up_lift_mm\": 50.8")) << json;
+  EXPECT_TRUE(has(r.out, "protocol verdict (tip-up: both wheels of one side 50.8 mm or more "
+                         "off the road at once):\n"
+                         "     km/h  left first                   right first\n"
+                         "     50.0  -                            no\n"
+                         "  no tip-up at any speed\n"
+                         "  steering-wheel amplitude: 150.000 deg\n"))
+      << r.out;
+}
+
+// A car that tips up and rolls over: the row says when, the simulation ends there and the deck
+// goes on; the verdict takes the rollover as a tip-up. A second simulation at the same speed
+// after settle starts from that speed again, though the first coasted below it.
+TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
+  const fs::path dir = zt::freshWorkdir();
+  const std::string run =
+      "settle\nsteer fishhook amplitude=400 rate=720 dwell=roll-rate direction=left\n";
+  const zh::Run r = runIn(dir, "vehicle cg_height=1.1 mu=1.2 speed=60 drive=coast\n"
+                               "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n" +
+                                   run + "simulate end=5 step=0.1\nvehicle speed=60\n" + run +
+                                   "simulate end=10 step=0.1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 3u) << r.out;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const auto c = zt::split(csv[i], ',');
+    ASSERT_EQ(c.size(), 26u) << csv[i];
+    EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
+    EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
+    EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
+    EXPECT_LT(std::stod(c[18]), std::stod(c[20])) << "it lifts before it rolls over";
+    EXPECT_EQ(c[17], "left") << csv[i];
+    EXPECT_GE(std::stod(c[12]), 50.8) << "front-left: " << csv[i];
+    EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
+    EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
+    EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
+  }
+  EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
+                         "  lowest speed with a tip-up: 60.0 km/h, left first\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "run completed")) << r.out;
+}
+
+// The tilt table on the default car: both uphill wheels leave the platform near the angle of
+// the car's lift threshold, below that of its stability factor; summary.json holds it.
+TEST(VehicleCli, TiltTableStatement) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir, "tilt rate=1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "line 1: tilt table: the car at rest on a platform tilting left side "
+                         "up at 1 deg/s\n  both uphill wheels off the platform at "))
+      << r.out;
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"simulations\": [\n],\n\"protocol_verdict\": null,\n"
+                        "\"tilt_tables\": [\n  {\"line\": 1, \"rate_deg_s\": 1, "
+                        "\"lift_angle_deg\": "))
+      << json;
 }
 
 TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
@@ -217,12 +282,26 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
 
 TEST(VehicleCli, FishhookPlotPage) {
   const fs::path dir = zt::freshWorkdir();
-  const zh::Run r = runIn(dir, fishhookDeck(""), {"--plot"});
+  const zh::Run r = runIn(dir,
+                          fishhookDeck("") +
+                              "settle\nsteer fishhook amplitude=150 rate=720 direction=left\n"
+                              "simulate end=10 step=0.1\n",
+                          {"--plot"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string script = zt::readFile("out/fishhooks.gp");
-  EXPECT_TRUE(has(script, "set multiplot layout 3,1")) << script;
-  EXPECT_TRUE(has(script, "roll angle [deg]")) << script;
-  EXPECT_TRUE(has(zt::readFile("out/fishhooks.dat"), "# simulation 1, 80.0 km/h, right first"));
+  EXPECT_TRUE(has(script, "set multiplot layout 3,2 columnsfirst title \"test.deck: 1600 kg"))
+      << script;
+  for (const char* panel : {"steering-wheel angle [deg]", "roll angle [deg]",
+                            "lateral acceleration [g]", "lift height [mm]", "yaw rate [deg/s]"}) {
+    EXPECT_TRUE(has(script, std::string("set ylabel \"") + panel)) << panel;
+  }
+  EXPECT_TRUE(has(script, "plot 50.8 with lines")) << "the tip-up line: " << script;
+  // Run 2 is left-first (solid), run 1 right-first (dashed), each its own colour.
+  EXPECT_TRUE(has(script, "set linetype 1 linecolor rgb \"#1f77b4\" linewidth 1.5 dashtype 2"));
+  EXPECT_TRUE(has(script, "set linetype 2 linecolor rgb \"#d62728\" linewidth 1.5 dashtype 1"));
+  const std::string dat = zt::readFile("out/fishhooks.dat");
+  EXPECT_TRUE(has(dat, "# simulation 1, 80.0 km/h, right first")) << dat;
+  EXPECT_TRUE(has(dat, "# simulation 2, 80.0 km/h, left first")) << dat;
 #if !defined(_WIN32)
   EXPECT_TRUE(fs::exists("out/fishhooks.svg")) << r.out;
 #endif

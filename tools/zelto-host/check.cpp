@@ -79,6 +79,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   const std::string limit = number(limits.maxSteps);
   double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
+  bool linear = vehicle::Parameters{}.model == vehicle::Model::linear;
   bool ranBefore = false;  // a simulation ran since the car last settled
   // The fishhook requests (function 1154) defined so far: each simulation looks at them alone,
   // so that a deck of many other requests and simulations is checked in time in proportion.
@@ -103,9 +104,14 @@ Report deck(const deck::Deck& d, const Limits& limits) {
     } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
+        if (parameter == vehicle::Parameter::model) linear = value == 1.0;
       }
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
+    } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
+      report.warnings.push_back(
+          {st.line, "the car is the linear model, which has no roll: the tilt table stands the "
+                    "nonlinear car of the same values on the platform"});
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
@@ -113,6 +119,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
                       "settle before it to start from straight running"});
       }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
+      if (vehicleUsed) ranBefore = true;
       const double span = x->end - now;
       const double steps = std::ceil(span / x->step - 1e-6);
       const double carSteps = std::ceil(span / vehicle::kLargestStep - 1e-6);

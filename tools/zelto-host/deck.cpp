@@ -596,6 +596,21 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
   return s;
 }
 
+std::optional<Body> tiltStatement(Reader& r) {
+  TiltStatement s;
+  const bool ok = settings(r, "rate", [&](const std::string&) {
+    if (!r.number("the platform's tilt rate in deg/s", s.rate)) return false;
+    if (!(s.rate >= kMinTiltRate && s.rate <= kMaxTiltRate)) {
+      return r.failWith("the tilt rate must lie between " + shortNumber(kMinTiltRate) + " and " +
+                        shortNumber(kMaxTiltRate) + " deg/s (a slowly rising platform), not " +
+                        shortNumber(s.rate));
+    }
+    return true;
+  });
+  if (!ok) return {};
+  return s;
+}
+
 std::optional<Body> inputStatement(Reader& r) {
   InputStatement s;
   if (!r.rest("the path of a file to copy into the run directory", s.path)) return {};
@@ -608,8 +623,8 @@ std::optional<Body> inputStatement(Reader& r) {
 }
 
 constexpr std::string_view kStatements =
-    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, request, "
-    "variable, activate, deactivate, control, simulate or input)";
+    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, tilt, "
+    "request, variable, activate, deactivate, control, simulate or input)";
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -625,6 +640,7 @@ std::optional<Body> statement(Reader& r, Context& c) {
     if (!r.end()) return {};
     return SettleStatement{};
   }
+  if (is("tilt")) return tiltStatement(r);
   if (is("request")) return requestStatement(r, c);
   if (is("variable")) return variableStatement(r, c);
   if (is("activate")) return activationStatement(r, c, true);

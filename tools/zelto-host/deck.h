@@ -83,6 +83,17 @@ struct SteerStatement {
 // lateral motion, its wheels on the road, in zero time (after a rollover too).
 struct SettleStatement {};
 
+// The tilt-table test of the built-in car as it stands now: the car at rest on a platform whose
+// tilt, left side up, rises at `rate` deg/s until both uphill wheels are off it. It takes no
+// time of the run and leaves the car where it was.
+struct TiltStatement {
+  double rate = 0.5;
+};
+// The slowest and fastest tilt rates a tilt statement takes, deg/s: slower takes long to
+// simulate, faster is no longer quasi-static.
+inline constexpr double kMinTiltRate = 0.05;
+inline constexpr double kMaxTiltRate = 5.0;
+
 struct RequestStatement {
   int id = 0;
   std::vector<double> par;
@@ -114,7 +125,7 @@ struct InputStatement {
 
 using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
                           AnswerStatement, VehicleStatement, SteerStatement, SettleStatement,
-                          RequestStatement,
+                          TiltStatement, RequestStatement,
                           VariableStatement, ActivationStatement, ControlStatement,
                           SimulateStatement, InputStatement>;
 

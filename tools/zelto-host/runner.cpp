@@ -24,6 +24,7 @@
 #include "platform.h"
 #include "plot.h"
 #include "summary.h"
+#include "verdict.h"
 #include <vehicle/vehicle.h>
 
 namespace runner {
@@ -98,7 +99,9 @@ struct Session {
   std::vector<summary::Row> summary;  // one row per simulation of the vehicle
   std::vector<summary::Trace> fishhooks;  // with --plot, decimated
   Decimation fishhookPoints, sweepSamples;
-  std::optional<std::array<double, 4>> lastFishhookPoint;  // not yet kept
+  std::optional<std::array<double, summary::kTraceColumns>> lastFishhookPoint;  // not yet kept
+  std::string fishhookCar;  // the car of the first fishhook, for the title of their page
+  std::vector<std::string> tiltTables;  // each tilt statement's result, a JSON object
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
@@ -387,6 +390,8 @@ void writeRow(Session& s, const Row& row) {
         summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
         summary::fixed(o.rollRate * kDeg, 4);
     for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
+    for (double lift : o.liftHeights) line += ',' + summary::fixed(lift, 3);
+    line += ',' + summary::fixed(o.speed, 3) + ',' + summary::fixed(o.sideslip * kDeg, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
 }
@@ -394,6 +399,16 @@ void writeRow(Session& s, const Row& row) {
 // Moves the car on to `time`, when the deck uses it: a car nothing answers from is not integrated.
 void moveCar(Session& s, double time) {
   if (s.vehicleUsed) vehicle::advance(s.car, time);
+}
+
+// A fishhook's plot point: time from its start, steering-wheel angle, roll, lateral
+// acceleration, yaw rate and the lift of each wheel.
+std::array<double, summary::kTraceColumns> tracePoint(const vehicle::Vehicle& car, double time) {
+  constexpr double kDeg = 180.0 / std::numbers::pi;
+  const vehicle::Outputs o = vehicle::outputs(car);
+  return {time,          o.steeringWheel * kDeg, o.roll * kDeg,
+          o.lateralAcceleration / kOneG, o.yawRate * kDeg, o.liftHeights[0],
+          o.liftHeights[1], o.liftHeights[2], o.liftHeights[3]};
 }
 
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
@@ -421,10 +436,7 @@ bool outputStep(Session& s, double time) {
   }
   writeRow(s, row);
   if (!s.fishhooks.empty() && s.fishhooks.back().simulation == s.simulation) {
-    constexpr double kDeg = 180.0 / std::numbers::pi;
-    const vehicle::Outputs o = vehicle::outputs(s.car);
-    const std::array<double, 4> point = {time - s.simulationStart, o.steeringWheel * kDeg,
-                                         o.roll * kDeg, o.lateralAcceleration / kOneG};
+    const auto point = tracePoint(s.car, time - s.simulationStart);
     s.lastFishhookPoint = point;
     if (s.fishhookPoints.keep()) {
       s.fishhooks.back().points.push_back(point);
@@ -437,45 +449,64 @@ bool outputStep(Session& s, double time) {
 
 // ---- The vehicle's summary ----------------------------------------------------------
 
+// The car as the fishhook page's title names it.
+std::string carInWords(const vehicle::Parameters& p) {
+  return summary::fixed(p.mass, 0) + " kg, centre of gravity " + summary::fixed(p.cgHeight, 2) +
+         " m, track " + summary::fixed(p.frontTrack, 2) + "/" + summary::fixed(p.rearTrack, 2) +
+         " m, static stability factor " + summary::fixed(vehicle::staticStabilityFactor(p), 3);
+}
+
 void startSummary(Session& s, double now, double outputSteps) {
   s.simulationStart = now;
   s.fishhookPoints.start(outputSteps);
   s.sweepSamples.start(outputSteps);
   s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
+  vehicle::advance(s.car, now);
   vehicle::clearEvents(s.car);
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
+  row.startSpeed = vehicle::outputs(s.car).speed;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
+  if (const auto* f = std::get_if<vehicle::Fishhook>(&s.car.steer)) row.amplitude = f->amplitude;
   s.summary.push_back(row);
   // The fishhook page's time histories, only for a plot.
   if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
-    constexpr double kDeg = 180.0 / std::numbers::pi;
-    vehicle::advance(s.car, now);
-    const vehicle::Outputs o = vehicle::outputs(s.car);
+    if (s.fishhooks.empty()) s.fishhookCar = carInWords(s.car.parameters);
     s.fishhooks.push_back({s.simulation, row.speed, row.direction, {}});
     // The first simulation's output steps include its start; a later one's start from there.
-    if (!s.outputAtStart) {
-      s.fishhooks.back().points.push_back(
-          {0.0, o.steeringWheel * kDeg, o.roll * kDeg, o.lateralAcceleration / kOneG});
-    }
+    if (!s.outputAtStart) s.fishhooks.back().points.push_back(tracePoint(s.car, 0.0));
   }
 }
 
-void endSummary(Session& s) {
+// The row of the simulation that has just ended; `whole` when it ran to its end time.
+void endSummary(Session& s, bool whole) {
   if (s.lastFishhookPoint) s.fishhooks.back().points.push_back(*s.lastFishhookPoint);
   s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   constexpr double kDeg = 180.0 / std::numbers::pi;
   summary::Row& row = s.summary.back();
+  const vehicle::Events& e = s.car.events;
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
-  row.lift = s.car.events.lift;
+  row.lift = e.lift;
+  row.maxLift = e.maxLift;
+  row.twoWheelLift = e.twoWheelLift;
+  row.rolledOver = e.rolledOver;
+  row.spunOut = e.spunOut;
+  row.peakSideslip = e.peakSideslip * kDeg;
+  row.endSpeed = vehicle::outputs(s.car).speed;
+  if (!whole && !e.rolledOver && !row.interruptedAt) {
+    const std::string when = " at t = " + number(hostsim::time());
+    row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
+                   : !s.writeError.empty() ? "a file could not be written" + when
+                                           : "the library stopped the run" + when;
+  }
   say("  summary: " + summary::sentence(row));
-  if (s.car.events.rolledOver) {
-    say("  rolled over at t = " + number(*s.car.events.rolledOver) +
+  if (e.rolledOver) {
+    say("  rolled over at t = " + summary::fixed(*e.rolledOver, 3) +
         " s: the simulation ends there");
   }
 }
@@ -507,6 +538,52 @@ void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, in
   table[id] = {line, par, true};
 }
 
+// The tilt table on the car as it stands now: the angle at which both uphill wheels left the
+// platform beside the closed forms, on stdout and for summary.json.
+std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int line) {
+  const vehicle::Parameters& p = s.car.parameters;
+  say(at(line) + "tilt table: the car at rest on a platform tilting left side up at " +
+      number(x.rate) + " deg/s");
+  const vehicle::TiltResult r = vehicle::tiltTable(p, x.rate);
+  if (r.failure) return RuntimeError{line, "the tilt table: " + *r.failure};
+  const double ssf = vehicle::staticStabilityFactor(p);
+  const double expected = vehicle::tiltThresholdAngle(p);
+  constexpr double kRad = std::numbers::pi / 180.0;
+  const std::string ssfText = summary::fixed(ssf, 3);
+  if (r.angle) {
+    say("  both uphill wheels off the platform at " + summary::fixed(*r.angle, 2) +
+        " deg (tan = " + summary::fixed(std::tan(*r.angle * kRad), 3) +
+        "); static stability factor " + ssfText + " (" +
+        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
+        summary::fixed(expected, 2) + " deg");
+    say(r.tipped ? "  held at that tilt the car rolled over"
+                 : "  held at that tilt the car stayed on its downhill wheels");
+  } else {
+    say("  the uphill wheels stayed on the platform up to its highest tilt; static stability "
+        "factor " + ssfText);
+  }
+  std::string json = "{\"line\": " + std::to_string(line);
+  json += ", \"rate_deg_s\": " + number(x.rate);
+  json += ", \"lift_angle_deg\": " + (r.angle ? summary::fixed(*r.angle, 3) : "null");
+  json += ", \"tan_lift_angle\": " +
+          (r.angle ? summary::fixed(std::tan(*r.angle * kRad), 4) : "null");
+  json += ", \"static_stability_factor\": " + summary::fixed(ssf, 4);
+  json += ", \"lift_threshold_angle_deg\": " + summary::fixed(expected, 3);
+  json += std::string(", \"rolled_over\": ") + (r.tipped ? "true" : "false") + "}";
+  s.tiltTables.push_back(json);
+  return std::nullopt;
+}
+
+// The tilt-table results as a JSON array; empty without any.
+std::string tiltJson(const Session& s) {
+  if (s.tiltTables.empty()) return "";
+  std::string out = "[";
+  for (std::size_t i = 0; i < s.tiltTables.size(); ++i) {
+    out += (i ? ",\n  " : "\n  ") + s.tiltTables[i];
+  }
+  return out + "]";
+}
+
 std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   const double now = hostsim::time();
   const deck::Body& b = st.body;
@@ -524,6 +601,9 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     moveCar(s, now);
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
+      // A speed the statement gives is the forward speed from now on, also when it is the one
+      // given before and the car has coasted below it since.
+      if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
     }
     overrides::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);
@@ -557,6 +637,8 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   } else if (std::holds_alternative<deck::SettleStatement>(b)) {
     moveCar(s, now);
     if (s.vehicleUsed) vehicle::settle(s.car, now);
+  } else if (const auto* x = std::get_if<deck::TiltStatement>(&b)) {
+    if (auto e = tilt(s, *x, st.line)) return e;
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
@@ -577,20 +659,25 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     startSummary(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
+    bool whole = true;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
-      if (!outputStep(s, t)) break;
+      if (!outputStep(s, t)) {
+        whole = false;
+        break;
+      }
       // A signal ends the simulation on the row just written.
       if (interrupt::requested() && k < steps) {
         s.interruptedAt = t;
+        whole = false;
         break;
       }
       if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
     if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
-    endSummary(s);
     if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
+    endSummary(s, whole);
     if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
   }
   return std::nullopt;
@@ -674,7 +761,9 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     writeLine(s, s.vehicleCsv,
               "simulation,time_s,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
-              "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n\n");
+              "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n,"
+              "lift_front_left_mm,lift_front_right_mm,lift_rear_left_mm,lift_rear_right_mm,"
+              "speed_km_h,sideslip_deg\n");
   }
 }
 
@@ -820,13 +909,19 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     if (!p.error.empty()) s.writeError = p.error;
     if (!p.note.empty()) say(p.note);
     if (!s.fishhooks.empty()) {
-      const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot);
+      const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot,
+                                              fs::path(options.deckName).filename().string() + ": " +
+                                                  s.fishhookCar);
       if (!f.error.empty() && s.writeError.empty()) s.writeError = f.error;
       if (!f.note.empty()) say(f.note);
     }
   }
   std::optional<std::string> summaryError;
-  if (options.results && !s.summary.empty()) summaryError = summary::write(folder, s.summary);
+  const std::optional<verdict::Verdict> protocol = verdict::judge(s.summary);
+  if (options.results && (!s.summary.empty() || !s.tiltTables.empty())) {
+    summaryError = summary::write(folder, s.summary,
+                                  {protocol ? verdict::json(*protocol) : "", tiltJson(s)});
+  }
 
   // A file whose writing failed is not among those written; the error names it.
   std::set<std::string> failedNames;
@@ -854,6 +949,9 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (!s.summary.empty()) {
     say("summary:");
     for (const std::string& line : summary::table(s.summary)) say("  " + line);
+  }
+  if (protocol) {
+    for (const std::string& line : verdict::lines(*protocol)) say(line);
   }
   if (summaryError && s.writeError.empty()) s.writeError = *summaryError;
   if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
