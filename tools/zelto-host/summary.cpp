@@ -53,7 +53,8 @@ std::string sideName(vehicle::Side side) {
 std::string lifts(const Row& r, int decimals, char separator) {
   std::string out;
   for (std::size_t k = 0; k < 4; ++k) {
-    out += (k ? std::string(1, separator) : "") + fixed(r.maxLift[k], decimals);
+    if (k) out += separator;
+    out += fixed(r.maxLift[k], decimals);
   }
   return out;
 }
