@@ -48,17 +48,36 @@ bool solve(std::array<Vector7, kCoordinates>& m, Vector7& b) {
   return true;
 }
 
+// The car's ground position moves along its heading.
+void ground(const double* s, double u, State& d) {
+  const double c = std::cos(s[kYaw]), sn = std::sin(s[kYaw]);
+  d[kGroundX] = u * c - s[kV] * sn;
+  d[kGroundY] = u * sn + s[kV] * c;
+}
+
+// The lateral acceleration that the crown and the side wind give every mass of the car, in its
+// axes (m/s^2, y to the left), and gravity normal to the road.
+double externalLateral(const Parameters& p) {
+  return -kGravity * std::sin(crownAngle(p)) + p.sideWind / p.mass;
+}
+
 void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
   const double u = p.speed / 3.6;
   const double frontSlip = delta - (s[kV] + p.frontAxle * s[kR]) / u;
   const double rearSlip = -(s[kV] - p.rearAxle * s[kR]) / u;
-  const double front = p.frontCornering * frontSlip;
-  const double rear = p.rearCornering * rearSlip;
+  const double front = p.frontCornering * frontSlip + 2.0 * p.conicity;
+  const double rear = p.rearCornering * rearSlip + 2.0 * p.conicity;
   e.lateralAcceleration = (front + rear) / p.mass;
   e.derivative = {};
-  e.derivative[kV] = e.lateralAcceleration - u * s[kR];
+  e.derivative[kV] = e.lateralAcceleration + externalLateral(p) - u * s[kR];
   e.derivative[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   e.derivative[kYaw] = s[kR];
+  ground(s, u, e.derivative);
+  // The column's torque with the road wheels' moments at their full trails.
+  const double moments = -(p.pneumaticTrail + p.casterTrail) * front + 2.0 * p.plySteer;
+  const double kingpin = kingpinStiffnessAt(p, p.mass * kGravity * p.rearAxle /
+                                                   (p.frontAxle + p.rearAxle));
+  e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
   const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
   e.loads = {fz * p.rearAxle, fz * p.rearAxle, fz * p.frontAxle, fz * p.frontAxle};
   e.lifts = {};
@@ -67,7 +86,6 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
 
 void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e) {
   const Parameters& p = v.parameters;
-  const double delta = e.roadWheel;
   const double u = s[kU];
   Coordinates c;
   c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
@@ -77,6 +95,9 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     const double tilt = tiltAt(v, time);
     gy = -kGravity * std::sin(tilt);
     gz = -kGravity * std::cos(tilt);
+  } else {
+    gy = externalLateral(p);
+    gz = -kGravity * std::cos(crownAngle(p));
   }
 
   std::array<Vector7, kCoordinates> mass;
@@ -91,6 +112,25 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
 
   State& d = e.derivative;
   d = {};
+  double delta = e.roadWheel;
+  if (!v.onPlatform) {
+    // The road wheels' kingpin moments, from the tyres' forces as they lag their steady values.
+    FrontTyre tyres[2];
+    for (int w = 0; w < 2; ++w) {
+      const double staticLoad = 0.5 * g.axleLoad[0];
+      const double peak = peakForce(p, contact.load[w], staticLoad);
+      tyres[w] = {std::clamp(s[kFl + w], -peak, peak), peak, contact.load[w], staticLoad};
+    }
+    const double moments = tyreMoments(p, tyres[0], tyres[1]);
+    const double kingpin = kingpinStiffnessAt(p, contact.load[0] + contact.load[1]);
+    if (handsOff(v)) {
+      delta = freeRoadWheel(p, s[kWheel], moments, kingpin);
+      e.roadWheel = delta;
+      d[kWheel] = s[kWheelRate];
+      d[kWheelRate] = freeWheelAcceleration(p, s[kWheel], s[kWheelRate], delta);
+    }
+    e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
+  }
   double front = 0.0, rear = 0.0, along = 0.0;  // N: lateral forces, and the front's drag
   if (v.onPlatform) {
     // Held as the body's reference point moves on the platform: each tyre's share of the
@@ -110,8 +150,12 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       const int axle = w / 2;
       const double staticLoad = 0.5 * g.axleLoad[axle];
       const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+      // Conicity: a force at zero slip, in proportion to the tyre's load.
+      const double zeroSlip =
+          contact.load[w] > 0.0 ? p.conicity * contact.load[w] / staticLoad : 0.0;
       const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
-                                         staticLoad, cornering);
+                                         staticLoad, cornering) +
+                            zeroSlip;
       d[kFl + w] = relax * (steady - s[kFl + w]);
       // The force lags its steady value, and never passes what the tyre's load can carry.
       const double peak = peakForce(p, contact.load[w], staticLoad);
@@ -146,6 +190,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   d[kV] = q[cY] - u * s[kR];
   d[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   d[kYaw] = s[kR];
+  ground(s, u, d);
   // Forward: the front tyres' lateral forces along the path, rolling resistance and air drag;
   // a driver holding the speed gives what it takes.
   double load = 0.0;
@@ -190,8 +235,12 @@ Geometry geometry(const Parameters& p, double gravity) {
   return g;
 }
 
-double roadWheelAt(const Vehicle& v, double time) {
-  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) / v.parameters.steeringRatio;
+double driverWheelAt(const Vehicle& v, double time) {
+  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) + v.steeringOffset;
+}
+
+double wheelAt(const Vehicle& v, const double* state, double time) {
+  return handsOff(v) ? state[kWheel] : driverWheelAt(v, time);
 }
 
 double tiltAt(const Vehicle& v, double time) {
@@ -201,8 +250,11 @@ double tiltAt(const Vehicle& v, double time) {
 
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e) {
-  e.roadWheel = v.onPlatform ? 0.0 : roadWheelAt(v, time);
+  // The driver's input fixes the road wheels at the input over the ratio; with the hands off
+  // the nonlinear car's steering system turns them.
+  e.roadWheel = v.onPlatform || handsOff(v) ? 0.0 : driverWheelAt(v, time) / v.parameters.steeringRatio;
   e.driveForce = 0.0;
+  e.steeringTorque = 0.0;
   if (v.parameters.model == Model::linear) {
     linear(v.parameters, state, e.roadWheel, e);
   } else {
