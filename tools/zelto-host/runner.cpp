@@ -81,7 +81,12 @@ struct Session {
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
+  bool handsOffDeck = false;  // the deck lets go of the wheel: the summary shows the drift
 };
+
+// The ARRAY the hands-off handlers write their correction into: the car takes its value as a
+// steering-wheel offset (rad).
+constexpr int kOffsetArray = 1531;
 
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -103,9 +108,10 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+// Numbers as the model holds them; a zero of either sign is 0.
 std::string join(std::span<const double> values, const char* separator = " ") {
   std::string out;
-  for (double v : values) out += (out.empty() ? "" : separator) + number(v);
+  for (double v : values) out += (out.empty() ? "" : separator) + number(v == 0.0 ? 0.0 : v);
   return out;
 }
 
@@ -129,8 +135,10 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " (id " + std::to_string(r.id) +
       ") from " + s.caller + ", t = " + number(hostsim::time()) + ":");
   say("*** " + printable(trimmed(r.message)));
+  // The handler may go on until it returns (a control still sends its command): the run stops
+  // after this call.
   say("*** end flag \"" + printable(r.endFlag) +
-      "\": " + (stops ? "the run ends" : "the run goes on"));
+      "\": " + (stops ? "the run stops when this call returns" : "the run goes on"));
   if (stops) s.stop = true;
 }
 
@@ -146,6 +154,16 @@ std::optional<int> commandId(std::string_view text, std::string_view head) {
   return id;
 }
 
+// ARRAY 1531 holds the steering-wheel offset of the car from now on.
+void takeOffset(Session& s, int id, const std::vector<double>& values) {
+  if (id != kOffsetArray || values.empty() || !s.vehicleUsed) return;
+  constexpr double kDeg = 180.0 / std::numbers::pi;
+  const double offset = std::isfinite(values.front()) ? values.front() : 0.0;
+  vehicle::setSteeringOffset(s.car, offset, hostsim::time());
+  say("  vehicle: steering-wheel offset " + summary::fixed(offset * kDeg, 4) +
+      " deg (ARRAY/1531, rad) from t = " + number(hostsim::time()) + " on");
+}
+
 void command(Session& s, const hostsim::Command& c) {
   say("  command: " + printable(trimmed(c.text)));
   if (!c.applied) {
@@ -156,6 +174,7 @@ void command(Session& s, const hostsim::Command& c) {
     if (auto values = hostsim::array(*id)) {
       say("  model: ARRAY/" + std::to_string(*id) + " = " + join(*values));
       if (*id == 777 && !values->empty()) s.sweep.fittedAngle = values->front();
+      takeOffset(s, *id, *values);
     }
   } else if (auto mid = commandId(c.text, "MARKER/")) {
     if (auto m = hostsim::marker(*mid)) {
@@ -343,6 +362,7 @@ void writeRow(Session& s, const Row& row) {
         summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
         summary::fixed(o.rollRate * kDeg, 4);
     for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
+    line += ',' + summary::fixed(o.steeringTorque, 4) + ',' + summary::fixed(o.drift, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
 }
@@ -385,6 +405,7 @@ bool outputStep(Session& s, double time) {
 void startSummary(Session& s, double now) {
   s.simulationStart = now;
   if (!s.vehicleUsed) return;
+  vehicle::advance(s.car, now);
   vehicle::clearEvents(s.car);
   summary::Row row;
   row.simulation = s.simulation;
@@ -412,6 +433,15 @@ void endSummary(Session& s) {
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
   row.lift = s.car.events.lift;
+  row.showDrift = s.handsOffDeck;
+  row.driftAt100m = s.car.events.driftAt100m;
+  row.driftAtEnd = vehicle::outputs(s.car).drift;
+  row.handsOff = vehicle::handsOff(s.car);
+  if (row.handsOff) {
+    const vehicle::HandsOffResult h = vehicle::handsOffResult(s.car);
+    if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
+    row.settleTime = h.settleTime;
+  }
   say("  summary: " + summary::sentence(row));
 }
 
@@ -449,6 +479,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     hostsim::setString(x->id, x->text);
   } else if (const auto* x = std::get_if<deck::ArrayStatement>(&b)) {
     hostsim::setArray(x->id, x->values);
+    takeOffset(s, x->id, x->values);
   } else if (const auto* x = std::get_if<deck::GravityStatement>(&b)) {
     hostsim::setGravity(x->vector[0], x->vector[1], x->vector[2]);
   } else if (const auto* x = std::get_if<deck::MarkerStatement>(&b)) {
@@ -581,7 +612,8 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     writeLine(s, s.vehicleCsv,
               "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
-              "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n\n");
+              "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n,"
+              "steering_wheel_torque_nm,drift_m\n");
   }
 }
 
@@ -655,6 +687,9 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   for (const deck::Statement& st : deck.statements) {
     if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
       s.vehicleUsed = s.vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    }
+    if (const auto* x = std::get_if<deck::SteerStatement>(&st.body)) {
+      s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
     }
   }
   overrides::apply(s.car.parameters, options.overrides);

@@ -27,6 +27,15 @@ struct Row {
   double peakRoll = 0.0;              // deg
   double peakYawRate = 0.0;           // deg/s
   std::optional<vehicle::Lift> lift;  // time from the start of the run
+  // Drift from the start line (m, left positive), shown in decks that let go of the wheel.
+  bool showDrift = false;
+  std::optional<double> driftAt100m;  // where the car had gone 100 m, when it did
+  double driftAtEnd = 0.0;
+  // A hands-off simulation: where the wheel settled (deg) and how long after the release
+  // (s); nullopt when it had not settled by the end.
+  bool handsOff = false;
+  std::optional<double> settledAngle;
+  std::optional<double> settleTime;
 };
 
 // The profile's name and direction as a row shows them.
