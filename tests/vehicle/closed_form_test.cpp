@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -126,6 +127,99 @@ TEST(SuspendedCar, LiftsAtTheDerivedThreshold) {
     EXPECT_NEAR(*tilt.angle, angle, c.tolerance * angle) << c.name;
     EXPECT_LT(threshold, vehicle::staticStabilityFactor(c.p)) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A car coasting on a straight road slows under rolling resistance and air drag alone:
+// m du/dt = -(c_r m g + rho/2 C_d A u^2), so it never gains speed, and at the start its
+// deceleration is that closed form (within 0.5 %: the tyres' vertical loads sum to m g at rest).
+TEST(Energy, ACoastingCarOnAStraightRoadNeverGainsSpeed) {
+  vehicle::Vehicle v;
+  v.parameters.drive = vehicle::Drive::coast;
+  v.parameters.speed = 100.0;
+  const vehicle::Parameters& p = v.parameters;
+  const double u = p.speed / 3.6;
+  const double expected = p.rollingResistance * kG + 0.5 * 1.2 * p.dragArea * u * u / p.mass;
+  vehicle::advance(v, 0.01);
+  const double measured = (u - vehicle::outputs(v).speed / 3.6) / 0.01;
+  std::printf("coasting at 100 km/h: deceleration %.5f m/s^2, closed form %.5f (%+.3f %%)\n",
+              measured, expected, 100.0 * (measured / expected - 1.0));
+  EXPECT_NEAR(measured, expected, 0.005 * expected);
+  double last = vehicle::outputs(v).speed;
+  for (double t = 0.1; t <= 20.0; t += 0.1) {
+    vehicle::advance(v, t);
+    const double now = vehicle::outputs(v).speed;
+    ASSERT_LE(now, last) << "at t = " << t;
+    last = now;
+  }
+  EXPECT_EQ(vehicle::outputs(v).driveForce, 0.0);
+}
+
+// A fishhook too sharp for the road's grip at 120 km/h: the car slides and spins. Coasting, it
+// loses speed (its ground speed never rises above where it started: the tyres only take energy
+// out); the spin is flagged with its time, once the sideslip passed the limit. Held by a driver
+// at its speed instead, the drive force it takes is reported.
+TEST(Energy, ASlidingCarLosesSpeedAndItsSpinIsFlagged) {
+  for (vehicle::Drive drive : {vehicle::Drive::coast, vehicle::Drive::hold}) {
+    vehicle::Vehicle v;
+    v.parameters.drive = drive;
+    v.parameters.speed = 120.0;
+    v.parameters.friction = 0.5;
+    vehicle::startSteer(v, vehicle::Fishhook{208.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5}, 0.0);
+    double highest = 0.0, drives = 0.0;
+    for (double t = 0.01; t <= 6.0; t += 0.01) {
+      vehicle::advance(v, t);
+      ASSERT_FALSE(v.failure) << *v.failure;
+      const vehicle::Outputs o = vehicle::outputs(v);
+      highest = std::max(highest, std::hypot(o.speed / 3.6, o.lateralVelocity / 1000.0));
+      drives = std::max(drives, o.driveForce);
+    }
+    ASSERT_TRUE(v.events.spunOut);
+    EXPECT_GT(v.events.peakSideslip, vehicle::kSpinSideslip);
+    EXPECT_GT(*v.events.spunOut, 0.3);
+    if (drive == vehicle::Drive::coast) {
+      EXPECT_LT(vehicle::outputs(v).speed, 0.8 * 120.0);
+      EXPECT_LE(highest, 120.0 / 3.6 * (1.0 + 1e-6));
+    } else {
+      EXPECT_DOUBLE_EQ(vehicle::outputs(v).speed, 120.0);
+      EXPECT_GT(drives, 1000.0);
+    }
+  }
+}
+
+// settle brings the car back to straight running: a fishhook after another one runs as it runs
+// on its own, and left- and right-first runs mirror each other (to 1e-5: the integrator's steps,
+// under its tolerance of 1e-6, fall differently from a start at 6 s than from one at 0).
+TEST(Settle, RunsAreIndependentOfWhatCameBefore) {
+  const vehicle::Fishhook left{208.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5};
+  vehicle::Fishhook right = left;
+  right.direction = -1.0;
+  auto run = [](vehicle::Vehicle& v, const vehicle::Fishhook& f, double from) {
+    vehicle::settle(v, from);
+    vehicle::clearEvents(v);
+    vehicle::startSteer(v, f, from);
+    vehicle::advance(v, from + 6.0);
+    return v.events;
+  };
+  vehicle::Vehicle alone;
+  alone.parameters.cgHeight = 0.75;  // high enough for a wheel to lift
+  const vehicle::Events a = run(alone, right, 0.0);
+  vehicle::Vehicle after;
+  after.parameters = alone.parameters;
+  const vehicle::Events first = run(after, left, 0.0);
+  const vehicle::Events b = run(after, right, 6.0);
+  auto same = [](double x, double y) { EXPECT_NEAR(x, y, 1e-5 * std::fabs(x) + 1e-9); };
+  same(a.peakSideslip, b.peakSideslip);
+  same(first.peakSideslip, b.peakSideslip);
+  for (int side = 0; side < 2; ++side) {
+    same(first.maxLift[side], b.maxLift[1 - side]);
+    same(first.maxLift[2 + side], b.maxLift[3 - side]);
+    same(a.maxLift[side], b.maxLift[side]);
+  }
+  EXPECT_GT(first.maxLift[1] + first.maxLift[3], 0.0);  // the fishhook does lift a wheel
 }
 
 }  // namespace

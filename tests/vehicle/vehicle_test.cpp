@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -100,42 +101,56 @@ TEST(NonlinearClosedForm, SlowRampLevelsOffAtFrictionTimesG) {
   }
 }
 
-// Very stiff roll springs and plenty of grip: the inner wheels lift at g T / (2 h), the static
-// stability factor, and the motion stays bounded after the lift.
-TEST(NonlinearClosedForm, InnerWheelsLiftAtTheStaticStabilityFactor) {
+// Very stiff roll springs and plenty of grip, all the mass on the springs and unequal roll
+// centres (the car of a deck that used to corner at 2.18 g on its outer wheels): the car never
+// corners beyond its static stability factor T / (2 h_G) (h_G of the whole car, the wheels at
+// their centre height). Both inner wheels lift at the threshold liftThreshold derives for the
+// suspended car (its tyres' compliance lowers it below the factor), within 1 % in this 20 deg/s
+// ramp, which is slow against the roll motion; then it rolls over and its motion ends there.
+TEST(NonlinearClosedForm, NeverCornersBeyondTheStaticStabilityFactor) {
   vehicle::Parameters p;
-  p.sprungMass = p.mass;
+  p.sprungMass = 1600;
+  p.frontRollStiffness = 5.714e6;
+  p.rearRollStiffness = 4.286e6;
   p.friction = 2.5;
   p.loadSensitivity = 0.0;
-  p.frontRollCentre = p.rearRollCentre = 0.1;
-  const double total = 1e7;  // N m/rad, shared as the static load is
-  p.frontRollStiffness = total * p.rearAxle / (p.frontAxle + p.rearAxle);
-  p.rearRollStiffness = total * p.frontAxle / (p.frontAxle + p.rearAxle);
-  p.frontRollDamping = 5e4;
-  p.rearRollDamping = 4e4;
-  const double factor = p.frontTrack / (2.0 * p.cgHeight);
+  const double factor = vehicle::staticStabilityFactor(p);
+  const double threshold = vehicle::liftThreshold(p);
 
   vehicle::Vehicle v;
   v.parameters = p;
   vehicle::startSteer(v, vehicle::Ramp{20.0, 0.0, std::nullopt}, 0.0);
-  vehicle::advance(v, 60.0);
-  ASSERT_FALSE(v.failure) << *v.failure;
-  ASSERT_TRUE(v.events.lift);
-  EXPECT_TRUE(v.events.lift->wheel == 0 || v.events.lift->wheel == 2) << v.events.lift->wheel;  // a left-hand wheel
-
-  vehicle::Vehicle at;  // the same run, up to the lift
-  at.parameters = p;
-  vehicle::startSteer(at, vehicle::Ramp{20.0, 0.0, std::nullopt}, 0.0);
-  vehicle::advance(at, v.events.lift->time);
-  const double ay = vehicle::outputs(at).lateralAcceleration / 1000.0 / kG;
-  std::printf(
-      "lift of the %s wheel at t = %.4f s, %.5f g; static stability factor %.5f "
-      "(%+.3f %%)\n",
-      std::string(vehicle::kWheelNames[v.events.lift->wheel]).c_str(), v.events.lift->time, ay, factor,
-      100.0 * (ay / factor - 1.0));
-  EXPECT_NEAR(ay, factor, 0.01 * factor);  // 1 %
-  for (double x : v.state) EXPECT_TRUE(std::isfinite(x));
-  EXPECT_LT(std::fabs(v.state[vehicle::kRoll]), 0.5);
+  double both = 0.0;      // g, when both left wheels had lifted
+  double cornering = 0.0;  // g, the largest before that
+  for (double t = 0.001; t < 60.0 && !vehicle::rolledOver(v); t += 0.001) {
+    vehicle::advance(v, t);
+    ASSERT_FALSE(v.failure) << *v.failure;
+    const vehicle::Outputs o = vehicle::outputs(v);
+    if (both != 0.0) continue;
+    cornering = std::max(cornering, std::fabs(o.lateralAcceleration / 1000.0 / kG));
+    if (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0) both = cornering;
+  }
+  std::printf("both inner wheels up at %.5f g, derived %.5f g (%+.3f %%); stability factor "
+              "%.5f; rolled over at t = %.3f s\n",
+              both, threshold, 100.0 * (both / threshold - 1.0), factor,
+              v.events.rolledOver.value_or(-1.0));
+  // Past that the car tips (its lateral force then also moves the tipping body, which is no
+  // cornering).
+  EXPECT_NEAR(both, threshold, 0.01 * threshold);
+  EXPECT_LT(both, factor);
+  ASSERT_TRUE(v.events.rolledOver);
+  ASSERT_TRUE(v.events.twoWheelLift);
+  EXPECT_EQ(v.events.twoWheelLift->side, vehicle::Side::left);
+  EXPECT_LT(v.events.twoWheelLift->time, *v.events.rolledOver);
+  // The motion ended at the rollover: a later time leaves the car where it was.
+  const double at = v.time;
+  vehicle::advance(v, at + 1.0);
+  EXPECT_EQ(v.time, at);
+  // settle puts it back on its wheels, at rest in roll.
+  vehicle::settle(v, at);
+  EXPECT_FALSE(vehicle::rolledOver(v));
+  vehicle::advance(v, at + 1.0);
+  EXPECT_NEAR(vehicle::outputs(v).roll, 0.0, 1e-6);
 }
 
 // ---- Steering and carry-over -------------------------------------------------------------
@@ -234,7 +249,8 @@ TEST(Vehicle, UnphysicalCarsNameTheKey) {
                         {vehicle::Parameter::friction, 0.0, "mu"},
                         {vehicle::Parameter::relaxationLength, 0.0, "relaxation_length"},
                         {vehicle::Parameter::cgHeight, 0.0, "cg_height"},
-                        {vehicle::Parameter::cgHeight, 0.05, "front_roll_centre"},
+                        {vehicle::Parameter::frontRollCentre, 0.6, "front_roll_centre"},
+                        {vehicle::Parameter::wheelRadius, 0.58, "wheel_radius"},
                         {vehicle::Parameter::rearRollCentre, 0.6, "rear_roll_centre"},
                         {vehicle::Parameter::sprungMass, 1700.0, "sprung_mass"},
                         {vehicle::Parameter::frontRollStiffness, 1.0, "front_roll_stiffness"}}) {

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, DeckError,
     ::testing::Values(
         BadLine{"simulat end=1 step=0.1",
-                "expected a statement (string, array, gravity, marker, answer, vehicle, steer, "
+                "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
                 "request, variable, activate, deactivate, control, simulate or input), found "
                 "\"simulat\""},
         BadLine{"simulate end=1", "expected step=SECONDS at the end of the line"},
@@ -136,12 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle weight=1",
                 "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
                 "docs/zelto-host.md lists them), found \"weight\""},
-        BadLine{"vehicle mass=-1", "mass must be positive (kg), not -1"},
-        BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to below 2 (-), not 2.5"},
+        BadLine{"vehicle mass=-1", "mass must be from 200 to 10000 (kg), not -1"},
+        BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to 1.9 (-), not 2.5"},
+        // Values no car has, with the unit they were likely typed in.
+        BadLine{"vehicle front_track=1580", "front_track must be from 0.8 to 2.6 (m), not 1580: "
+                                            "it looks like mm"},
+        BadLine{"vehicle speed=0.08", "speed must be from 1 to 300 (km/h), not 0.08"},
+        BadLine{"vehicle relaxation_length=1e-9",
+                "relaxation_length must be from 1e-05 to 3 (m), not 1e-09"},
+        BadLine{"vehicle steering_ratio=1e-9", "steering_ratio must be from 5 to 40 (-), not 1e-09"},
+        BadLine{"vehicle cg_height=5.5", "cg_height must be from 0.2 to 2.5 (m), not 5.5"},
+        BadLine{"vehicle drive=push", "expected hold or coast after drive=, found \"push\""},
+        BadLine{"steer step angle=1200", "angle must be from -1080 to 1080 (degrees of steering "
+                                         "wheel, three turns either way), not 1200"},
+        BadLine{"steer fishhook amplitude=1500", "amplitude must be from -1080 to 1080 (degrees "
+                                                 "of steering wheel, three turns either way), "
+                                                 "not 1500"},
+        BadLine{"settle now", "expected the end of the statement, found \"now\""},
         BadLine{"vehicle model=stiff", "expected nonlinear or linear after model=, found \"stiff\""},
         BadLine{"steer fishhook amplitude=10 threshold=2",
                 "threshold=DEG_PER_S goes with dwell=roll-rate"},
-        BadLine{"vehicle mass=1 mass=2", "mass is given twice"},
+        BadLine{"vehicle mass=1000 mass=2000", "mass is given twice"},
         BadLine{"steer ramp",
                 "expected rate=DEG_PER_S (positive counter-clockwise) at the end of the line"},
         BadLine{"steer circle", "expected none, ramp, step or fishhook, found \"circle\""},

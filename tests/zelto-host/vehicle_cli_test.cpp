@@ -58,25 +58,31 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, VehicleUsage,
     ::testing::Values(
         Refused{{"run", "a.deck", "--set", "wings=2"},
-                "--set unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
-                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
-                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
-                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
-                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
-                "steering_ratio, speed)"},
-        Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be positive (-), not -1"},
+                "--set unknown vehicle key \"wings\" (the keys: model, drive, mass, "
+                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
+                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
+                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
+                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
+                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
+                "drag_area, steering_ratio, speed)"},
+        Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
         Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,..."},
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
-                "--vary: unknown vehicle key \"wings\" (the keys: model, mass, sprung_mass, "
-                "yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, front_roll_centre, "
-                "rear_roll_centre, front_track, rear_track, front_roll_stiffness, "
-                "rear_roll_stiffness, front_roll_damping, rear_roll_damping, front_cornering, "
-                "rear_cornering, mu, load_sensitivity, tyre_shape, relaxation_length, "
-                "steering_ratio, speed)"},
+                "--vary: unknown vehicle key \"wings\" (the keys: model, drive, mass, "
+                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
+                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
+                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
+                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
+                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
+                "drag_area, steering_ratio, speed)"},
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
@@ -84,17 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
-  const zh::Run r = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+  const zh::Run r = runIn(dir, fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.25 "
                                             "front_roll_centre=0.3\n"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "test.deck:2: error: front_roll_centre must be below the centre of gravity "
-            "(cg_height 0.1 m), not 0.3\n");
+            "(cg_height 0.25 m), not 0.3\n");
   EXPECT_TRUE(r.out.empty()) << r.out;
 
   // The same car made sound from the command line runs.
   const zh::Run fixed = runIn(dir,
-                              fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.1 "
+                              fishhookDeck("vehicle mass=1600\nvehicle cg_height=0.25 "
                                            "front_roll_centre=0.3\n"),
                               {"--set", "cg_height=0.6"});
   EXPECT_EQ(fixed.status, 0) << fixed.err;

@@ -76,6 +76,7 @@ Report deck(const deck::Deck& d) {
   }
 
   double speed = vehicle::Parameters{}.speed;
+  bool ranBefore = false;  // a simulation ran since the car last settled
   std::map<int, Request> requests;
   std::set<std::pair<int, double>> warned;  // request line, speed
   for (const deck::Statement& st : d.statements) {
@@ -94,7 +95,16 @@ Report deck(const deck::Deck& d) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
       }
+    } else if (std::holds_alternative<deck::SettleStatement>(b)) {
+      ranBefore = false;
+    } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
+      if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
+        report.warnings.push_back(
+            {st.line, "this fishhook starts from the motion the simulation before it left; "
+                      "settle before it to start from straight running"});
+      }
     } else if (std::holds_alternative<deck::SimulateStatement>(b) && vehicleUsed) {
+      ranBefore = true;
       for (const auto& [id, r] : requests) {
         if (!r.active || r.par.size() < 2 || handlers::functionId(r.par[0]) != 1154) continue;
         const double velocity = r.par[1];

@@ -366,6 +366,15 @@ std::optional<Body> vehicleStatement(Reader& r) {
   return s;
 }
 
+// A steering-wheel angle no steering wheel turns to is a slip.
+bool wheelAngle(Reader& r, const std::string& key, double degrees) {
+  if (std::fabs(degrees) <= vehicle::kMaxSteeringWheel) return true;
+  return r.failWith(key + " must be from -" + shortNumber(vehicle::kMaxSteeringWheel) + " to " +
+                    shortNumber(vehicle::kMaxSteeringWheel) +
+                    " (degrees of steering wheel, three turns either way), not " +
+                    shortNumber(degrees));
+}
+
 std::optional<Body> steerStatement(Reader& r) {
   SteerStatement s;
   if (r.word("none")) {
@@ -398,7 +407,7 @@ std::optional<Body> steerStatement(Reader& r) {
         double target = 0.0;
         if (!r.number("the steering-wheel angle to hold, in degrees", target)) return false;
         ramp.target = target;
-        return true;
+        return wheelAngle(r, key, target);
       }
       return value(key, ramp.delay, false);
     });
@@ -420,7 +429,8 @@ std::optional<Body> steerStatement(Reader& r) {
     const bool ok = settings(r, "angle delay", [&](const std::string& key) {
       if (key == "angle") {
         angle = true;
-        return r.number("the steering-wheel angle in degrees", st.angle);
+        return r.number("the steering-wheel angle in degrees", st.angle) &&
+               wheelAngle(r, key, st.angle);
       }
       return value(key, st.delay, false);
     });
@@ -441,7 +451,8 @@ std::optional<Body> steerStatement(Reader& r) {
                              [&](const std::string& key) {
                                if (key == "amplitude") {
                                  amplitude = true;
-                                 return value(key, f.amplitude, false);
+                                 return value(key, f.amplitude, false) &&
+                                        wheelAngle(r, key, f.amplitude);
                                }
                                if (key == "array") {
                                  int id = 0;
@@ -589,8 +600,8 @@ std::optional<Body> inputStatement(Reader& r) {
 }
 
 constexpr std::string_view kStatements =
-    "a statement (string, array, gravity, marker, answer, vehicle, steer, request, variable, "
-    "activate, deactivate, control, simulate or input)";
+    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, request, "
+    "variable, activate, deactivate, control, simulate or input)";
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -602,6 +613,10 @@ std::optional<Body> statement(Reader& r, Context& c) {
   if (is("answer")) return answerStatement(r);
   if (is("vehicle")) return vehicleStatement(r);
   if (is("steer")) return steerStatement(r);
+  if (is("settle")) {
+    if (!r.end()) return {};
+    return SettleStatement{};
+  }
   if (is("request")) return requestStatement(r, c);
   if (is("variable")) return variableStatement(r, c);
   if (is("activate")) return activationStatement(r, c, true);

@@ -79,6 +79,10 @@ struct SteerStatement {
   double scale = 1.0;
 };
 
+// The built-in car back to straight running at its present speed, at rest in roll, yaw and
+// lateral motion, its wheels on the road, in zero time (after a rollover too).
+struct SettleStatement {};
+
 struct RequestStatement {
   int id = 0;
   std::vector<double> par;
@@ -109,7 +113,8 @@ struct InputStatement {
 };
 
 using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
-                          AnswerStatement, VehicleStatement, SteerStatement, RequestStatement,
+                          AnswerStatement, VehicleStatement, SteerStatement, SettleStatement,
+                          RequestStatement,
                           VariableStatement, ActivationStatement, ControlStatement,
                           SimulateStatement, InputStatement>;
 

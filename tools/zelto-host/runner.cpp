@@ -372,7 +372,7 @@ void writeRow(Session& s, const Row& row) {
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
   vehicle::advance(s.car, time);
-  if (s.car.failure) return false;
+  if (s.car.failure || vehicle::rolledOver(s.car)) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -443,6 +443,10 @@ void endSummary(Session& s) {
     row.settleTime = h.settleTime;
   }
   say("  summary: " + summary::sentence(row));
+  if (s.car.events.rolledOver) {
+    say("  rolled over at t = " + number(*s.car.events.rolledOver) +
+        " s: the simulation ends there");
+  }
 }
 
 // ---- Progress ----------------------------------------------------------------------------
@@ -504,10 +508,19 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       }
       auto& f = std::get<vehicle::Fishhook>(steer);
       f.amplitude = std::fabs(values->front() * x->scale);
+      if (!(f.amplitude <= vehicle::kMaxSteeringWheel)) {
+        return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
+                                         number(f.amplitude) +
+                                         " deg, beyond the steering wheel's " +
+                                         number(vehicle::kMaxSteeringWheel) + " deg"};
+      }
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
     vehicle::startSteer(s.car, steer, now);
+  } else if (std::holds_alternative<deck::SettleStatement>(b)) {
+    vehicle::advance(s.car, now);
+    vehicle::settle(s.car, now);
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {

@@ -2,6 +2,7 @@
 // lateral tyre forces, yaw and the forward speed.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model.h"
 
@@ -16,6 +17,7 @@ constexpr double kPlatformGrip = 5e-4;    // m
 constexpr double kPlatformDamping = 7e-3;  // s
 // Below this ground speed the tyres' relaxation runs at it (m/s).
 constexpr double kSlowest = 0.5;
+
 // The rolling resistance fades in over this forward speed (m/s), so that a car at rest is not
 // pushed backwards.
 constexpr double kRollingFade = 0.1;
@@ -81,34 +83,49 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
   const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
   e.loads = {fz * p.rearAxle, fz * p.rearAxle, fz * p.frontAxle, fz * p.frontAxle};
   e.lifts = {};
-  e.restoring = {1.0, 1.0};
 }
 
-void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e) {
+// Forward: the front tyres' lateral forces along the path (`along`), rolling resistance and air
+// drag; what a driver holding the speed gives to hold it, N (the forward force, negated, that
+// the car coasts under).
+double drive(const Parameters& p, const Geometry& g, const double* s, double along,
+             const Contact& contact) {
+  const double u = s[kU];
+  double load = 0.0;
+  for (double l : contact.load) load += l;
+  const double resistance = p.rollingResistance * load * std::clamp(u / kRollingFade, -1.0, 1.0) +
+                            0.5 * kAirDensity * p.dragArea * u * std::fabs(u);
+  return -(along - resistance + g.mass * s[kV] * s[kR]);
+}
+
+// Gravity in the road's axes (y, z), m/s^2: tilted on the platform, or across a crowned road
+// (with the side wind's share, which acts on every mass alike).
+std::pair<double, double> gravity(const Vehicle& v, double time) {
+  if (!v.onPlatform) return {externalLateral(v.parameters), -kGravity * std::cos(crownAngle(v.parameters))};
+  const double tilt = tiltAt(v, time);
+  return {-kGravity * std::sin(tilt), -kGravity * std::cos(tilt)};
+}
+
+void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e,
+               bool motion) {
   const Parameters& p = v.parameters;
   const double u = s[kU];
   Coordinates c;
   c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
   c.rate = {s[kV], s[kZsRate], s[kRollRate], s[kZfRate], s[kRollFRate], s[kZrRate], s[kRollRRate]};
-  double gy = 0.0, gz = -kGravity;
-  if (v.onPlatform) {
-    const double tilt = tiltAt(v, time);
-    gy = -kGravity * std::sin(tilt);
-    gz = -kGravity * std::cos(tilt);
-  } else {
-    gy = externalLateral(p);
-    gz = -kGravity * std::cos(crownAngle(p));
-  }
+  c.angles();
+  const auto [gy, gz] = gravity(v, time);
 
   std::array<Vector7, kCoordinates> mass;
   Vector7 q{};
-  inertia(g, c, gy, gz, mass, q);
-  suspensionForces(p, g, c, q);
+  if (motion) {
+    inertia(g, c, gy, gz, mass, q);
+    suspensionForces(p, g, c, q);
+  }
   Contact contact;
   tyreContact(p, g, c, q, contact);
   e.loads = contact.load;
   e.lifts = contact.lift;
-  e.restoring = restoringMoments(g, c, gy, gz);
 
   State& d = e.derivative;
   d = {};
@@ -142,6 +159,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w][k];
     }
   } else {
+    const bool instant = p.relaxationLength < kInstantRelaxation;
     const double frontSlip = delta - std::atan2(s[kV] + p.frontAxle * s[kR], u);
     const double rearSlip = -std::atan2(s[kV] - p.rearAxle * s[kR], u);
     const double relax = std::max(std::hypot(u, s[kV]), kSlowest) / p.relaxationLength;
@@ -156,18 +174,25 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
                                          staticLoad, cornering) +
                             zeroSlip;
-      d[kFl + w] = relax * (steady - s[kFl + w]);
       // The force lags its steady value, and never passes what the tyre's load can carry.
-      const double peak = peakForce(p, contact.load[w], staticLoad);
-      const double force = std::clamp(s[kFl + w], -peak, peak);
+      double force = steady;
+      if (!instant) {
+        d[kFl + w] = relax * (steady - s[kFl + w]);
+        const double peak = peakForce(p, contact.load[w], staticLoad);
+        force = std::clamp(s[kFl + w], -peak, peak);
+      }
       const double lateral = axle == 0 ? force * cosDelta : force;
       if (axle == 0) along -= force * sinDelta;
       (axle == 0 ? front : rear) += lateral;
       for (int k = 0; k < kCoordinates; ++k) q[k] += lateral * contact.lateral[w][k];
     }
   }
-  if (!solve(mass, q)) q = {};  // a mass matrix that is not positive: no motion is taken
   e.lateralAcceleration = (front + rear) / g.mass;
+  if (!motion) {
+    if (!v.onPlatform && p.drive == Drive::hold) e.driveForce = drive(p, g, s, along, contact);
+    return;
+  }
+  if (!solve(mass, q)) q = {};  // a mass matrix that is not positive: no motion is taken
 
   // The roll plane.
   d[kY] = s[kV];
@@ -191,13 +216,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   d[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   d[kYaw] = s[kR];
   ground(s, u, d);
-  // Forward: the front tyres' lateral forces along the path, rolling resistance and air drag;
-  // a driver holding the speed gives what it takes.
-  double load = 0.0;
-  for (double l : contact.load) load += l;
-  const double resistance = p.rollingResistance * load * std::clamp(u / kRollingFade, -1.0, 1.0) +
-                            0.5 * kAirDensity * p.dragArea * u * std::fabs(u);
-  const double forward = along - resistance + g.mass * s[kV] * s[kR];
+  const double forward = -drive(p, g, s, along, contact);
   if (p.drive == Drive::hold) {
     e.driveForce = -forward;
   } else {
@@ -206,6 +225,16 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
 }
 
 }  // namespace
+
+std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* s,
+                                double time) {
+  if (v.parameters.model == Model::linear) return {1.0, 1.0};
+  Coordinates c;
+  c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
+  c.angles();
+  const auto [gy, gz] = gravity(v, time);
+  return restoringMoments(g, c, gy, gz);
+}
 
 Geometry geometry(const Parameters& p, double gravity) {
   Geometry g;
@@ -229,6 +258,8 @@ Geometry geometry(const Parameters& p, double gravity) {
     g.preload[a] = g.sprungShare[a] * gravity;
     g.axleLoad[a] = (g.sprungShare[a] + g.unsprung[a]) * gravity;
     g.staticDeflection[a] = 0.5 * g.axleLoad[a] / p.tyreStiffness;
+    // A fifth of the critical damping of a wheel on its stop.
+    g.stopDamping[a] = 0.2 * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
   }
   g.rollAxis = p.frontRollCentre * g.share[0] + p.rearRollCentre * g.share[1];
   g.arm = p.cgHeight - g.rollAxis;
@@ -249,16 +280,18 @@ double tiltAt(const Vehicle& v, double time) {
 }
 
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
-              Evaluation& e) {
+              Evaluation& e, bool motion) {
   // The driver's input fixes the road wheels at the input over the ratio; with the hands off
   // the nonlinear car's steering system turns them.
-  e.roadWheel = v.onPlatform || handsOff(v) ? 0.0 : driverWheelAt(v, time) / v.parameters.steeringRatio;
+  e.roadWheel = v.onPlatform || handsOff(v)
+                    ? 0.0
+                    : driverWheelAt(v, time) / v.parameters.steeringRatio;
   e.driveForce = 0.0;
   e.steeringTorque = 0.0;
   if (v.parameters.model == Model::linear) {
     linear(v.parameters, state, e.roadWheel, e);
   } else {
-    nonlinear(v, g, state, time, e);
+    nonlinear(v, g, state, time, e, motion);
   }
 }
 

@@ -6,18 +6,81 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "model.h"
+#include "stiff.h"
 
 namespace vehicle {
 
-using Stepper = boost::numeric::odeint::result_of::make_dense_output<
-    boost::numeric::odeint::runge_kutta_dopri5<State>>::type;
+namespace odeint = boost::numeric::odeint;
 
+namespace {
+
+// Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
+// longer than the largest step goes unseen.
+constexpr double kAbsoluteTolerance = 1e-6;
+constexpr double kRelativeTolerance = 1e-6;
+constexpr double kMaxStep = 0.02;        // s
+constexpr double kFirstStep = 1e-4;      // s
+constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
+// A car whose fastest motion is faster than this (1/s) is stiff for the explicit stepper, whose
+// steps it would hold far below kMaxStep: it is integrated by the implicit one.
+constexpr double kStiff = 400.0;
+
+using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5<State>>::type;
+
+// The size of each state, for the Jacobian's differences.
+constexpr std::array<double, kStateSize> kScale = {
+    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3,
+    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100, 1e-3, 1e-2, 1.0, 1.0};
+
+}  // namespace
+
+static_assert(StiffStepper::kSize == kStateSize);
+
+// Two dense-output steppers: the Dormand-Prince stepper for a car whose motions are all slow
+// against the largest step, the Rosenbrock stepper (L-stable) for a stiff one: short relaxation
+// lengths, stiff tyres or stops, the tilt table's grip. Both have error control and dense
+// output.
 struct Integrator {
-  Stepper stepper;
+  bool stiff = false;
+  Explicit explicitStepper;
+  StiffStepper implicitStepper{kAbsoluteTolerance, kRelativeTolerance, kMaxStep};
   Geometry geometry;
   std::optional<double> rollsOverAt;  // found in a step that went past the time asked for
+
+  void initialize(const State& x, double t, double dt) {
+    if (stiff) {
+      implicitStepper.initialize(x, t, dt);
+    } else {
+      explicitStepper.initialize(x, t, dt);
+    }
+  }
+  template <typename S>
+  void doStep(const S& system) {
+    if (stiff) {
+      implicitStepper.doStep(&S::call, system.v, kScale);
+    } else {
+      explicitStepper.do_step(system);
+    }
+  }
+  double currentTime() const {
+    return stiff ? implicitStepper.currentTime() : explicitStepper.current_time();
+  }
+  double currentTimeStep() const {
+    return stiff ? implicitStepper.currentTimeStep() : explicitStepper.current_time_step();
+  }
+  State currentState() const {
+    return stiff ? implicitStepper.currentState() : explicitStepper.current_state();
+  }
+  void calcState(double t, State& s) {
+    if (stiff) {
+      implicitStepper.calcState(t, s);
+    } else {
+      explicitStepper.calc_state(t, s);
+    }
+  }
 };
 
 IntegratorHolder::IntegratorHolder() : integrator_(std::make_unique<Integrator>()) {}
@@ -25,64 +88,76 @@ IntegratorHolder::~IntegratorHolder() = default;
 IntegratorHolder::IntegratorHolder(const IntegratorHolder& other)
     : integrator_(std::make_unique<Integrator>(*other.integrator_)) {}
 IntegratorHolder& IntegratorHolder::operator=(const IntegratorHolder& other) {
-  *integrator_ = *other.integrator_;
+  if (this != &other) integrator_ = std::make_unique<Integrator>(*other.integrator_);
   return *this;
 }
 
 namespace {
 
-Stepper& stepperOf(const Vehicle& v) {
-  return (*v.integrator).stepper;
+Integrator& stepperOf(const Vehicle& v) {
+  return *v.integrator;
 }
 const Geometry& geometryOf(const Vehicle& v) {
   return (*v.integrator).geometry;
 }
 
-// Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
-// longer than the largest step goes unseen.
-constexpr double kAbsoluteTolerance = 1e-8;
-constexpr double kRelativeTolerance = 1e-8;
-constexpr double kMaxStep = 0.02;        // s
-constexpr double kFirstStep = 1e-4;      // s
-constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
 // The distance along the start line at which the drift is taken (m).
 constexpr double kDriftDistance = 100.0;
 
+// What the outputs and events need at a state, without the derivative.
 Evaluation evaluateAt(const Vehicle& v, const State& s, double time) {
   Evaluation e;
-  evaluate(v, geometryOf(v), s.data(), time, e);
+  evaluate(v, geometryOf(v), s.data(), time, e, false);
   return e;
-}
-
-void initialise(Vehicle& v) {
-  (*v.integrator).geometry = geometry(v.parameters);
-  (*v.integrator).rollsOverAt.reset();
-  stepperOf(v) = boost::numeric::odeint::make_dense_output(
-      kAbsoluteTolerance, kRelativeTolerance, kMaxStep,
-      boost::numeric::odeint::runge_kutta_dopri5<State>());
-  stepperOf(v).initialize(v.state, v.time, kFirstStep);
-  v.stepping = true;
 }
 
 struct System {
   const Vehicle* v;
-  void operator()(const State& s, State& d, double t) const {
+  void operator()(const State& s, State& d, double t) const { call(v, s.data(), d.data(), t); }
+  static void call(const void* context, const double* x, double* dxdt, double t) {
+    const Vehicle& v = *static_cast<const Vehicle*>(context);
     Evaluation e;
-    evaluate(*v, geometryOf(*v), s.data(), t, e);
-    d = e.derivative;
+    evaluate(v, geometryOf(v), x, t, e);
+    std::copy(e.derivative.begin(), e.derivative.end(), dxdt);
   }
 };
+
+// The fastest motion of the car (1/s), from its stiffest parts.
+double fastest(const Vehicle& v, const Geometry& g) {
+  const Parameters& p = v.parameters;
+  if (p.model == Model::linear) return 0.0;
+  const double wheel = 0.5 * std::min(g.unsprung[0], g.unsprung[1]);
+  const double speed = std::max(std::hypot(v.state[kU], v.state[kV]), 1.0);
+  double rate = p.relaxationLength < kInstantRelaxation ? 0.0 : speed / p.relaxationLength;
+  rate = std::max(rate, std::sqrt((p.tyreStiffness + p.stopStiffness) / wheel));
+  rate = std::max(rate, p.tyreDamping / wheel);
+  if (v.onPlatform) rate = kStiff * 2.0;
+  return rate;
+}
+
+void initialise(Vehicle& v) {
+  Integrator& in = *v.integrator;
+  in.geometry = geometry(v.parameters);
+  in.rollsOverAt.reset();
+  in.stiff = fastest(v, in.geometry) > kStiff;
+  if (!in.stiff) {
+    in.explicitStepper = odeint::make_dense_output(kAbsoluteTolerance, kRelativeTolerance,
+                                                   kMaxStep, odeint::runge_kutta_dopri5<State>());
+  }
+  in.initialize(v.state, v.time, kFirstStep);
+  v.stepping = true;
+}
 
 // Finds, by bisection on the dense output of the last step, the first time in [from, to] at
 // which `crossed` holds, given that it holds at `to`.
 template <typename Crossed>
 double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   State s;
-  stepperOf(v).calc_state(from, s);
+  stepperOf(v).calcState(from, s);
   if (crossed(s, from)) return from;
   for (int i = 0; i < 60 && to - from > 1e-12; ++i) {
     const double mid = 0.5 * (from + to);
-    stepperOf(v).calc_state(mid, s);
+    stepperOf(v).calcState(mid, s);
     (crossed(s, mid) ? to : from) = mid;
   }
   return to;
@@ -181,7 +256,7 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
     const double at = crossing(
         v, t0, t1, [&](const State& s, double) { return alongAndDrift(v, s)[0] >= kDriftDistance; });
     State s;
-    stepperOf(v).calc_state(at, s);
+    stepperOf(v).calcState(at, s);
     ev.driftAt100m = alongAndDrift(v, s)[1];
   }
   if (v.parameters.model == Model::linear) return false;
@@ -213,18 +288,19 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
       return std::fabs(sideslip(s)) >= kSpinSideslip;
     });
   }
-  if (end.restoring[0] <= 0.0 || end.restoring[1] <= 0.0) {
-    const double at = crossing(v, t0, t1, [&](const State& s, double t) {
-      const Evaluation e = evaluateAt(v, s, t);
-      return e.restoring[0] <= 0.0 || e.restoring[1] <= 0.0;
-    });
+  auto over = [&](const State& s, double t) {
+    const auto r = restoring(v, geometryOf(v), s.data(), t);
+    return r[0] <= 0.0 || r[1] <= 0.0;
+  };
+  if (over(s1, t1)) {
+    const double at = crossing(v, t0, t1, over);
     if (at > time) {
       (*v.integrator).rollsOverAt = at;
       return false;
     }
     ev.rolledOver = at;
     v.rolledOverAt = at;
-    stepperOf(v).calc_state(at, v.state);
+    stepperOf(v).calcState(at, v.state);
     v.time = at;
     v.stepping = false;
     return true;
@@ -315,12 +391,12 @@ void advance(Vehicle& v, double time) {
   const System system{&v};
   if (auto& at = (*v.integrator).rollsOverAt) {
     if (time < *at) {
-      stepperOf(v).calc_state(time, v.state);
+      stepperOf(v).calcState(time, v.state);
       v.time = time;
       sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
-    stepperOf(v).calc_state(*at, v.state);
+    stepperOf(v).calcState(*at, v.state);
     v.time = *at;
     v.events.rolledOver = *at;
     v.rolledOverAt = *at;
@@ -331,27 +407,27 @@ void advance(Vehicle& v, double time) {
   if (v.restartAt) {
     // The last step went past a countersteer; until then it holds.
     if (time <= *v.restartAt) {
-      stepperOf(v).calc_state(time, v.state);
+      stepperOf(v).calcState(time, v.state);
       v.time = time;
       sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
     State s;
-    stepperOf(v).calc_state(*v.restartAt, s);
-    stepperOf(v).initialize(s, *v.restartAt, std::max(kFirstStep, stepperOf(v).current_time_step()));
+    stepperOf(v).calcState(*v.restartAt, s);
+    stepperOf(v).initialize(s, *v.restartAt, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
     v.restartAt.reset();
   }
   try {
-    while (stepperOf(v).current_time() < time) {
-      const double t0 = stepperOf(v).current_time();
-      stepperOf(v).do_step(system);
-      const double t1 = stepperOf(v).current_time();
-      const State& s1 = stepperOf(v).current_state();
+    while (stepperOf(v).currentTime() < time) {
+      const double t0 = stepperOf(v).currentTime();
+      stepperOf(v).doStep(system);
+      const double t1 = stepperOf(v).currentTime();
+      const State& s1 = stepperOf(v).currentState();
       if (auto bad = runaway(v.parameters, s1)) {
         fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
         return;
       }
-      if (stepperOf(v).current_time_step() < kSmallestStep) {
+      if (stepperOf(v).currentTimeStep() < kSmallestStep) {
         const std::size_t which = largest(v.parameters, s1);
         fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
         return;
@@ -376,19 +452,19 @@ void advance(Vehicle& v, double time) {
             break;
           }
           State s;
-          stepperOf(v).calc_state(at, s);
-          stepperOf(v).initialize(s, at, std::max(kFirstStep, stepperOf(v).current_time_step()));
+          stepperOf(v).calcState(at, s);
+          stepperOf(v).initialize(s, at, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
         }
       }
     }
   } catch (const std::exception& e) {
-    const State& s = stepperOf(v).current_state();
+    const State& s = stepperOf(v).currentState();
     const std::size_t which = largest(v.parameters, s);
-    fail(v, stepperOf(v).current_time(), which, s[which],
+    fail(v, stepperOf(v).currentTime(), which, s[which],
          std::string("the integrator cannot keep its tolerance: ") + e.what());
     return;
   }
-  stepperOf(v).calc_state(time, v.state);
+  stepperOf(v).calcState(time, v.state);
   v.time = time;
   sample(v, v.state, evaluateAt(v, v.state, time), time);
 }
@@ -396,7 +472,7 @@ void advance(Vehicle& v, double time) {
 Outputs outputs(const Vehicle& v) {
   Evaluation e;
   const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
-  evaluate(v, g, v.state.data(), v.time, e);
+  evaluate(v, g, v.state.data(), v.time, e, false);
   const State& s = v.state;
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;

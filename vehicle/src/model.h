@@ -13,6 +13,11 @@ inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 inline constexpr double kGravity = 9.80665;  // m/s^2
 inline constexpr double kAirDensity = 1.2;   // kg/m^3
 
+// A relaxation length below this (m) makes the tyres' lag at most 1 ms (at the slowest ground
+// speed the relaxation runs at, 0.5 m/s), below anything the car's motion shows: the lateral
+// forces are taken at their steady value, and no time step has to follow the lag.
+inline constexpr double kInstantRelaxation = 5e-4;
+
 // Below this share of the whole mass the wheels are not carried by the model on their own: a
 // sprung mass above (1 - share) * mass is taken at that.
 inline constexpr double kLeastUnsprungShare = 0.02;
@@ -34,6 +39,7 @@ struct Geometry {
   double arm = 0.0;       // m, the body's centre of gravity above it
   double wheelRadius = 0.0;
   double bodyInertia = 0.0;  // kg m^2, the body's roll inertia about its centre of gravity
+  std::array<double, 2> stopDamping{};  // N s/m, of a wheel's stop
 };
 Geometry geometry(const Parameters& p, double gravity = kGravity);
 
@@ -46,10 +52,11 @@ struct Evaluation {
   std::array<double, 4> lifts{};     // m, contact point above the road
   double driveForce = 0.0;           // N
   double steeringTorque = 0.0;       // N m, in the column at the steering wheel
-  // Gravity's moment about each side's contact line, positive while it brings the car back
-  // (left, right), N m; the car has rolled over once one of them is no longer positive.
-  std::array<double, 2> restoring{};
 };
+// Gravity's moment about each side's contact line at a state, positive while it brings the car
+// back (left, right), N m; the car has rolled over once one of them is no longer positive.
+std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* state,
+                                double time);
 
 // The steering-wheel angle the driver's input gives at `time` (rad), the offset included.
 double driverWheelAt(const Vehicle& v, double time);
@@ -58,8 +65,10 @@ double driverWheelAt(const Vehicle& v, double time);
 double wheelAt(const Vehicle& v, const double* state, double time);
 // The platform's tilt at `time` (rad), 0 off the platform.
 double tiltAt(const Vehicle& v, double time);
+// With `motion` false only what the outputs show (loads, lifts, lateral acceleration, drive
+// force), not the derivative, which takes the most work.
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
-              Evaluation& e);
+              Evaluation& e, bool motion = true);
 
 // ---- Tyres (tyres.cpp) ----
 // The Magic Formula lateral force's peak at a vertical load, N, never negative.
@@ -115,6 +124,10 @@ inline constexpr int rollOf(int axle) { return axle == 0 ? cRollF : cRollR; }
 
 struct Coordinates {
   Vector7 q{}, rate{};
+  // Sines and cosines of the body's and the axles' roll.
+  double sinPhi = 0.0, cosPhi = 1.0;
+  std::array<double, 2> sinTh{}, cosTh{1.0, 1.0};
+  void angles();
 };
 
 // Generalised forces, and what the contact shows.

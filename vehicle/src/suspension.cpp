@@ -19,18 +19,24 @@ namespace {
 
 constexpr double kSide[2] = {1.0, -1.0};  // left, right
 
-// The stops' damping as a share of the critical damping of a wheel on a stop.
-constexpr double kStopDamping = 0.2;
-
 }  // namespace
+
+void Coordinates::angles() {
+  sinPhi = std::sin(q[cRoll]);
+  cosPhi = std::cos(q[cRoll]);
+  for (int a = 0; a < 2; ++a) {
+    sinTh[a] = std::sin(q[rollOf(a)]);
+    cosTh[a] = std::cos(q[rollOf(a)]);
+  }
+}
 
 void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& out) {
   const double phi = c.q[cRoll], phiRate = c.rate[cRoll];
-  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const double sinPhi = c.sinPhi, cosPhi = c.cosPhi;
   for (int a = 0; a < 2; ++a) {
     const int z = heaveOf(a), th = rollOf(a);
     const double d = g.rollCentre[a] - g.rollAxis, cc = g.rollCentre[a] - g.wheelRadius;
-    const double theta = c.q[th], sinTh = std::sin(theta), cosTh = std::cos(theta);
+    const double theta = c.q[th], sinTh = c.sinTh[a], cosTh = c.cosTh[a];
     // Extension of the ride springs at the roll centre, from the static position.
     Vector7 ds{};
     ds[cZs] = 1.0;
@@ -48,8 +54,7 @@ void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates&
     out[cRoll] -= moment;
     out[th] += moment;
     // Each wheel's travel, extension positive, ends at its stops.
-    const double stopDamping =
-        kStopDamping * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
+    const double stopDamping = g.stopDamping[a];
     for (int side = 0; side < 2; ++side) {
       const double arm = kSide[side] * 0.5 * g.track[a];
       Vector7 dx = ds;
@@ -74,11 +79,11 @@ void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates&
 void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& out,
                  Contact& contact) {
   const double r = g.wheelRadius;
-  const double cosPhi = std::cos(c.q[cRoll]);
+  const double cosPhi = c.cosPhi;
   for (int a = 0; a < 2; ++a) {
     const int z = heaveOf(a), th = rollOf(a);
     const double d = g.rollCentre[a] - g.rollAxis, cc = g.rollCentre[a] - r;
-    const double theta = c.q[th], sinTh = std::sin(theta), cosTh = std::cos(theta);
+    const double sinTh = c.sinTh[a], cosTh = c.cosTh[a];
     for (int side = 0; side < 2; ++side) {
       const int w = 2 * a + side;
       const double half = kSide[side] * 0.5 * g.track[a];
@@ -107,56 +112,60 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, V
 void inertia(const Geometry& g, const Coordinates& c, double gy, double gz,
              std::array<Vector7, kCoordinates>& mass, Vector7& out) {
   for (auto& row : mass) row = {};
-  const double phi = c.q[cRoll], phiRate = c.rate[cRoll];
-  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-  // Body: J = d(Y, Z)/dq, and the velocity terms qd' H qd of its position.
+  const double phiRate = c.rate[cRoll];
+  const double sinPhi = c.sinPhi, cosPhi = c.cosPhi;
+  // Body: m J'J with J = d(Y, Z)/dq, nonzero in y, roll (Y) and heave, roll (Z), and the
+  // velocity terms qd' H qd of its position, (cy, cz), moved to the right-hand side.
   {
     const double e = g.arm, m = g.sprung;
-    Vector7 jy{}, jz{};
-    jy[cY] = 1.0;
-    jy[cRoll] = -e * cosPhi;
-    jz[cZs] = 1.0;
-    jz[cRoll] = -e * sinPhi;
+    const double yRoll = -e * cosPhi, zRoll = -e * sinPhi;
     const double cy = e * sinPhi * phiRate * phiRate, cz = -e * cosPhi * phiRate * phiRate;
-    for (int i = 0; i < kCoordinates; ++i) {
-      for (int k = 0; k < kCoordinates; ++k) mass[i][k] += m * (jy[i] * jy[k] + jz[i] * jz[k]);
-      out[i] += m * ((gy - cy) * jy[i] + (gz - cz) * jz[i]);
-    }
+    mass[cY][cY] += m;
+    mass[cY][cRoll] += m * yRoll;
+    mass[cZs][cZs] += m;
+    mass[cZs][cRoll] += m * zRoll;
+    mass[cRoll][cRoll] += m * e * e + g.bodyInertia;
+    out[cY] += m * (gy - cy);
+    out[cZs] += m * (gz - cz);
+    out[cRoll] += m * ((gy - cy) * yRoll + (gz - cz) * zRoll);
   }
-  mass[cRoll][cRoll] += g.bodyInertia;
+  // Axles: Y nonzero in y, the body's roll and the axle's roll; Z is the axle's own heave.
   for (int a = 0; a < 2; ++a) {
     const int z = heaveOf(a), th = rollOf(a);
     const double d = g.rollCentre[a] - g.rollAxis, cc = g.rollCentre[a] - g.wheelRadius;
-    const double theta = c.q[th], thRate = c.rate[th];
-    const double sinTh = std::sin(theta), cosTh = std::cos(theta);
+    const double thRate = c.rate[th];
     const double m = g.unsprung[a];
-    Vector7 jy{};
-    jy[cY] = 1.0;
-    jy[cRoll] = -d * cosPhi;
-    jy[th] = cc * cosTh;
-    const double cy = d * sinPhi * phiRate * phiRate - cc * sinTh * thRate * thRate;
-    for (int i = 0; i < kCoordinates; ++i) {
-      for (int k = 0; k < kCoordinates; ++k) mass[i][k] += m * jy[i] * jy[k];
-      out[i] += m * (gy - cy) * jy[i];
-    }
+    const double yRoll = -d * cosPhi, yTh = cc * c.cosTh[a];
+    const double cy = d * sinPhi * phiRate * phiRate - cc * c.sinTh[a] * thRate * thRate;
+    mass[cY][cY] += m;
+    mass[cY][cRoll] += m * yRoll;
+    mass[cY][th] += m * yTh;
+    mass[cRoll][cRoll] += m * yRoll * yRoll;
+    mass[cRoll][th] += m * yRoll * yTh;
+    mass[th][th] += m * yTh * yTh + g.axleInertia[a];
     mass[z][z] += m;
+    out[cY] += m * (gy - cy);
+    out[cRoll] += m * (gy - cy) * yRoll;
+    out[th] += m * (gy - cy) * yTh;
     out[z] += m * gz;
-    mass[th][th] += g.axleInertia[a];
+  }
+  // The lower triangle, which the solver reads, from the upper one.
+  for (int i = 0; i < kCoordinates; ++i) {
+    for (int k = i + 1; k < kCoordinates; ++k) mass[k][i] = mass[i][k];
   }
 }
 
 std::array<double, 2> restoringMoments(const Geometry& g, const Coordinates& c, double gy,
                                        double gz) {
   const double r = g.wheelRadius;
-  const double phi = c.q[cRoll];
   // The whole car's centre of gravity.
-  double y = g.sprung * (c.q[cY] - g.arm * std::sin(phi));
-  double z = g.sprung * (g.rollAxis + c.q[cZs] + g.arm * std::cos(phi));
+  double y = g.sprung * (c.q[cY] - g.arm * c.sinPhi);
+  double z = g.sprung * (g.rollAxis + c.q[cZs] + g.arm * c.cosPhi);
   std::array<double, 2> lineY{}, lineZ{};  // each side's contact line at the centre of gravity
   for (int a = 0; a < 2; ++a) {
     const double d = g.rollCentre[a] - g.rollAxis, cc = g.rollCentre[a] - r;
-    const double theta = c.q[rollOf(a)], sinTh = std::sin(theta), cosTh = std::cos(theta);
-    const double axleY = c.q[cY] - d * std::sin(phi) + cc * sinTh;
+    const double sinTh = c.sinTh[a], cosTh = c.cosTh[a];
+    const double axleY = c.q[cY] - d * c.sinPhi + cc * sinTh;
     y += g.unsprung[a] * axleY;
     z += g.unsprung[a] * (r + c.q[heaveOf(a)]);
     for (int side = 0; side < 2; ++side) {

@@ -179,7 +179,7 @@ inline constexpr ParameterName kParameterNames[] = {
     {"mu", Parameter::friction, "-", 0.05, 3.0},
     {"load_sensitivity", Parameter::loadSensitivity, "-", 0, 0.9},
     {"tyre_shape", Parameter::tyreShape, "-", 1.0, 1.9},
-    {"relaxation_length", Parameter::relaxationLength, "m", 0, 3.0, true},
+    {"relaxation_length", Parameter::relaxationLength, "m", 1e-5, 3.0},
     {"rolling_resistance", Parameter::rollingResistance, "-", 0, 0.05},
     {"drag_area", Parameter::dragArea, "m^2", 0, 10},
     {"steering_ratio", Parameter::steeringRatio, "-", 5, 40},
