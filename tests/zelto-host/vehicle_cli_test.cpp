@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed)"},
+                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
+                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
+                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
@@ -82,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed)"},
+                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
+                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
+                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
@@ -141,7 +145,8 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   ASSERT_EQ(csv.size(), 2u);
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s");
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,settled_wheel_deg,settle_time_s,"
+            "drift_100m_m,drift_end_m");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"speed_km_h\": 50.000")) << r.out;
 }
