@@ -255,17 +255,23 @@ double freeWheelAcceleration(const Parameters& p, double wheel, double rate, dou
 
 SteeringMode steeringMode(const Parameters& p) {
   const std::vector<Complex> lambda = eigenvalues(freeSteeringMatrix(p));
-  // The wheel's own frequency on the column with the road wheels held by their trails and the
-  // kingpin (the car's motion aside) picks the steering mode among the car's modes.
-  const double rho = p.steeringRatio, kc = p.columnStiffness;
-  const double held = kingpinStiffness(p) + (p.pneumaticTrail + p.casterTrail) * p.frontCornering;
-  const double own = std::sqrt(kc * held / (kc * rho * rho + held) / p.steeringInertia);
   SteeringMode mode;
   mode.stable = allDecay(lambda);
+  // The steering mode is the oscillation that the wheel's inertia moves most: each mode
+  // against its nearest one with 1 % more inertia.
+  Parameters heavier = p;
+  heavier.steeringInertia *= 1.01;
+  const std::vector<Complex> moved = eigenvalues(freeSteeringMatrix(heavier));
   std::optional<Complex> best;
+  double most = -1.0;
   for (const Complex& l : lambda) {
     if (!(l.imag() > 0.0)) continue;
-    if (!best || std::abs(std::abs(l) - own) < std::abs(std::abs(*best) - own)) best = l;
+    double nearest = INFINITY;
+    for (const Complex& m : moved) nearest = std::min(nearest, std::abs(m - l));
+    if (nearest / std::abs(l) > most) {
+      most = nearest / std::abs(l);
+      best = l;
+    }
   }
   if (best) {
     mode.frequency = best->imag() / (2.0 * std::numbers::pi);
@@ -278,18 +284,23 @@ SteeringMode steeringMode(const Parameters& p) {
 
 std::optional<double> handsOffCriticalSpeed(const Parameters& p) {
   constexpr double kTop = 300.0, kStep = 1.0;
-  double stable = 0.0;
-  for (double speed = kStep; speed <= kTop; speed += kStep) {
-    if (stableAt(p, speed)) {
-      stable = speed;
-      continue;
+  // The boundary between a stable speed and an unstable one, by bisection.
+  auto boundary = [&p](double stable, double unstable) {
+    for (int i = 0; i < 50 && std::fabs(unstable - stable) > 1e-6; ++i) {
+      const double mid = 0.5 * (stable + unstable);
+      (stableAt(p, mid) ? stable : unstable) = mid;
     }
-    double lo = stable, hi = speed;
-    for (int i = 0; i < 40 && hi - lo > 1e-6; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      (mid > 0.0 && stableAt(p, mid) ? lo : hi) = mid;
+    return 0.5 * (stable + unstable);
+  };
+  if (!stableAt(p, p.speed)) {
+    // Down from the car's speed to where the instability starts.
+    for (double speed = p.speed - kStep; speed > 0.0; speed -= kStep) {
+      if (stableAt(p, speed)) return boundary(speed, speed + kStep);
     }
-    return 0.5 * (lo + hi);
+    return boundary(1e-3, std::min(p.speed, kStep));
+  }
+  for (double speed = p.speed + kStep; speed <= kTop; speed += kStep) {
+    if (!stableAt(p, speed)) return boundary(speed - kStep, speed);
   }
   return std::nullopt;
 }

@@ -264,7 +264,9 @@ struct SteeringMode {
   bool stable = true;      // every mode of the free-steering car decays
 };
 SteeringMode steeringMode(const Parameters& p);
-// The speed (km/h) above which the free-steering car is unstable, nullopt up to 300 km/h.
+// The speed (km/h) above which the free-steering car is unstable: for a car unstable at its
+// speed, where the instability starts below it; for a stable one, the next speed above it at
+// which it is unstable, nullopt up to 300 km/h.
 std::optional<double> handsOffCriticalSpeed(const Parameters& p);
 // The least steering_damping (N m s/rad) that keeps the free-steering car stable at its speed.
 double leastSteeringDamping(const Parameters& p);
