@@ -265,7 +265,7 @@ SteeringMode steeringMode(const Parameters& p) {
   std::optional<Complex> best;
   double most = -1.0;
   for (const Complex& l : lambda) {
-    if (!(l.imag() > 0.0)) continue;
+    if (!(l.imag() > 1e-9 * std::abs(l))) continue;  // an oscillation, counted once
     double nearest = INFINITY;
     for (const Complex& m : moved) nearest = std::min(nearest, std::abs(m - l));
     if (nearest / std::abs(l) > most) {
