@@ -110,6 +110,57 @@ TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   EXPECT_EQ(fixed.status, 0) << fixed.err;
 }
 
+// Hands off, the steering system must hold the wheel at the car's speed: an unstable free
+// steering names the key, the least value that holds it and the speed it is unstable above;
+// the linear model has no steering system.
+TEST(VehicleCli, HandsOffNeedsASteeringSystemThatHoldsAtTheSpeed) {
+  const fs::path dir = zt::freshWorkdir();
+  struct Case {
+    const char* car;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"vehicle steering_damping=0\n",
+             "test.deck:3: error: steering_damping must be at least 0.0269"},
+        {"vehicle model=linear\n",
+         "test.deck:3: error: steer hands-off needs the nonlinear car (model=nonlinear)"}}) {
+    const zh::Run r = runIn(dir, std::string(c.car) +
+                                     "answer AZ 1 2 vehicle\nsteer hands-off\n"
+                                     "simulate end=1 step=0.5\n");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.err, c.error)) << r.err;
+  }
+  const zh::Run r = runIn(dir,
+                          "vehicle steering_damping=0\nanswer AZ 1 2 vehicle\n"
+                          "steer hands-off\nsimulate end=1 step=0.5\n");
+  EXPECT_TRUE(has(r.err, "N m s/rad at 80 km/h, not 0: the free steering is unstable above 25"))
+      << r.err;
+}
+
+// The correction that control 1167 sends to ARRAY 1531 is the car's steering-wheel offset from
+// then on; a deck's own ARRAY 1531 likewise. A zero of either sign shows as 0.
+TEST(VehicleCli, Array1531IsTheSteeringWheelOffset) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle crown=2\nanswer AZ 1 2 vehicle\nrequest 50 1163 1 2\n"
+                          "steer hands-off\nsimulate end=2 step=0.5\ncontrol 1167\n"
+                          "steer none\nsimulate end=3 step=0.5\n"
+                          "array 1531 -0.0\nsimulate end=4 step=0.5\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "  vehicle: steering-wheel offset 0.98")) << r.out;
+  EXPECT_TRUE(has(r.out, "(ARRAY/1531, rad) from t = 2 on\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "wheel settled at -0.98 deg")) << r.out;
+  const auto rows = lines("out/vehicle.csv");
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 32), "steering_wheel_torque_nm,drift_m");
+  EXPECT_EQ(rows[7].substr(0, 10), "2,3,0.9843") << rows[7];  // held at the offset
+  EXPECT_EQ(rows[9].substr(0, 11), "3,4,0.0000,") << rows[9];  // offset back to 0
+  EXPECT_TRUE(has(r.out, "vehicle: steering-wheel offset 0.0000 deg")) << r.out;
+  const zh::Run zero = runIn(dir, "answer AZ 7 8 constant -0.0\nrequest 50 1163 7 8\n"
+                                  "simulate end=2 step=1\ncontrol 1167\n");
+  EXPECT_TRUE(has(zero.out, "  model: ARRAY/1531 = 0\n")) << zero.out;
+}
+
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
   const fs::path dir = zt::freshWorkdir();
   const zh::Run r =
