@@ -156,9 +156,11 @@ TEST(VehicleCli, Array1531IsTheSteeringWheelOffset) {
   EXPECT_EQ(rows[7].substr(0, 10), "2,3,0.9843") << rows[7];  // held at the offset
   EXPECT_EQ(rows[9].substr(0, 11), "3,4,0.0000,") << rows[9];  // offset back to 0
   EXPECT_TRUE(has(r.out, "vehicle: steering-wheel offset 0.0000 deg")) << r.out;
-  const zh::Run zero = runIn(dir, "answer AZ 7 8 constant -0.0\nrequest 50 1163 7 8\n"
+  const zh::Run zero = runIn(dir, "answer AZ 7 8 constant 0\nrequest 50 1163 7 8\n"
                                   "simulate end=2 step=1\ncontrol 1167\n");
-  EXPECT_TRUE(has(zero.out, "  model: ARRAY/1531 = 0\n")) << zero.out;
+  // The library negates an angle of 0 and writes -0.0000000.
+  EXPECT_TRUE(has(zero.out, "  command: ARRAY/1531, NUM =-0.0000000\n  model: ARRAY/1531 = 0\n"))
+      << zero.out;
 }
 
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
