@@ -67,17 +67,8 @@ namespace {
 
 // What keeps the steering system from running hands-off at the car's speed.
 std::optional<std::string> handsOffProblem(const vehicle::Parameters& p) {
-  if (p.model == vehicle::Model::linear) {
-    return std::string("steer hands-off needs the nonlinear car (model=nonlinear): the linear "
-                       "model has no steering system");
-  }
-  if (vehicle::steeringMode(p).stable) return std::nullopt;
-  const auto critical = vehicle::handsOffCriticalSpeed(p);
-  const double least = vehicle::leastSteeringDamping(p);
-  std::string above = critical ? " above " + text(*critical) + " km/h" : "";
-  return "steering_damping must be at least " + text(least) + " N m s/rad at " + text(p.speed) +
-         " km/h, not " + text(p.steeringDamping) + ": the free steering is unstable" + above +
-         " (the linearised car with the hands off)";
+  if (auto bad = vehicle::checkHandsOff(p)) return bad->message;
+  return std::nullopt;
 }
 
 }  // namespace

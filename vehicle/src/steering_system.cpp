@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -358,6 +360,33 @@ HandsOffBalance handsOffBalance(const Parameters& p) {
   m[2][3] = trail * f0 - m0;
   const auto x = solve3(m);
   return {p.steeringRatio * x[2], x[1]};
+}
+
+std::optional<Violation> checkHandsOff(const Parameters& p) {
+  auto text = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return std::string(buf);
+  };
+  if (p.model == Model::linear) {
+    return Violation{"model",
+                     "steer hands-off needs the nonlinear car (model=nonlinear): the linear "
+                     "model has no steering system"};
+  }
+  if (p.relaxationLength < kInstantRelaxation) {
+    return Violation{"relaxation_length", "relaxation_length must be at least " +
+                                              text(kInstantRelaxation) +
+                                              " m with the hands off, not " +
+                                              text(p.relaxationLength)};
+  }
+  if (steeringMode(p).stable) return std::nullopt;
+  const auto critical = handsOffCriticalSpeed(p);
+  const std::string above = critical ? " above " + text(*critical) + " km/h" : "";
+  return Violation{"steering_damping",
+                   "steering_damping must be at least " + text(leastSteeringDamping(p)) +
+                       " N m s/rad at " + text(p.speed) + " km/h, not " +
+                       text(p.steeringDamping) + ": the free steering is unstable" + above +
+                       " (the linearised car with the hands off)"};
 }
 
 HandsOffResult handsOffResult(const Vehicle& v) {

@@ -271,6 +271,11 @@ std::optional<double> handsOffCriticalSpeed(const Parameters& p);
 // The least steering_damping (N m s/rad) that keeps the free-steering car stable at its speed.
 double leastSteeringDamping(const Parameters& p);
 
+// What keeps the car from running with the hands off, naming the key and its range: the
+// linear model (no steering system), tyres taken as instant (no force states for the trail
+// moments), or a free steering that does not decay at the car's speed.
+std::optional<Violation> checkHandsOff(const Parameters& p);
+
 // The steady hands-off state on a crowned road (with conicity, ply-steer and side wind): the
 // linear single-track car turning steadily, its front tyres' aligning and caster moments
 // balanced by the kingpin inclination, the column untwisted.
