@@ -130,7 +130,9 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   State& d = e.derivative;
   d = {};
   double delta = e.roadWheel;
-  if (!v.onPlatform) {
+  // The kingpin moments turn the road wheels with the hands off; with the driver's input they
+  // give the steering-wheel torque, which only the outputs show.
+  if (!v.onPlatform && (handsOff(v) || !motion)) {
     // The road wheels' kingpin moments, from the tyres' forces as they lag their steady values.
     FrontTyre tyres[2];
     for (int w = 0; w < 2; ++w) {
