@@ -101,7 +101,11 @@ double drive(const Parameters& p, const Geometry& g, const double* s, double alo
 // Gravity in the road's axes (y, z), m/s^2: tilted on the platform, or across a crowned road
 // (with the side wind's share, which acts on every mass alike).
 std::pair<double, double> gravity(const Vehicle& v, double time) {
-  if (!v.onPlatform) return {externalLateral(v.parameters), -kGravity * std::cos(crownAngle(v.parameters))};
+  if (!v.onPlatform) {
+    const Parameters& p = v.parameters;
+    if (p.crown == 0.0) return {p.sideWind / p.mass, -kGravity};
+    return {externalLateral(p), -kGravity * std::cos(crownAngle(p))};
+  }
   const double tilt = tiltAt(v, time);
   return {-kGravity * std::sin(tilt), -kGravity * std::cos(tilt)};
 }
