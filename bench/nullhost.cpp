@@ -3,11 +3,40 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #define NULLHOST_SERVICE extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+using nullhost::Answers;
+
+Answers answersFromEnvironment() {
+  Answers answers = Answers::Block;
+  const char* text = std::getenv("ZELTO_NULLHOST_ANSWERS");
+  if (text != nullptr && !nullhost::answersNamed(text, answers)) {
+    std::fprintf(stderr, "ZELTO_NULLHOST_ANSWERS=%s: the host answers as \"block\" or \"values\"\n",
+                 text);
+    std::exit(2);
+  }
+  return answers;
+}
+
+Answers answerStyle = answersFromEnvironment();
+
+// The n values of an answer into out, in the run's way.
+void answer(double* out, const double* values, std::size_t n) {
+  if (answerStyle == Answers::Block) {
+    std::memcpy(out, values, n * sizeof(double));
+    return;
+  }
+  // Volatile, so that the compiler keeps one 8-byte store for each value instead of merging
+  // neighbours into a wider one.
+  volatile double* each = out;
+  for (std::size_t i = 0; i < n; ++i) each[i] = values[i];
+}
 
 double functionValue = 0.0;
 std::array<double, 3> arrayValues{};
@@ -26,6 +55,22 @@ std::size_t firstLength = 0;
 
 namespace nullhost {
 
+bool answersNamed(std::string_view text, Answers& answers) {
+  if (text == "block") {
+    answers = Answers::Block;
+  } else if (text == "values") {
+    answers = Answers::ValueByValue;
+  } else {
+    return false;
+  }
+  return true;
+}
+void setAnswers(Answers answers) {
+  answerStyle = answers;
+}
+Answers answers() {
+  return answerStyle;
+}
 void setFunction(double value) {
   functionValue = value;
 }
@@ -76,9 +121,7 @@ NULLHOST_SERVICE void SYSFNC(const char*, std::size_t, const int*, const int*, d
 
 NULLHOST_SERVICE void SYSARY(const char*, std::size_t, const int*, const int*, double* values,
                              int* count, int* error) {
-  values[0] = arrayValues[0];
-  values[1] = arrayValues[1];
-  values[2] = arrayValues[2];
+  answer(values, arrayValues.data(), arrayValues.size());
   *count = 3;
   *error = 0;
 }
@@ -88,9 +131,8 @@ NULLHOST_SERVICE void TIMGET(double* time) {
 }
 
 NULLHOST_SERVICE void GTGRAV(double* gravity) {
-  gravity[0] = 0.0;
-  gravity[1] = 0.0;
-  gravity[2] = -9806.65;
+  static constexpr double kGravity[3] = {0.0, 0.0, -9806.65};
+  answer(gravity, kGravity, 3);
 }
 
 NULLHOST_SERVICE void MODIFY(const char*, std::size_t, int* error) {

@@ -9,9 +9,10 @@
 # directory as <OUT> and the release as <VERSION>, and every file the run writes besides the
 # inputs. The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh); its
 # standard error must hold only the closing line with the run's wall time. With
-# LIBRARY_UNDER, the library zelto-host reports must lie in that folder. With COMPARE_CSV, a CSV
-# file that differs from its golden one still matches when `PROGRAM GOLDEN GOT` exits with 0
-# (tests/zelto-host/csv_compare.cpp: numbers within the last digits of a platform's maths).
+# LIBRARY_UNDER, the library zelto-host reports must lie in that folder. With COMPARE_CSV, the
+# standard output or a CSV or JSON file that differs from its golden one still matches when
+# `PROGRAM GOLDEN GOT` exits with 0 (tests/zelto-host/csv_compare.cpp: the same text, numbers
+# within the last digits of a platform's maths).
 #
 # With the environment variable ZELTO_UPDATE_GOLDEN=1 the golden outputs are rewritten from the
 # run instead (review the difference before committing it).
@@ -131,8 +132,15 @@ endif()
 file(READ ${GOLDEN}/stdout.txt expected_out)
 if(NOT shown STREQUAL expected_out)
   file(WRITE ${WORK}/stdout.txt "${shown}")
-  execute_process(COMMAND diff -u ${GOLDEN}/stdout.txt ${WORK}/stdout.txt OUTPUT_VARIABLE diff)
-  list(APPEND failures "standard output differs from ${GOLDEN}/stdout.txt:\n${diff}")
+  set(differs 1)
+  if(COMPARE_CSV)
+    execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/stdout.txt ${WORK}/stdout.txt
+                    RESULT_VARIABLE differs)
+  endif()
+  if(NOT differs EQUAL 0)
+    execute_process(COMMAND diff -u ${GOLDEN}/stdout.txt ${WORK}/stdout.txt OUTPUT_VARIABLE diff)
+    list(APPEND failures "standard output differs from ${GOLDEN}/stdout.txt:\n${diff}")
+  endif()
 endif()
 
 file(GLOB_RECURSE expected LIST_DIRECTORIES false RELATIVE ${GOLDEN} ${GOLDEN}/*)
@@ -147,7 +155,7 @@ foreach(f IN LISTS expected)
   if(f IN_LIST produced)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${run_dir}/${f} ${GOLDEN}/${f}
                     RESULT_VARIABLE differs)
-    if(NOT differs EQUAL 0 AND COMPARE_CSV AND f MATCHES "\\.csv$")
+    if(NOT differs EQUAL 0 AND COMPARE_CSV AND f MATCHES "\\.(csv|json)$")
       execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/${f} ${run_dir}/${f}
                       RESULT_VARIABLE differs)
     endif()

@@ -3,7 +3,7 @@
 #   cmake -DPACKAGE=ARCHIVE -DCHECK=contents|exports|imports|example ... -P check-package.cmake
 #
 # contents: every file matches SHA256SUMS and SHA256SUMS lists every file; INSTALL.txt is at the
-#           top; the programs and libraries are exactly BINARIES (no test program), each stripped,
+#           top (Windows': CR LF line ends, backslash paths); the programs and libraries are exactly BINARIES (no test program), each stripped,
 #           with a debug link, and DEBUG_ARCHIVE holds the debug information of each (OBJDUMP).
 # exports:  the library's export table is exactly the export list EXPORTS_FILE (LIBRARY, the
 #           library's path in the package; NM on Linux, PE_TABLES with its -D settings on Windows).
@@ -83,6 +83,22 @@ if(CHECK STREQUAL "contents")
   endif()
   if(NOT EXISTS ${top}/INSTALL.txt)
     list(APPEND failures "no INSTALL.txt at the top")
+  elseif(package_name MATCHES "win64$")
+    # Windows' text: CR LF line ends, and no path written with a forward slash but the sums'.
+    file(READ ${top}/INSTALL.txt text HEX)
+    string(REGEX MATCHALL "0a" lf "${text}")
+    string(REGEX MATCHALL "0d0a" crlf "${text}")
+    list(LENGTH lf n_lf)
+    list(LENGTH crlf n_crlf)
+    if(NOT n_lf EQUAL n_crlf)
+      list(APPEND failures "INSTALL.txt has line ends without CR")
+    endif()
+    file(STRINGS ${top}/INSTALL.txt lines)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[a-z]/[a-z]" AND NOT line MATCHES "written with /")
+        list(APPEND failures "INSTALL.txt writes a path with /: ${line}")
+      endif()
+    endforeach()
   endif()
 
   zelto_binaries_in(${top} binaries)

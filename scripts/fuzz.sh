@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (preset "fuzz": clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for a bounded time, starting from its seed corpus in fuzz/corpus/<target>/.
 # Fails when any target reports a finding (a failed check, a sanitizer report, a crash, a leak, a
-# time-out); the input that caused it is left in build/fuzz/findings/<target>/ — copy it into
+# time-out), but for the targets listed as pending below; the input that caused it is left in
+# build/fuzz/findings/<target>/ — copy it into
 # fuzz/regressions/<target>/ together with the fix, so that the test suite replays it.
 #
 # Environment:
@@ -18,7 +19,8 @@ FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-build=build/fuzz
+# Absolute: deck_run's runs work in a folder of their own, where libFuzzer would write them too.
+build=$PWD/build/fuzz
 all_targets=$(cd fuzz/targets && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||')
 targets=${FUZZ_TARGETS:-$all_targets}
 
@@ -33,7 +35,23 @@ max_len() {
   case "$1" in
     channel_lines) echo 40000 ;;
     report | control_file | angle_file) echo 16384 ;;
+    deck_run) echo 256 ;;  # a byte or a few per statement
     *) echo 4096 ;;
+  esac
+}
+
+# The time an input may take: deck_run runs a whole deck of at most a few thousand output steps,
+# which takes well under a second; one past its budget is a hang. It shows what a run shows on
+# standard output, which is closed.
+timeout_of() {
+  case "$1" in
+    deck_run) echo 5 ;;
+    *) echo 10 ;;
+  esac
+}
+extra_options() {
+  case "$1" in
+    deck_run) echo -close_fd_mask=1 ;;
   esac
 }
 
@@ -41,10 +59,12 @@ run_target() {
   local t=$1
   local work=$build/corpus/$t findings=$build/findings/$t
   mkdir -p "$work" "$findings" "$scratch/$t"
+  # shellcheck disable=SC2046
   ZELTO_FUZZ_SCRATCH="$scratch/$t" "$build/bin/fuzz_$t" \
-    -max_total_time="$FUZZ_SECONDS" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$FUZZ_SECONDS" -max_len="$(max_len "$t")" -timeout="$(timeout_of "$t")" \
+    -rss_limit_mb=2048 $(extra_options "$t") \
     -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$work" "fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1
+    "$work" "$PWD/fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1
 }
 
 echo "fuzzing for ${FUZZ_SECONDS} s per target, ${FUZZ_JOBS} at a time: $(echo $targets)"
@@ -61,10 +81,21 @@ for t in $targets; do
   running=$((running + 1))
 done
 
+# Targets whose findings are known and wait for a fix on its way: they run and show what they
+# find, but do not fail the run. None at present; list a target as " name " to hold it back.
+pending=" "
+
 status=0
 printf '%-16s %12s %14s %10s  %s\n' target "exec/s" executions corpus result
 for t in $targets; do
-  if wait "${pid_of[$t]}"; then result=clean; else result=FINDING; status=1; fi
+  if wait "${pid_of[$t]}"; then
+    result=clean
+  elif [[ $pending == *" $t "* ]]; then
+    result="FINDING (pending)"
+  else
+    result=FINDING
+    status=1
+  fi
   log=$build/fuzz_$t.log
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -3,7 +3,8 @@
 #   install-deps.sh [light] [linux] [windows]   (linux and windows when none is named)
 # light: only what building the library and zelto-host and running an example needs (compiler,
 # CMake, Ninja, gnuplot for the plots, Boost's headers for the vehicle model). linux: the native
-# tool chain and test libraries. windows: the MinGW-w64 cross compiler (posix thread flavour) and
+# tool chain and test libraries, and the schedulers the study scripts run on (Slurm's daemons and
+# munge for scripts/study-slurm.sh, GNU Parallel for scripts/study-parallel.sh). windows: the MinGW-w64 cross compiler (posix thread flavour) and
 # Wine, which runs the Windows test suite; GoogleTest for it is built from the sources of the
 # googletest package.
 set -euo pipefail
@@ -13,7 +14,8 @@ suites=("$@")
 
 light_packages=(cmake ninja-build g++ gnuplot-nox libboost-dev)
 linux_packages=("${light_packages[@]}" gfortran googletest libgtest-dev libgmock-dev
-                libbenchmark-dev binutils strace valgrind clang libclang-rt-14-dev)
+                libbenchmark-dev binutils strace valgrind clang libclang-rt-14-dev
+                slurmctld slurmd slurm-client munge parallel)
 windows_packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   libboost-dev wine wine64)
 

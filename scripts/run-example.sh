@@ -2,7 +2,7 @@
 # Builds the library and zelto-host (preset "light": no tests, fuzz replays or benchmarks) and
 # runs the fishhook protocol through zelto-host on the example decks below, one process each (the
 # library keeps its swept-steer results for the life of the process): the passenger car, then the
-# tall vehicle whose summary shows the wheel lift. Plots when gnuplot is installed.
+# tall vehicle that tips up at the higher speeds. Plots when gnuplot is installed.
 set -euo pipefail
 decks=(examples/fishhook-protocol/fishhook-protocol.deck
        examples/fishhook-protocol-tall/fishhook-protocol-tall.deck)

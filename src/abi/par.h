@@ -44,9 +44,15 @@ constexpr int nearest(double value) {
 // processor's paired operations: 0.5 with the sign of each value added to it (the sum the rule
 // makes, for every double: -0.0 gets -0.5 where the rule adds 0.5, and both truncate to 0), then
 // the paired conversion, which gives INT_MIN for NaN and out-of-range values as truncate() does.
+// The two values are loaded one by one, each in the 8 bytes the host stored it in: a host that
+// writes PAR value by value just before the call has its stores in flight still, and one 16-byte
+// load of two of them would wait until both had reached the cache. (The empty asm keeps the
+// compiler from merging the two loads into that one.)
 inline void nearestPair(const double* p, int* ids) {
 #if defined(__SSE2__)
-  const __m128d v = _mm_loadu_pd(p);
+  __m128d v = _mm_load_sd(p);
+  asm("" : "+x"(v));
+  v = _mm_loadh_pd(v, p + 1);
   const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), _mm_cvttpd_epi32(_mm_add_pd(v, half)));
 #else

@@ -46,21 +46,11 @@ constexpr ControlRoute kControl[] = {
     {1151, CON1151},
 };
 
-// The entry compares the id with each row in turn, so the handlers that do least come first,
-// where the compares cost them least.
-constexpr RequestRoute kRequest[] = {
-    {1163, REQ1163},  // handsoff
-    {203, REQ203},    // handsoff
-    {1154, REQ1154},  // sweptsteer
-    {1155, REQ1155},  // sweptsteer
-    {1164, REQ1164},  // measure
-    {204, REQ204},    // measure
-};
+// The request and variable tables, from the lists in routes.h.
+#define ZELTO_ROUTE_ROW(id, handler) {id, handler},
 
-constexpr VariableRoute kVariable[] = {
-    // measure
-    {1101, VAR1101},
-};
+constexpr RequestRoute kRequest[] = {ZELTO_REQUEST_ROUTES(ZELTO_ROUTE_ROW)};
+constexpr VariableRoute kVariable[] = {ZELTO_VARIABLE_ROUTES(ZELTO_ROUTE_ROW)};
 
 std::span<const ControlRoute> controlRoutes() {
   return kControl;
@@ -112,6 +102,22 @@ ZELTO_EXPORT void CONSUB(const double* par) {
   if (!route<dispatch::kControl>(id, par)) reportInvalid("conSUB", id);
 }
 
+#if ZELTO_ENTRY_JUMPS
+
+// REQSUB and VARSUB are the jumps of dispatch/jumps.cpp; an id no row has comes here.
+extern "C" {
+ZELTO_INTERNAL void zeltoRequestUnrouted(const int*, const double*, const double* par, const int*,
+                                         const int*, double*) {
+  reportInvalid("reqSUB", par::truncate(par[0]));
+}
+ZELTO_INTERNAL void zeltoVariableUnrouted(const int*, const double*, const double* par, const int*,
+                                          const int*, const int*, double*) {
+  reportInvalid("varSUB", par::truncate(par[0]));
+}
+}
+
+#else
+
 ZELTO_EXPORT void REQSUB(const int* id, const double* time, const double* par, const int* npar,
                          const int* iflag, double* result) {
   const int fid = par::truncate(par[0]);
@@ -127,3 +133,5 @@ ZELTO_EXPORT void VARSUB(const int* id, const double* time, const double* par, c
     reportInvalid("varSUB", fid);
   }
 }
+
+#endif

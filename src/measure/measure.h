@@ -6,11 +6,15 @@
 
 namespace measure {
 
-// What one evaluation takes from PAR and the host.
+// What one evaluation takes from PAR and the host. The host's answers stay where it wrote them
+// and are read from there, each value on its own.
 struct Reading {
-  double a[3];        // "TACC": ax, ay, az, mm/s^2
-  double theta, phi;  // "RDISP": the second and third 3-1-3 angles, radians
-  double s;           // scale factor, unchanged
+  double a[3];       // "TACC": ax, ay, az, mm/s^2
+  double angles[3];  // "RDISP": the 3-1-3 angles, radians; the second is theta, the third phi
+  double s;          // scale factor, unchanged
+
+  double theta() const { return angles[1]; }
+  double phi() const { return angles[2]; }
 };
 
 // The sensed component that K selects, as REQ1164 reports it: 1 result(2), 2 result(3),

@@ -153,8 +153,24 @@ std::string_view reasonOf(int error) {
   return std::strerror(error);
 }
 
-// Hands c.out to the operating system. A failure is reported once and ends writing on the
-// channel until it is opened again; the lines that could not be written are dropped.
+// A write cut short (a disk that filled up part of the way) leaves the file ending inside a line
+// of c.out, of which `done` characters reached it: the file is cut back to the end of the last
+// whole line, where it can be (a regular file). Only a failure comes here, so a write that
+// succeeds makes no call for it.
+void dropPartialLine(const Channel& c, std::size_t done) {
+  std::size_t whole = done;
+  while (whole > 0 && c.out[whole - 1] != '\n') --whole;
+  const std::size_t partial = done - whole;
+  if (partial == 0) return;
+  const Offset end = osSeek(c.fd, 0, SEEK_CUR);
+  if (end < static_cast<Offset>(partial)) return;
+  const Offset cut = end - static_cast<Offset>(partial);
+  if (osTruncate(c.fd, cut) == 0) osSeek(c.fd, cut, SEEK_SET);
+}
+
+// Hands c.out to the operating system. A failure, the first write that stopped short included,
+// is reported once and ends writing on the channel until it is opened again; the lines that could
+// not be written are dropped, and so is the part of a line that could.
 void flush(Channel& c) {
   std::size_t done = 0;
   while (done < c.outSize) {
@@ -162,6 +178,7 @@ void flush(Channel& c) {
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       const int error = n < 0 ? errno : ENOSPC;
+      dropPartialLine(c, done);
       c.failed = true;
       c.ready = false;
       c.outSize = 0;

@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "support/library.h"
+#include "support/names.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -188,6 +195,10 @@ struct OpenFailure {
   const char* reason;
 };
 
+void PrintTo(const OpenFailure& f, std::ostream* os) {
+  *os << (*f.name ? f.name : "no name") << (f.mode == Mode::Append ? " append" : " create");
+}
+
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailures, AreReportedOnceWithNameReasonAndIdAndNothingIsWritten) {
@@ -215,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"dir", Mode::Append, "Is a directory"},
                       OpenFailure{"no/such/folder/x.txt", Mode::CreateOrOverwrite,
                                   "No such file or directory"},
-                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}));
+                      OpenFailure{"missing.txt", Mode::Append, "No such file or directory"}),
+    zt::PrintedName());
 
 #if !defined(_WIN32)
 TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {
@@ -236,6 +248,42 @@ TEST(Channels, AFullDiskIsReportedOnceAndEndsWritingForTheCall) {
     for (int i = 0; i < 2000; ++i) textio::write(68, std::string(100, 'z'));
   }
   EXPECT_EQ(hostsim::errors().size(), 2u);
+}
+
+// A disk that fills up part of the way through a write (here the file size limit of the process,
+// which the system meets the same way): the write stops short, the next one fails. That is
+// reported as any write failure, and the file keeps whole lines only, never one cut off after
+// its CR or inside its text.
+TEST(Channels, AWriteCutShortIsReportedAndLeavesWholeLines) {
+  zt::freshWorkdir();
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct Case {
+    rlim_t limit;         // bytes the file may hold
+    std::size_t kept;     // bytes of whole lines in it afterwards
+  };
+  // Lines of 30 characters and CR LF: 32 bytes each. The second limit cuts between CR and LF.
+  for (const Case c : {Case{1000, 992}, Case{1023, 992}, Case{1024, 1024}}) {
+    hostsim::clearRecords();
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+      textio::CallScope call;
+      ASSERT_TRUE(textio::open(68, "t.txt", Mode::CreateOrOverwrite, 1162));
+      for (int i = 0; i < 100; ++i) textio::write(68, std::string(30, 'a' + i % 26));
+    }
+    textio::close(68);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(hostsim::errors().size(), 1u) << c.limit;
+    EXPECT_EQ(hostsim::errors()[0].message, "COULD NOT WRITE FILE: t.txt (File too large)");
+    EXPECT_EQ(hostsim::errors()[0].id, 1162);
+    const std::string kept = zt::readFile("t.txt");
+    EXPECT_EQ(kept.size(), c.kept) << c.limit;
+    EXPECT_TRUE(kept.ends_with(std::string(30, 'a' + (kept.size() / 32 - 1) % 26) + "\r\n"))
+        << c.limit;
+  }
 }
 
 TEST(Channels, AFileWithoutWritePermissionIsReported) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TrimmedLength,
                                            LengthCase{"", 0}, LengthCase{"a", 1},
                                            LengthCase{" ", 1}, LengthCase{"  a b ", 5},
                                            LengthCase{"ab\t ", 3},
-                                           LengthCase{std::string("a\0  ", 4), 2}));
+                                           LengthCase{std::string("a\0  ", 4), 2}),
+    zt::PrintedName());
 
 // Only the given length is looked at, not up to a zero byte.
 TEST(TrimmedLength, ReadsOnlyTheGivenLength) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ struct InvalidCase {
   double par1;
   const char* field;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+  *os << c.entry << ' ' << c.par1;
+}
 
 class InvalidId : public ::testing::TestWithParam<InvalidCase> {};
 
@@ -54,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ids of fewer than four characters are right-aligned with blanks.
                       InvalidCase{"conSUB", 7, "   7"}, InvalidCase{"conSUB", -0.7, "   0"},
                       InvalidCase{"reqSUB", -12.9, " -12"}, InvalidCase{"conSUB", -999, "-999"},
-                      InvalidCase{"conSUB", -1000, "****"}, InvalidCase{"conSUB", 999.99, " 999"}));
+                      InvalidCase{"conSUB", -1000, "****"}, InvalidCase{"conSUB", 999.99, " 999"}),
+    zt::PrintedName());
 
 class Unsupported : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
@@ -77,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, Unsupported,
                                            std::pair{"STRSUB", "str"}, std::pair{"THRSUB", "thr"},
                                            std::pair{"TIRSUB", "tir"}, std::pair{"UCOSUB", "uco"},
                                            std::pair{"VFOSUB", "vfo"}, std::pair{"VTOSUB", "vto"},
-                                           std::pair{"CNFSUB", "cnf"}, std::pair{"CFFSUB", "cff"}));
+                                           std::pair{"CNFSUB", "cnf"}, std::pair{"CFFSUB", "cff"}),
+    zt::PrintedName());
 
 TEST(Unsupported, BrasubTextIsThirtyNineAndTwentySevenCharactersAndFourteenBlanks) {
   zt::entryAs<void()>("BRASUB")();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "handsoff/handsoff.h"
+#include "support/names.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST_P(Gate, StopsOnlyWhenThePreviousRunEndedReversed) {
   EXPECT_EQ(hostsim::events().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, Gate, ::testing::Values(1, 0, 2, -1));
+INSTANTIATE_TEST_SUITE_P(Flags, Gate, ::testing::Values(1, 0, 2, -1),
+    zt::PrintedName());
 
 }  // namespace

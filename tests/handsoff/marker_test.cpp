@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Switches,
                                            SwitchCase{2, 1, false}, SwitchCase{0.99, 1, false},
                                            SwitchCase{1, 0, false}, SwitchCase{-1, -1, false},
                                            SwitchCase{kNaN, 1, false},
-                                           SwitchCase{1, 4294967297.0, false}));
+                                           SwitchCase{1, 4294967297.0, false}),
+    zt::PrintedName());
 
 // An ARRAY with no values reads as 0, not as whatever the array before it held.
 TEST(Switches, AnEmptyArrayCountsAsZero) {
@@ -154,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, MarkerIds,
                                            IdCase{kNaN, kNaN, 1e300, INT_MIN, INT_MIN, INT_MIN},
                                            IdCase{std::numeric_limits<double>::infinity(),
                                                   2147483647.9, -2147483648.9, INT_MIN, 2147483647,
-                                                  INT_MIN}));
+                                                  INT_MIN}),
+    zt::PrintedName());
 
 // ---- Fields --------------------------------------------------------------------------------
 
@@ -192,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{-1234.5, -1234.5, 1.0, "*********", "   1.0000", false},
                       FieldCase{0.0, 0.0, 10000.0, "   0.0000", "*********", false},
                       FieldCase{-999.99996, -999.99996, 0.0, "*********", "   0.0000", false},
-                      FieldCase{kNaN, 0.0, 0.0, "      NaN", "   0.0000", false}));
+                      FieldCase{kNaN, 0.0, 0.0, "      NaN", "   0.0000", false}),
+    zt::PrintedName());
 
 // ---- Missing arrays ------------------------------------------------------------------------
 
@@ -239,7 +243,8 @@ TEST_P(MissingArrays, AreEachReportedInOrderAndNothingIsEvaluatedOrMoved) {
 INSTANTIATE_TEST_SUITE_P(Arrays, MissingArrays,
                          ::testing::Values(MissingCase{{77779}}, MissingCase{{77778}},
                                            MissingCase{{77781}}, MissingCase{{77778, 77780}},
-                                           MissingCase{{77778, 77779, 77780, 77781}}));
+                                           MissingCase{{77778, 77779, 77780, 77781}}),
+    zt::PrintedName());
 
 TEST(MissingArrays, TheFirstSwitchMessageEndsInABlank) {
   model(1, 1, 10, 20);

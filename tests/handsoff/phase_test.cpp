@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{1167, 1167, 1.5, true}, TimeCase{207, 207, 1.5, true},
                       TimeCase{1167.7, 1167, 0.0, true},
                       // A time that is not a number has not reached the limit.
-                      TimeCase{207, 207, kNaN, true}));
+                      TimeCase{207, 207, kNaN, true}),
+    zt::PrintedName());
 
 // ---- Command text --------------------------------------------------------------------------
 
@@ -112,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Too wide for the field: asterisks, and the host cannot apply it.
                       AngleCase{-100.0, "**********", false},
                       AngleCase{9.99999996, "**********", false},
-                      AngleCase{-1e300, "**********", false}));
+                      AngleCase{-1e300, "**********", false}),
+    zt::PrintedName());
 
 TEST(Command, WithoutAnyRequestSendsZero) {
   hostsim::setTime(3.0);
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, MarkerIds,
                                            MarkerCase{2.49, -2.49, 2, -2},
                                            MarkerCase{kNaN, 1e300, INT_MIN, INT_MIN},
                                            MarkerCase{-std::numeric_limits<double>::infinity(),
-                                                      2147483647.4, INT_MIN, 2147483647}));
+                                                      2147483647.4, INT_MIN, 2147483647}),
+    zt::PrintedName());
 
 TEST(Families, TheLaterEvaluationWinsWhicheverFamilyReadsIt) {
   hostsim::setTime(2.0);

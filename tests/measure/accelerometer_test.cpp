@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{100, 200, 0}, {0, 0, 0}, 1, {-100, -200, G}, {-100, -200, -G, -G}},
         // psi does not take part.
         Case{{100, 200, 0}, {1.25, 0, 0}, 1, {-100, -200, G}, {-100, -200, -G, -G}},
-        Case{{0, 0, 0}, {0, 0, 0}, 0, {-0.0, -0.0, 0}, {-0.0, -0.0, -0.0, -0.0}}));
+        Case{{0, 0, 0}, {0, 0, 0}, 0, {-0.0, -0.0, 0}, {-0.0, -0.0, -0.0, -0.0}}),
+    zt::PrintedName());
 
 TEST(KnownValues, TiltedByAQuarterTurn) {
   script({0, 0, 0}, {0, std::numbers::pi / 2, 0});
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(K, Selectors,
                                            Selector{2.49, 2}, Selector{0.49, 3}, Selector{-1, 3},
                                            Selector{2.5, 3}, Selector{kNaN, 3}, Selector{1e300, 3},
                                            Selector{-std::numeric_limits<double>::infinity(), 3},
-                                           Selector{4294967297.0, 3}));
+                                           Selector{4294967297.0, 3}),
+    zt::PrintedName());
 
 // ---- Host calls ----------------------------------------------------------------------------
 
@@ -180,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, HostCalls,
                          ::testing::Values(Markers{10.5, 20, 11, 20},
                                            Markers{-10.5, -20.49, -11, -20},
                                            Markers{10.49, 0.5, 10, 1},
-                                           Markers{kNaN, 1e300, INT_MIN, INT_MIN}));
+                                           Markers{kNaN, 1e300, INT_MIN, INT_MIN}),
+    zt::PrintedName());
 
 TEST(HostCalls, TheRequestFlagChangesNothing) {
   script({100, 200, 300}, {0, 0.3, 0.4}, 3, 4);

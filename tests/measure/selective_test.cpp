@@ -21,10 +21,10 @@ constexpr double G = 9807.0;
 
 // The earlier computation: every component, then the pick.
 [[gnu::noinline]] std::array<double, 3> everyComponent(const measure::Reading& r) {
-  const double sinTheta = std::sin(r.theta);
-  const double cosTheta = std::cos(r.theta);
-  const double sinPhi = std::sin(r.phi);
-  const double cosPhi = std::cos(r.phi);
+  const double sinTheta = std::sin(r.theta());
+  const double cosTheta = std::cos(r.theta());
+  const double sinPhi = std::sin(r.phi());
+  const double cosPhi = std::cos(r.phi());
   const double fx = (G * sinTheta) * sinPhi + r.a[0];
   const double fy = (G * sinTheta) * cosPhi + r.a[1];
   const double fz = G * cosTheta + r.a[2];
@@ -48,7 +48,7 @@ bool sameValue(double x, double y) {
 std::string describe(const measure::Reading& r, int k, double was, double is) {
   std::ostringstream s;
   s.precision(17);
-  s << "K " << k << ", theta " << r.theta << ", phi " << r.phi << ", a (" << r.a[0] << ", "
+  s << "K " << k << ", theta " << r.theta() << ", phi " << r.phi() << ", a (" << r.a[0] << ", "
     << r.a[1] << ", " << r.a[2] << "), s " << r.s << ": was " << was << ", is " << is;
   return s.str();
 }
@@ -78,8 +78,8 @@ TEST(SelectiveComponent, BitIdenticalToEveryComponentOnRandomAnglePairs) {
     r.a[0] = acceleration(rng);
     r.a[1] = acceleration(rng);
     r.a[2] = acceleration(rng);
-    r.theta = randomAngle(rng);
-    r.phi = randomAngle(rng);
+    r.angles[1] = randomAngle(rng);
+    r.angles[2] = randomAngle(rng);
     r.s = scale(rng);
     const std::array<double, 3> f = everyComponent(r);
     for (int k = 1; k <= 3; ++k) {
@@ -113,7 +113,7 @@ TEST(SelectiveComponent, BitIdenticalOnSpecialAnglesAndEveryOtherK) {
   constexpr int kSelectors[] = {1, 2, 3, 0, -1, 4, INT_MIN, INT_MAX};
   for (double theta : kAngles) {
     for (double phi : kAngles) {
-      measure::Reading r{{120.5, -340.25, kNaN}, theta, phi, 1.5};
+      measure::Reading r{{120.5, -340.25, kNaN}, {0.0, theta, phi}, 1.5};
       for (int i = 0; i < 2; ++i, r.a[2] = 25.0) {
         const std::array<double, 3> f = everyComponent(r);
         for (int k : kSelectors) {

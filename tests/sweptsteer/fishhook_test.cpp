@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "support/names.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ TEST_P(NoFileWork, StillSetsTheFourResults) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, NoFileWork, ::testing::Values(1, 1.49, 0, -3, kNaN));
+INSTANTIATE_TEST_SUITE_P(Switches, NoFileWork, ::testing::Values(1, 1.49, 0, -3, kNaN),
+    zt::PrintedName());
 
 TEST(Fishhook, LogsEachChangeOfVelocityOrDirection) {
   zt::freshWorkdir();
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "right sweptsteer did not achieve 0.3 g"}},
                       BlockCase{1, 0, {"right sweptsteer did not achieve 0.3 g"}},
                       BlockCase{0, 1, {"left sweptsteer did not achieve 0.3 g"}},
-                      BlockCase{1, 1, {"both sweptsteer ran"}}));
+                      BlockCase{1, 1, {"both sweptsteer ran"}}),
+    zt::PrintedName());
 
 TEST(Fishhook, SummaryIsWrittenOnceAtTheFirstCallAfterTheSetUp) {
   zt::freshWorkdir();
@@ -198,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Tails, AmplitudeArray,
                                            ArrayCase{{12, kNaN}, 10, 777},
                                            ArrayCase{{0, 900}, 11, 900}, ArrayCase{{0, 5}, 11, 777},
                                            ArrayCase{{0, 900.4, 11}, 12, 900},
-                                           ArrayCase{{0, 900, 2}, 12, 777}));
+                                           ArrayCase{{0, 900, 2}, 12, 777}),
+    zt::PrintedName());
 
 TEST(Fishhook, ElementsPastTheCountReadAsZero) {
   zt::freshWorkdir();

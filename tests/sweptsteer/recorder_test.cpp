@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "support/names.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"the single-precision 0.1", 0.10000000149011612, true, false},
         ProbeCase{"exactly 0.375 g", 0.375, true, false},
         ProbeCase{"minus 0.375 g", -0.375, true, false}, ProbeCase{"0.099 g", 0.099, false, false},
-        ProbeCase{"NaN", kNaN, false, false}, ProbeCase{"infinite", -kInf, false, true}));
+        ProbeCase{"NaN", kNaN, false, false}, ProbeCase{"infinite", -kInf, false, true}),
+    zt::PrintedName());
 
 TEST(Recorder, KeepsTheFirst200SamplesWhenTheStoreIsFull) {
   for (int i = 0; i < 260; ++i) {
@@ -202,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoFitCase{"sums beyond the largest double",
                                 kLeft,
                                 {{0.2, 1.7e308}, {0.3, 1.7e308}},
-                                kNotFinite}));
+                                kNotFinite}),
+    zt::PrintedName());
 
 struct CombineCase {
   int leftReached;
@@ -240,7 +243,8 @@ TEST_P(Combine, LeftCallsCombineTheSidesByTheirReachedFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Flags, Combine,
                          ::testing::Values(CombineCase{1, 0, 20.0}, CombineCase{0, 1, 10.0},
-                                           CombineCase{1, 1, 15.0}, CombineCase{0, 0, 3.0}));
+                                           CombineCase{1, 1, 15.0}, CombineCase{0, 0, 3.0}),
+    zt::PrintedName());
 
 TEST(Recorder, AverageOfHugeAnglesStaysFinite) {
   sweptSteer.leftReached = sweptSteer.rightReached = 1;
@@ -282,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SideCase{{1155, 0.5, 2.5, -2.5, 4.6, 0.4, 3}, 7, false},
                       SideCase{{1155, 0.5, 2.5, -2.5, 4.6, 0.4, kNaN}, 7, false},
                       // PAR(7) is not passed: the side reads as 0.
-                      SideCase{{1155, 0.5, 2.5, -2.5, 4.6, 0.4, 1}, 6, false}));
+                      SideCase{{1155, 0.5, 2.5, -2.5, 4.6, 0.4, 1}, 6, false}),
+    zt::PrintedName());
 
 // ---- Completion check ----------------------------------------------------------------------
 
@@ -327,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"right side at exactly 0.375 g", {{1, 0.375}}, true},
                       CheckCase{"left side short", {{1, 0.4}, {2, 0.2}}, true},
                       CheckCase{"a short flag stays set", {{1, 0.2}, {1, 0.5}}, true},
-                      CheckCase{"NaN sets no flag", {{2, kNaN}}, false}));
+                      CheckCase{"NaN sets no flag", {{2, kNaN}}, false}),
+    zt::PrintedName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "support/names.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                  withAngles({"left sweptsteer did not achieve 0.375 g"}), 1},
         ModeCase{"mark both reached without summary", 2, 2.5, 0, 0, 0, {}, 1},
         ModeCase{"summary only", 1, 4, 1, 1, 0, withAngles({"both sweptsteer ran"}), 0},
-        ModeCase{"nothing but the set-up flag", 0, 4, 0, 1, 0, {}, 0}));
+        ModeCase{"nothing but the set-up flag", 0, 4, 0, 1, 0, {}, 0}),
+    zt::PrintedName());
 
 TEST(Setup, CommandGivesArray777TheAverageAngle) {
   sweptSteer.averageAngle = 41.5;
@@ -167,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         AngleFileCase{"not a number", "angle 41.5\n", "   0.0000",
                       "NO ANGLE IN COLUMNS 1-12 OF ANGLE FILE: angle.txt"},
         AngleFileCase{"not finite", "NaN\n", "   0.0000",
-                      "NO ANGLE IN COLUMNS 1-12 OF ANGLE FILE: angle.txt"}));
+                      "NO ANGLE IN COLUMNS 1-12 OF ANGLE FILE: angle.txt"}),
+    zt::PrintedName());
 
 TEST(Setup, AngleFileIsClosedAfterReading) {
   zt::freshWorkdir();
@@ -216,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ids, Unreadable,
     ::testing::Values(UnreadableCase{"angle file", {1153, 20, 1, 2, 21}, 21, 0},
                       UnreadableCase{"summary file", {1153, 20, 1, 1}, 20, 1},
-                      UnreadableCase{"summary file in mode 3", {1153, 20, 1, 3}, 20, 0}));
+                      UnreadableCase{"summary file in mode 3", {1153, 20, 1, 3}, 20, 0}),
+    zt::PrintedName());
 
 }  // namespace

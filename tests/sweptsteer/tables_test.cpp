@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "dir_and_scale-deg_are      -3************************         0.0       2"},
         // Values without a number: asterisks for the integers, the value's name for the others.
         RecordCase{{kNaN, kNaN, kInf, -kInf, kInf},
-                   "dir_and_scale-deg_are********         NaN    Infinity   -Infinity********"}));
+                   "dir_and_scale-deg_are********         NaN    Infinity   -Infinity********"}),
+    zt::PrintedName());
 
 TEST(Table, Con1159AppendsOrOverwritesAFileThatIsNotOpen) {
   zt::freshWorkdir();
@@ -169,6 +171,7 @@ TEST_P(UnreadableString, IsReportedWithItsIdAndNoFileIsTouched) {
   EXPECT_EQ(hostsim::events().size(), 2u);  // GTSTRG and ERRMES, nothing else
 }
 
-INSTANTIATE_TEST_SUITE_P(Handlers, UnreadableString, ::testing::Values(102, 1162, 1159));
+INSTANTIATE_TEST_SUITE_P(Handlers, UnreadableString, ::testing::Values(102, 1162, 1159),
+    zt::PrintedName());
 
 }  // namespace

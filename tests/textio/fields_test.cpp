@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/names.h"
+
 // How many allocations the program has made so far (allocations.cpp counts them).
 std::size_t allocationCount();
 
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{0.5, 0, 2, ".50"}, FixedCase{-0.5, 0, 2, "-.50"}, FixedCase{0.5, 0, 0, "0."},
         FixedCase{-123.456, 0, 1, "-123.5"}, FixedCase{-kInf, 0, 2, "-Inf"},
         // No room for the fraction; a negative count of decimals counts as none.
-        FixedCase{0.5, 3, 3, "***"}, FixedCase{1.5, 6, -2, "    2."}));
+        FixedCase{0.5, 3, 3, "***"}, FixedCase{1.5, 6, -2, "    2."}),
+    zt::PrintedName());
 
 // The smallest subnormal has 1074 decimals, the last a 5; decimals past them are zeros.
 TEST(FixedFieldLong, DecimalsPastTheExactExpansionAreZeros) {
@@ -265,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{" -Infinity ", 2, -kInf, true}, ReadCase{"nan(7)", 2, kNaN, true},
                       ReadCase{"inf 1", 2, 0.0, false}, ReadCase{"NaN(1)x", 2, 0.0, false},
                       // A negative count of decimals counts as none.
-                      ReadCase{"15", -3, 15.0, true}));
+                      ReadCase{"15", -3, 15.0, true}),
+    zt::PrintedName());
 
 TEST(ReadFixedField, WithoutFlagGivesZeroForNoNumber) {
   EXPECT_EQ(textio::readFixed("12x", 2), 0.0);
@@ -318,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Stops at what is no number: a semicolon is no separator here, "." and "E5" no numbers.
         FreeCase{"1;2", 0, {-1, -1, -1, -1}}, FreeCase{"1 . 2", 1, {1, -1, -1, -1}},
         FreeCase{"1 E5", 1, {1, -1, -1, -1}}, FreeCase{"1 2x 3", 1, {1, -1, -1, -1}},
-        FreeCase{"", 0, {-1, -1, -1, -1}}));
+        FreeCase{"", 0, {-1, -1, -1, -1}}),
+    zt::PrintedName());
 
 TEST(ReadFreeText, InfinityAndNaN) {
   std::array<double, 3> values{};

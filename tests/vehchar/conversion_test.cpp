@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -264,7 +265,8 @@ TEST_P(MissingControlFile, IsReportedWithTheHandlersIdAndNoFileIsMade) {
   EXPECT_TRUE(fs::exists("form.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, MissingControlFile, ::testing::Values(1151, 122));
+INSTANTIATE_TEST_SUITE_P(Twins, MissingControlFile, ::testing::Values(1151, 122),
+    zt::PrintedName());
 
 class MissingReport : public ::testing::TestWithParam<int> {};
 
@@ -286,7 +288,8 @@ TEST_P(MissingReport, IsReportedWithId1151ByBothTwins) {
   EXPECT_FALSE(fs::exists("never-read.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, MissingReport, ::testing::Values(1151, 122));
+INSTANTIATE_TEST_SUITE_P(Twins, MissingReport, ::testing::Values(1151, 122),
+    zt::PrintedName());
 
 TEST(EarlyEnd, UnreadableStringIsReportedWithItsIdAndNothingIsOpened) {
   setUp("report_kg.txt");

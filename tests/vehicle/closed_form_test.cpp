@@ -190,36 +190,38 @@ TEST(Energy, ASlidingCarLosesSpeedAndItsSpinIsFlagged) {
   }
 }
 
-// settle brings the car back to straight running: a fishhook after another one runs as it runs
-// on its own, and left- and right-first runs mirror each other (to 1e-5: the integrator's steps,
-// under its tolerance of 1e-6, fall differently from a start at 6 s than from one at 0).
+// settle brings the car back to straight running: a fishhook after another one runs exactly as
+// it runs on its own from the same time, and left- and right-first runs mirror each other (to
+// 1e-4: sums taken in mirrored order round differently, and the adaptive steps, under their
+// relative tolerance of 1e-5, then fall a little differently).
 TEST(Settle, RunsAreIndependentOfWhatCameBefore) {
   const vehicle::Fishhook left{208.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5};
   vehicle::Fishhook right = left;
   right.direction = -1.0;
-  auto run = [](vehicle::Vehicle& v, const vehicle::Fishhook& f, double from) {
+  vehicle::Parameters p;
+  p.cgHeight = 0.75;  // high enough for a wheel to lift
+  auto run = [&p](vehicle::Vehicle& v, const vehicle::Fishhook& f, double from) {
+    v.parameters = p;
     vehicle::settle(v, from);
     vehicle::clearEvents(v);
     vehicle::startSteer(v, f, from);
     vehicle::advance(v, from + 6.0);
     return v.events;
   };
-  vehicle::Vehicle alone;
-  alone.parameters.cgHeight = 0.75;  // high enough for a wheel to lift
-  const vehicle::Events a = run(alone, right, 0.0);
-  vehicle::Vehicle after;
-  after.parameters = alone.parameters;
-  const vehicle::Events first = run(after, left, 0.0);
+  vehicle::Vehicle after, alone, mirror;
+  run(after, left, 0.0);
   const vehicle::Events b = run(after, right, 6.0);
-  auto same = [](double x, double y) { EXPECT_NEAR(x, y, 1e-5 * std::fabs(x) + 1e-9); };
-  same(a.peakSideslip, b.peakSideslip);
-  same(first.peakSideslip, b.peakSideslip);
+  const vehicle::Events a = run(alone, right, 6.0);
+  const vehicle::Events m = run(mirror, left, 6.0);
+  EXPECT_EQ(a.peakSideslip, b.peakSideslip);
+  EXPECT_EQ(a.maxLift, b.maxLift);
+  auto same = [](double x, double y) { EXPECT_NEAR(x, y, 1e-4 * std::fabs(x) + 1e-9); };
+  same(m.peakSideslip, b.peakSideslip);
   for (int side = 0; side < 2; ++side) {
-    same(first.maxLift[side], b.maxLift[1 - side]);
-    same(first.maxLift[2 + side], b.maxLift[3 - side]);
-    same(a.maxLift[side], b.maxLift[side]);
+    same(m.maxLift[side], b.maxLift[1 - side]);
+    same(m.maxLift[2 + side], b.maxLift[3 - side]);
   }
-  EXPECT_GT(first.maxLift[1] + first.maxLift[3], 0.0);  // the fishhook does lift a wheel
+  EXPECT_GT(b.maxLift[0] + b.maxLift[2], 0.0);  // the fishhook does lift a wheel
 }
 
 }  // namespace

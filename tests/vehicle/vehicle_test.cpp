@@ -56,7 +56,12 @@ TEST_P(LinearSteadyState, MatchesTheClosedForm) {
 INSTANTIATE_TEST_SUITE_P(Cars, LinearSteadyState,
                          ::testing::Values(linearCar(1.2, 1.6, 100000, 110000, 80),   // understeer
                                            linearCar(1.4, 1.4, 80000, 80000, 120),    // neutral
-                                           linearCar(1.6, 1.2, 120000, 90000, 60)));  // oversteer
+                                           linearCar(1.6, 1.2, 120000, 90000, 60)),  // oversteer
+                         [](const auto& info) {
+                           return std::string(info.index == 0   ? "Understeer"
+                                              : info.index == 1 ? "Neutral"
+                                                                : "Oversteer");
+                         });
 
 // ---- The nonlinear car against closed forms --------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deck.h"
+#include "support/names.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ struct Case {
   const char* deck;
   const char* error;  // empty: no error
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.deck;
+}
 
 class CheckStatement : public ::testing::TestWithParam<Case> {};
 
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"request 40 1154 56 1 12 8 56 1 72 6.5",
              "request 40 (function 1154) gives 9 values (PAR(1) to PAR(9)); its handler needs "
              "10: PAR(10) switch is missing"},
-        Case{"control 1167", ""}, Case{"variable 70 1101 3 4 1 2", ""}));
+        Case{"control 1167", ""}, Case{"variable 70 1101 3 4 1 2", ""}),
+    zt::PrintedName());
 
 TEST(Check, EveryStatementIsCheckedNotOnlyTheFirst) {
   const check::Report r = checked("control 1167\ncontrol 42\nrequest 1 1163 1\ncontrol 1163\n");
@@ -116,5 +122,69 @@ TEST(Check, FishhookVelocityWarningOnlyWhereItApplies) {
                 .warnings.size(),
             1u);
 }
+
+// The tilt table stands the nonlinear car on its platform: with the linear model in the deck
+// that is worth a word, with the nonlinear one (the default) nothing.
+TEST(Check, TiltTableOfTheLinearModelIsAWarning) {
+  const check::Report r = checked("vehicle model=linear\ntilt\nvehicle model=nonlinear\ntilt\n");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].line, 2);
+  EXPECT_EQ(r.warnings[0].message,
+            "the car is the linear model, which has no roll: the tilt table stands the "
+            "nonlinear car of the same values on the platform");
+  EXPECT_TRUE(checked("tilt rate=1\n").warnings.empty());
+}
+
+// The most steps one simulate statement may take: output steps always, integrator steps of
+// the built-in vehicle (its span over its largest step of 0.02 s) when the deck uses it.
+struct LimitCase {
+  const char* deck;
+  double maxSteps;
+  int errorLine;  // 0: none
+  const char* error;
+};
+
+class CheckLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CheckLimit, RefusesTheSimulationPastIt) {
+  const LimitCase& c = GetParam();
+  const deck::Parsed parsed = deck::parse(c.deck);
+  ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
+  const check::Report r = check::deck(parsed.deck, {c.maxSteps});
+  if (c.errorLine == 0) {
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front().message;
+    return;
+  }
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].line, c.errorLine);
+  EXPECT_EQ(r.errors[0].message, c.error);
+}
+
+constexpr const char* kTooManyOutputSteps =
+    "simulate asks for 1000000000 output steps, more than the limit of 100000000 for one "
+    "simulate statement; take a larger step, or raise the limit with --max-steps N";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CheckLimit,
+    ::testing::Values(
+        LimitCase{"simulate end=1e8 step=1", 1e8, 0, ""},
+        LimitCase{"simulate end=1e9 step=1", 1e8, 1, kTooManyOutputSteps},
+        LimitCase{"simulate end=1e9 step=1", 2e9, 0, ""},
+        // Counted from where the previous simulation ended.
+        LimitCase{"simulate end=5 step=1\nsimulate end=16 step=1", 10, 2,
+                  "simulate asks for 11 output steps, more than the limit of 10 for one "
+                  "simulate statement; take a larger step, or raise the limit with "
+                  "--max-steps N"},
+        // Without the vehicle, a long span of few output steps costs nothing.
+        LimitCase{"simulate end=1e12 step=1e6", 1e8, 0, ""},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6", 1e8, 2,
+                  "simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 integrator "
+                  "steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+                  "statement; simulate a shorter time, or raise the limit with --max-steps N"},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=2e6 step=1e6", 1e8, 0, ""},
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 49, 2,
+                  "simulate runs the built-in vehicle for 1 s, at least 50 integrator steps of "
+                  "at most 0.02 s, more than the limit of 49 for one simulate statement; "
+                  "simulate a shorter time, or raise the limit with --max-steps N"}));
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ struct Usage {
   const char* problem;
 };
 
+void PrintTo(const Usage& u, std::ostream* os) {
+  *os << (u.args.empty() ? "no arguments" : "");
+  for (const std::string& a : u.args) *os << a << ' ';
+}
+
 class CliUsage : public ::testing::TestWithParam<Usage> {};
 
 TEST_P(CliUsage, IsRefusedWithStatus2) {
@@ -63,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Usage{{"convert", "c.ctl", "--out", "x"}, "unknown option --out for convert"},
                       Usage{{"run", "a.deck", "b.deck"}, "one deck at a time: b.deck"},
                       Usage{{"run", "a.deck", "--lib"}, "--lib needs a value"},
-                      Usage{{"--version", "x"}, "--version takes no arguments"}));
+                      Usage{{"--version", "x"}, "--version takes no arguments"}),
+    zt::PrintedName());
 
 TEST(Cli, BrokenDeckNamesFileAndLineAndRunsNothing) {
   zh::Run r = runDeck("string 12 a.txt\n\nsimulate end=1 stp=0.1\narray 5\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "test.deck:3: error: expected one of end, step, found \"stp\"\n"
+            "test.deck:3: error: expected one of end, step, found \"stp\"; did you mean step?\n"
             "test.deck:4: error: expected a value at the end of the line\n");
   EXPECT_TRUE(r.out.empty()) << r.out;
   EXPECT_FALSE(fs::exists("out"));
@@ -87,7 +94,7 @@ TEST(Cli, CheckFindsWhatTheHandlersNeedAndRunsNothing) {
                 "vehicle speed=56\nsimulate end=1 step=0.5\n");
   zh::Run good = zh::host({"check", "good.deck"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors\n");
+  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 1 warning\n");
   EXPECT_EQ(good.err,
             "good.deck:2: warning: request 40 (function 1154) gives the velocity 64 km/h, but "
             "the vehicle runs at 56 km/h in the simulation at line 4\n");
@@ -144,7 +151,7 @@ TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
   }
   zh::Run r = zh::host({"run", "test.deck", "--out", "out"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(zt::readFile("out/results.csv").substr(0, 16), "simulation,time,");
+  EXPECT_EQ(zt::readFile("out/results.csv").substr(0, 18), "simulation,time_s\n");
   for (const char* f : {"vehicle.csv", "swept-steer.svg", "swept-steer.gp", "fishhooks.png"}) {
     EXPECT_FALSE(fs::exists(fs::path("out") / f)) << f;
   }
@@ -194,15 +201,15 @@ TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
   EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
   EXPECT_TRUE(r.wallTime) << r.err;
   const auto csv = zt::readFile("out/results.csv");
-  EXPECT_TRUE(has(csv, "\n1,0,0,0,0,0,0,0,0,0\n1,0.5,0,0,0,0,0,0,0,0\n1,1,0,0,0,0,0,0,0,0\n"))
-      << csv;
+  // The request's handler writes no result slot: its rows hold the time alone.
+  EXPECT_EQ(csv, "simulation,time_s\n1,0\n1,0.5\n1,1\n");
 }
 
 TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
   // A left-hand swept-steer request with neither event done stops the run at its first call.
   zh::Run r = runDeck(
       "request 30 1155 1 2 3 4 3 2\n"
-      "request 31 1163 7 8\n"
+      "request 31 1164 3 4 1\n"
       "simulate end=1 step=0.5\n"
       "control 1167\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -210,7 +217,47 @@ TEST(Cli, StopInsideAnOutputStepEndsTheSimulation) {
   EXPECT_FALSE(has(r.out, "line 4")) << r.out;
   // One row: the request that stopped the run, and empty cells for the one after it.
   const std::string csv = zt::readFile("out/results.csv");
-  EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,0,0,0,0,0,0,0,0,0,,,,,,,,\n");
+  EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,0,,,,,,\n");
+}
+
+// The columns of results.csv: a slot the handler writes by its name and unit, a variable by
+// the component it holds, nothing for a handler that writes no slot, and numbers for an id
+// defined with two functions (its cells mean different things in different rows).
+TEST(Cli, ResultColumnsNameTheirSlotUnitAndComponent) {
+  zh::Run r = runDeck(
+      "answer TACC 3 4 3 constant 0 1000 0\n"
+      "answer RDISP 3 4 constant 0 0 0\n"
+      "request 60 1164 3 4 1\n"
+      "request 30 1155 1 2 3 4 3 1\n"
+      "variable 70 1101 3 4 1 3\n"
+      "variable 71 1101 3 4 1 1\n"
+      "variable 71 1101 3 4 1 2\n"
+      "request 62 1164 3 4 1\n"
+      "request 62 204 3 4 1\n"
+      "deactivate request 30\n"
+      "simulate end=1 step=1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string csv = zt::readFile("out/results.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "simulation,time_s,r60_x_acceleration_mm_s2,r60_y_acceleration_mm_s2,"
+            "r60_z_acceleration_mm_s2,r60_6,r60_7,r60_8,r62_1,r62_2,r62_3,r62_4,r62_5,r62_6,r62_7,"
+            "r62_8,v70_z_acceleration_mm_s2,v71_acceleration_mm_s2");
+}
+
+TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
+  // One second at 13.5 deg/s reaches about 0.12 g, short of the fit's 0.375 g.
+  zh::Run r = runDeck(
+      "vehicle speed=80\nanswer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+      "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=1 step=0.05\n"
+      "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "*** end flag \"STOP\": the run stops when this call returns\n"
+                  "  note: the swept steer reached a peak lateral acceleration of right 0.1"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, " g; the library needs more than 0.375 g on each side: end its simulate "
+                         "later, or steer faster (steer ramp rate=...)\n"))
+      << r.out;
 }
 
 TEST(Cli, LibraryThatCannotRun) {
@@ -255,6 +302,16 @@ TEST(Cli, DeckErrorsFoundWhileRunning) {
             "does not hold at this point\n");
   EXPECT_FALSE(has(r.out, "line 3")) << r.out;
   EXPECT_TRUE(has(r.out, "run ended by a deck error at t = 1\n")) << r.out;
+
+  // An amplitude the parser would refuse as amplitude=DEG is refused from an ARRAY too.
+  for (const char* value : {"1e+308", "-1e+308"}) {
+    r = runDeck(std::string("array 777 ") + value +
+                "\nsteer fishhook array=777 scale=10\nsimulate end=1 step=0.5\n");
+    EXPECT_EQ(r.status, 2) << value;
+    EXPECT_EQ(r.err, std::string("test.deck:2: error: the fishhook amplitude from ARRAY/777 is ") +
+                         value + " times scale 10, not a finite angle in degrees\n");
+    EXPECT_FALSE(has(r.out, "simulate")) << r.out;
+  }
 }
 
 TEST(Cli, ShowsCommandsNotesAndTrace) {

@@ -10,6 +10,8 @@
 #include "support/library.h"
 #include <vehicle/vehicle.h>
 
+#include "support/names.h"
+
 namespace {
 
 // Steady-state lateral acceleration (m/s^2) per road-wheel angle, and the lag (s) with which the
@@ -47,6 +49,10 @@ struct Case {
   double step;       // output step, s
   double tolerance;  // deg: the start transient still weighs on a fast ramp's first samples
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.rate << " deg/s step " << c.step << " s";
+}
 
 class SweptSteerFit : public ::testing::TestWithParam<Case> {};
 
@@ -115,6 +121,7 @@ TEST_P(SweptSteerFit, AgreesWithTheClosedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ramps, SweptSteerFit,
-                         ::testing::Values(Case{13.5, 0.01, 1e-3}, Case{2.0, 0.1, 2e-5}));
+                         ::testing::Values(Case{13.5, 0.01, 1e-3}, Case{2.0, 0.1, 2e-5}),
+    zt::PrintedName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "support/names.h"
+
 namespace {
 
 using namespace deck;
@@ -38,10 +40,13 @@ TEST(DeckParse, ReadsEveryStatementKind) {
       "activate variable 40\n"
       "control 1153.0 12 1 +1\n"
       "simulate end=4 step=0.05\n"
-      "input data/conv.ctl\n");
+      "input data/conv.ctl\n"
+      "settle\n"
+      "tilt\n"
+      "tilt rate=0.2\n");
   ASSERT_TRUE(p.errors.empty()) << p.errors.front().message;
   const auto& s = p.deck.statements;
-  ASSERT_EQ(s.size(), 20u);
+  ASSERT_EQ(s.size(), 23u);
   EXPECT_EQ(s[0].line, 2);
   EXPECT_EQ(std::get<StringStatement>(s[0].body).text, "test data.tdt");
   EXPECT_EQ(std::get<StringStatement>(s[1].body).text, "  keeps ! and # and blanks  ");
@@ -77,12 +82,19 @@ TEST(DeckParse, ReadsEveryStatementKind) {
   EXPECT_EQ(std::get<ControlStatement>(s[17].body).par, (std::vector<double>{1153, 12, 1, 1}));
   EXPECT_EQ(std::get<SimulateStatement>(s[18].body).step, 0.05);
   EXPECT_EQ(std::get<InputStatement>(s[19].body).path, "data/conv.ctl");
+  EXPECT_TRUE(std::holds_alternative<SettleStatement>(s[20].body));
+  EXPECT_EQ(std::get<TiltStatement>(s[21].body).rate, 0.5);
+  EXPECT_EQ(std::get<TiltStatement>(s[22].body).rate, 0.2);
 }
 
 struct BadLine {
   const char* deck;  // the last line is the one in error
   const char* message;
 };
+
+void PrintTo(const BadLine& b, std::ostream* os) {
+  *os << b.deck;
+}
 
 class DeckError : public ::testing::TestWithParam<BadLine> {};
 
@@ -101,8 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"simulat end=1 step=0.1",
                 "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
-                "request, variable, activate, deactivate, control, simulate or input), found "
-                "\"simulat\""},
+                "tilt, request, variable, activate, deactivate, control, simulate or input), "
+                "found \"simulat\""},
+        BadLine{"tilt rate=20",
+                "the tilt rate must lie between 0.05 and 5 deg/s (a slowly rising platform), "
+                "not 20"},
+        BadLine{"tilt angle=30", "expected one of rate, found \"angle\""},
         BadLine{"simulate end=1", "expected step=SECONDS at the end of the line"},
         BadLine{"simulate end=abc step=1", "expected the end time in seconds, found \"abc\""},
         BadLine{"simulate end=1 step=0", "the output step must be positive"},
@@ -110,8 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"simulate end=1 step=0.1\nsimulate end=0.5 step=0.1",
                 "the end time must lie after the current time 1 (end times count from "
                 "the start of the run)"},
-        BadLine{"simulate end=1e9 step=1e-3",
-                "more than 10000000 output steps; take a larger step"},
         BadLine{"string 12", "expected the STRING's text at the end of the line"},
         BadLine{"string 12 \"abc", "expected a closing double quote"},
         BadLine{"string x a.txt", "expected the STRING id, found \"x\""},
@@ -136,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle weight=1",
                 "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
                 "docs/zelto-host.md lists them), found \"weight\""},
+        BadLine{"vehicle tire_shape=1.3",
+                "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
+                "docs/zelto-host.md lists them), found \"tire_shape\"; did you mean tyre_shape?"},
+        BadLine{"simulate end=1 stp=0.1",
+                "expected one of end, step, found \"stp\"; did you mean step?"},
         BadLine{"vehicle mass=-1", "mass must be from 200 to 10000 (kg), not -1"},
         BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to 1.9 (-), not 2.5"},
         // Values no car has, with the unit they were likely typed in.
@@ -173,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"request 5 1163 1 2\ndeactivate variable 5",
                 "no VARIABLE/5 is defined before this line"},
         BadLine{"activate marker 5", "expected request or variable, found \"marker\""},
-        BadLine{"input out/", "input names a file, not a folder: \"out/\""}));
+        BadLine{"input out/", "input names a file, not a folder: \"out/\""}),
+    zt::PrintedName());
 
 TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   const Parsed p =
@@ -184,6 +204,16 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   EXPECT_EQ(p.deck.statements.size(), 2u);
   EXPECT_EQ(p.deck.statements[1].line, 6);
   EXPECT_EQ(describe("a.deck", p.errors[1]), "a.deck:5: error: expected the ARRAY id, found \"x\"");
+}
+
+// LF, CR LF and a CR alone all end a line, and may be mixed in one deck.
+TEST(DeckParse, ReadsEveryKindOfLineEnd) {
+  const Parsed p = parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
+  EXPECT_TRUE(p.errors.empty()) << p.errors[0].message;
+  ASSERT_EQ(p.deck.statements.size(), 4u);
+  EXPECT_EQ(p.deck.statements[1].line, 2);
+  EXPECT_EQ(p.deck.statements[2].line, 4);
+  EXPECT_EQ(p.deck.statements[3].line, 5);
 }
 
 TEST(DeckParse, SkipsAByteOrderMarkAtTheStartOnly) {

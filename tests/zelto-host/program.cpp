@@ -1,7 +1,9 @@
 #include "program.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <stdexcept>
 
 #include "support/library.h"
@@ -10,6 +12,7 @@
 #include <stdlib.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -22,6 +25,17 @@ std::string quote(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+// The wall-time line that ends standard error, taken off into `wallTime`.
+void dropWallTime(Run& r) {
+  const std::string head = "zelto-host: wall time ";
+  const std::size_t last = r.err.rfind(head);
+  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
+      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
+    r.err.erase(last);
+    r.wallTime = true;
+  }
+}
+
 }  // namespace
 
 // GCC 12 at -O2 and above reports -Wrestrict inside libstdc++ for the command joined with
@@ -30,14 +44,24 @@ std::string quote(const std::string& s) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-Run host(const std::vector<std::string>& args) {
+Run host(const std::vector<std::string>& args, const Limits& limits) {
   std::random_device rd;
   const auto dir =
       std::filesystem::temp_directory_path() / ("zelto-host-run-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   const auto out = dir / "stdout.txt";
   const auto err = dir / "stderr.txt";
-  std::string command = quote(ZELTO_HOST_PATH);
+  std::string command;
+#if !defined(_WIN32)
+  if (limits.cpuSeconds > 0) command += "ulimit -t " + std::to_string(limits.cpuSeconds) + "; ";
+  if (limits.addressSpaceKb > 0) {
+    command += "ulimit -v " + std::to_string(limits.addressSpaceKb) + "; ";
+  }
+  if (!command.empty()) command += "exec ";
+#else
+  (void)limits;
+#endif
+  command += quote(ZELTO_HOST_PATH);
   for (const std::string& a : args) command += " " + quote(a);
   command += " > " + quote(out.string()) + " 2> " + quote(err.string());
 #if defined(_WIN32)
@@ -53,13 +77,7 @@ Run host(const std::vector<std::string>& args) {
   r.out = zt::readFile(out);
   r.err = zt::readFile(err);
   // Every run ends with its wall time, which differs from run to run.
-  const std::string head = "zelto-host: wall time ";
-  const std::size_t last = r.err.rfind(head);
-  if (last != std::string::npos && (last == 0 || r.err[last - 1] == '\n') &&
-      r.err.ends_with(" s\n") && r.err.find('\n', last) == r.err.size() - 1) {
-    r.err.erase(last);
-    r.wallTime = true;
-  }
+  dropWallTime(r);
   std::filesystem::remove_all(dir);
   return r;
 }
@@ -97,6 +115,60 @@ Run hostOnTerminal(const std::vector<std::string>& args) {
   return r;
 }
 #endif
+
+#if !defined(_WIN32)
+Background start(const std::vector<std::string>& args) {
+  std::random_device rd;
+  Background b;
+  b.dir = std::filesystem::temp_directory_path() / ("zelto-host-bg-" + std::to_string(rd()));
+  std::filesystem::create_directories(b.dir);
+  const std::string out = (b.dir / "stdout.txt").string();
+  const std::string err = (b.dir / "stderr.txt").string();
+  std::vector<std::string> argv = {ZELTO_HOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0) _exit(127);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  b.pid = child;
+  return b;
+}
+
+void signal(const Background& b, int signal) {
+  kill(static_cast<pid_t>(b.pid), signal);
+}
+
+Run wait(const Background& b) {
+  int status = 0;
+  waitpid(static_cast<pid_t>(b.pid), &status, 0);
+  Run r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = zt::readFile(b.dir / "stdout.txt");
+  r.err = zt::readFile(b.dir / "stderr.txt");
+  dropWallTime(r);
+  std::filesystem::remove_all(b.dir);
+  return r;
+}
+#endif
+
+bool waitForFile(const std::filesystem::path& file, std::uintmax_t bytes, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) >= bytes && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 std::filesystem::path examples() {
   return ZELTO_EXAMPLES_DIR;

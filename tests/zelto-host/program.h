@@ -1,6 +1,7 @@
 // Running the zelto-host program from a test, as a user runs it from a shell.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,12 +15,32 @@ struct Run {
   bool wallTime = false;  // standard error ended with "zelto-host: wall time T s"
 };
 
+// Limits of the process a test runs zelto-host in (POSIX; none on Windows). Past its processor
+// time the program is ended by a signal, so its status is -1.
+struct Limits {
+  int cpuSeconds = 0;        // 0: none
+  long addressSpaceKb = 0;   // 0: none
+};
+
 // Runs zelto-host with the arguments in the current directory and waits for it.
-Run host(const std::vector<std::string>& args);
+Run host(const std::vector<std::string>& args, const Limits& limits = {});
 
 // Runs zelto-host with its standard error on a terminal (a pseudo-terminal), standard output
 // thrown away; `err` is what the terminal showed. Not on Windows.
 Run hostOnTerminal(const std::vector<std::string>& args);
+
+// zelto-host started in the background (not on Windows), its standard output and error into
+// files; a signal can be sent to it while it runs, and wait() collects it as host() would.
+struct Background {
+  long pid = 0;
+  std::filesystem::path dir;  // where its standard output and error go
+};
+Background start(const std::vector<std::string>& args);
+void signal(const Background& b, int signal);
+// The run, with `status` 128 + N when signal N ended the process.
+Run wait(const Background& b);
+// Waits up to `seconds` until the file exists and holds at least `bytes`; false if it did not.
+bool waitForFile(const std::filesystem::path& file, std::uintmax_t bytes, double seconds);
 
 std::filesystem::path examples();    // the examples folder of the source tree
 std::string hostsimLibrary();        // a shared library that is not the library

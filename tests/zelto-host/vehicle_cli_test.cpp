@@ -8,6 +8,7 @@
 
 #include "program.h"
 #include "support/library.h"
+#include "support/names.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ struct Refused {
   const char* problem;
 };
 
+void PrintTo(const Refused& r, std::ostream* os) {
+  for (const std::string& a : r.args) *os << a << ' ';
+}
+
 class VehicleUsage : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(VehicleUsage, IsAUsageError) {
@@ -69,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
                 "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
                 "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
+        Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
+                "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
@@ -90,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
-                "-j takes a whole number of 1 or more, not 0"}));
+                "-j takes a whole number of 1 or more, not 0"},
+        Refused{{"batch", "a.deck", "--vary", "cg_height=0.6,0.7,0.60"},
+                "--vary gives cg_height 0.6 and 0.60: a value may be given once"}),
+    zt::PrintedName());
 
 TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
   const fs::path dir = zt::freshWorkdir();
@@ -163,6 +173,44 @@ TEST(VehicleCli, Array1531IsTheSteeringWheelOffset) {
       << zero.out;
 }
 
+// A rollover is a result: the simulation's output steps end there, the run goes on with the
+// deck's next statement, and settle puts the car back on its wheels for the next simulation.
+TEST(VehicleCli, RolloverEndsTheSimulationAndTheDeckGoesOn) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle sprung_mass=1600 front_roll_stiffness=5.714e6 "
+                          "rear_roll_stiffness=4.286e6 mu=2.5 load_sensitivity=0\n"
+                          "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n"
+                          "steer ramp rate=20\nsimulate end=20 step=0.1\n"
+                          "settle\nsimulate end=21 step=0.1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "rolled over at t = ")) << r.out;
+  const auto rows = lines(dir / "out" / "vehicle.csv");
+  int first = 0, second = 0;
+  for (const std::string& row : rows) {
+    if (row.starts_with("1,")) ++first;
+    if (row.starts_with("2,")) ++second;
+  }
+  EXPECT_GT(first, 10);
+  EXPECT_LT(first, 200);  // it ended before t = 20
+  EXPECT_GT(second, 0);
+}
+
+// Cars no vehicle is, each once a run that never ended: refused before the run, naming the key.
+TEST(VehicleCli, ImplausibleCarsAreRefusedByCheck) {
+  const fs::path dir = zt::freshWorkdir();
+  for (const auto& [car, key] : std::vector<std::pair<std::string, std::string>>{
+           {"vehicle relaxation_length=1e-9\n", "relaxation_length"},
+           {"vehicle front_axle=1200.0 speed=0.08 model=linear\n", "front_axle"},
+           {"vehicle steering_ratio=1e-9\n", "steering_ratio"}}) {
+    zh::plainEnvironment();
+    zt::writeFile(dir / "test.deck", fishhookDeck(car));
+    const zh::Run r = zh::host({"check", "test.deck"});
+    EXPECT_EQ(r.status, 2) << car << r.out << r.err;
+    EXPECT_TRUE(has(r.err, key + " must be from")) << r.err;
+  }
+}
+
 TEST(VehicleCli, LinearModelAboveItsCriticalSpeedWarnsAndDivergenceEndsTheRun) {
   const fs::path dir = zt::freshWorkdir();
   const zh::Run r =
@@ -196,12 +244,79 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   EXPECT_TRUE(has(r.out, "  summary: 50.0 km/h, fishhook-roll-rate right, peak ")) << r.out;
   const auto csv = lines("out/summary.csv");
   ASSERT_EQ(csv.size(), 2u);
+  // The columns batch reads come first, as before; the new ones follow.
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,settled_wheel_deg,settle_time_s,"
-            "drift_100m_m,drift_end_m");
+            "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s,"
+            "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
+            "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
+            "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
+            "start_speed_km_h,end_speed_km_h,settled_wheel_deg,settle_time_s,drift_100m_m,"
+            "drift_end_m");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
-  EXPECT_TRUE(has(zt::readFile("out/summary.json"), "\"speed_km_h\": 50.000")) << r.out;
+  EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
+  EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
+  // The speeds, then the hands-off columns: empty in a run that holds the wheel, but the drift.
+  EXPECT_TRUE(has(csv[1], ",50.000,50.000,,,,")) << csv[1];
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"speed_km_h\": 50.000")) << json;
+  EXPECT_TRUE(has(json, "\"protocol_verdict\": {\"tip_up_lift_mm\": 50.8")) << json;
+  EXPECT_TRUE(has(r.out, "protocol verdict (tip-up: both wheels of one side 50.8 mm or more "
+                         "off the road at once):\n"
+                         "     km/h  left first                   right first\n"
+                         "     50.0  -                            no\n"
+                         "  no tip-up at any speed\n"
+                         "  steering-wheel amplitude: 150.000 deg\n"))
+      << r.out;
+}
+
+// A car that tips up and rolls over: the row says when, the simulation ends there and the deck
+// goes on; the verdict takes the rollover as a tip-up. A second simulation at the same speed
+// after settle starts from that speed again, though the first coasted below it.
+TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
+  const fs::path dir = zt::freshWorkdir();
+  const std::string run =
+      "settle\nsteer fishhook amplitude=400 rate=720 dwell=roll-rate direction=left\n";
+  const zh::Run r = runIn(dir, "vehicle cg_height=1.1 mu=1.2 speed=60 drive=coast\n"
+                               "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n" +
+                                   run + "simulate end=5 step=0.1\nvehicle speed=60\n" + run +
+                                   "simulate end=10 step=0.1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 3u) << r.out;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const auto c = zt::split(csv[i], ',');
+    ASSERT_EQ(c.size(), 30u) << csv[i];
+    EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
+    EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
+    EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
+    EXPECT_LT(std::stod(c[18]), std::stod(c[20])) << "it lifts before it rolls over";
+    EXPECT_EQ(c[17], "left") << csv[i];
+    EXPECT_GE(std::stod(c[12]), 50.8) << "front-left: " << csv[i];
+    EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
+    EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
+    EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
+  }
+  EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
+                         "  lowest speed with a tip-up: 60.0 km/h, left first\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "run completed")) << r.out;
+}
+
+// The tilt table on the default car: both uphill wheels leave the platform near the angle of
+// the car's lift threshold, below that of its stability factor; summary.json holds it.
+TEST(VehicleCli, TiltTableStatement) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir, "tilt rate=1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "line 1: tilt table: the car at rest on a platform tilting left side "
+                         "up at 1 deg/s\n  both uphill wheels off the platform at "))
+      << r.out;
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"simulations\": [\n],\n\"protocol_verdict\": null,\n"
+                        "\"tilt_tables\": [\n  {\"line\": 1, \"rate_deg_s\": 1, "
+                        "\"lift_angle_deg\": "))
+      << json;
 }
 
 TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
@@ -214,9 +329,9 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto rows = lines("b/batch-summary.csv");
   ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 8), "0.5,0,1,");
+  EXPECT_EQ(rows[1].substr(0, 13), "0.5,done,0,1,");
   EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
-  EXPECT_EQ(rows[2].substr(0, 8), "1.2,0,1,");
+  EXPECT_EQ(rows[2].substr(0, 13), "1.2,done,0,1,");
   EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
   for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;
@@ -226,12 +341,26 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
 
 TEST(VehicleCli, FishhookPlotPage) {
   const fs::path dir = zt::freshWorkdir();
-  const zh::Run r = runIn(dir, fishhookDeck(""), {"--plot"});
+  const zh::Run r = runIn(dir,
+                          fishhookDeck("") +
+                              "settle\nsteer fishhook amplitude=150 rate=720 direction=left\n"
+                              "simulate end=10 step=0.1\n",
+                          {"--plot"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string script = zt::readFile("out/fishhooks.gp");
-  EXPECT_TRUE(has(script, "set multiplot layout 3,1")) << script;
-  EXPECT_TRUE(has(script, "roll angle [deg]")) << script;
-  EXPECT_TRUE(has(zt::readFile("out/fishhooks.dat"), "# simulation 1, 80.0 km/h, right first"));
+  EXPECT_TRUE(has(script, "set multiplot layout 3,2 columnsfirst title \"test.deck: 1600 kg"))
+      << script;
+  for (const char* panel : {"steering-wheel angle [deg]", "roll angle [deg]",
+                            "lateral acceleration [g]", "lift height [mm]", "yaw rate [deg/s]"}) {
+    EXPECT_TRUE(has(script, std::string("set ylabel \"") + panel)) << panel;
+  }
+  EXPECT_TRUE(has(script, "plot 50.8 with lines")) << "the tip-up line: " << script;
+  // Run 2 is left-first (solid), run 1 right-first (dashed), each its own colour.
+  EXPECT_TRUE(has(script, "set linetype 1 linecolor rgb \"#1f77b4\" linewidth 1.5 dashtype 2"));
+  EXPECT_TRUE(has(script, "set linetype 2 linecolor rgb \"#d62728\" linewidth 1.5 dashtype 1"));
+  const std::string dat = zt::readFile("out/fishhooks.dat");
+  EXPECT_TRUE(has(dat, "# simulation 1, 80.0 km/h, right first")) << dat;
+  EXPECT_TRUE(has(dat, "# simulation 2, 80.0 km/h, left first")) << dat;
 #if !defined(_WIN32)
   EXPECT_TRUE(fs::exists("out/fishhooks.svg")) << r.out;
 #endif

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <set>
 #include <thread>
 
+#include "interrupt.h"
+#include "lock.h"
+#include "merge.h"
 #include "output.h"
 #include "platform.h"
-#include "summary.h"
 
 namespace batch {
 
@@ -25,6 +28,7 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
     return "--vary: " + error;
   }
   o.values.clear();
+  std::vector<double> numbers;
   std::string values = text.substr(eq + 1);
   for (std::size_t start = 0; start <= values.size();) {
     std::size_t stop = values.find(',', start);
@@ -32,7 +36,16 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
     const std::string v = values.substr(start, stop - start);
     if (!v.empty()) {
       std::string error;
-      if (!overrides::parse(o.key + "=" + v, error)) return "--vary: " + error;
+      const auto parsed = overrides::parse(o.key + "=" + v, error);
+      if (!parsed) return "--vary: " + error;
+      // Two variants of one value would run into one folder, or run the same car twice.
+      for (std::size_t k = 0; k < o.values.size(); ++k) {
+        if (numbers[k] == parsed->second) {
+          return "--vary gives " + o.key + " " + o.values[k] + " and " + v +
+                 ": a value may be given once";
+        }
+      }
+      numbers.push_back(parsed->second);
       o.values.push_back(v);
     }
     start = stop + 1;
@@ -43,50 +56,15 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
 
 namespace {
 
+// A variant's row, the process running it and what became of it.
 struct Variant {
   std::string value;
   fs::path folder;
-  int status = -1;
+  std::atomic<long> pid{0};       // the running process, or 0
+  std::atomic<bool> started{false};
+  int status = -1;                // exit status; -1 when it could not be started
+  std::string problem;            // why it could not be started
 };
-
-// One line of CSV as cells (the summaries hold no quoted cells).
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  std::string cell;
-  while (std::getline(in, cell, ',')) out.push_back(cell);
-  if (!line.empty() && line.back() == ',') out.emplace_back();
-  return out;
-}
-
-struct Result {
-  int simulations = 0;
-  double peakLateral = 0.0, peakRoll = 0.0;
-  std::optional<double> lowestLiftSpeed;
-  std::string liftWheel;
-};
-
-Result read(const fs::path& csv) {
-  Result r;
-  std::ifstream in(csv, std::ios::binary);
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const auto c = split(line);
-    if (c.size() < 10) continue;
-    ++r.simulations;
-    r.peakLateral = std::max(r.peakLateral, std::stod(c[4]));
-    r.peakRoll = std::max(r.peakRoll, std::stod(c[5]));
-    if (c[7] == "yes") {
-      const double speed = std::stod(c[1]);
-      if (!r.lowestLiftSpeed || speed < *r.lowestLiftSpeed) {
-        r.lowestLiftSpeed = speed;
-        r.liftWheel = c[8];
-      }
-    }
-  }
-  return r;
-}
 
 std::string program() {
 #if defined(_WIN32)
@@ -98,29 +76,84 @@ std::string program() {
   return folder.empty() ? name : (folder / name).string();
 }
 
+// The variant's folder, made and checked, without the files of an earlier run: nothing on
+// success, else why not. Each call has its own error state: workers share none.
+std::optional<std::string> prepare(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::error_code check;
+  if (!fs::is_directory(folder, check)) {
+    return "cannot create the run folder " + folder.string() + ": " +
+           (ec ? ec.message() : std::string("it is not a folder"));
+  }
+  std::vector<std::string> errors = output::clearRunFiles(folder);
+  for (const char* name : {"stdout.txt", "stderr.txt"}) {
+    std::error_code e;
+    if (fs::is_regular_file(folder / name, e) && !fs::remove(folder / name, e) && e) {
+      errors.push_back("cannot remove " + (folder / name).string() + " of an earlier run: " +
+                       e.message());
+    }
+  }
+  if (!errors.empty()) return errors.front();
+  return std::nullopt;
+}
+
+// What the variant wrote on its standard error, shown labelled with the variant. A variant that
+// ended before it opened its log (a deck error) gets those lines as its stdout.txt; a later one
+// wrote its errors there itself.
+std::optional<std::string> relay(const Variant& v, const std::string& label) {
+  const fs::path file = v.folder / "stderr.txt";
+  std::ifstream in(file, std::ios::binary);
+  std::string line, text, labelled;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    labelled += label + ": " + line + "\n";
+  }
+  if (!labelled.empty()) std::fputs(labelled.c_str(), stderr);
+  in.close();
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (!fs::exists(v.folder / "stdout.txt", ec) && !text.empty()) {
+    return output::writeFile(v.folder / "stdout.txt", text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run(const Options& o) {
   std::error_code ec;
   fs::create_directories(o.directory, ec);
-  if (!fs::is_directory(o.directory, ec)) {
-    std::fprintf(stderr, "zelto-host: cannot create the batch folder %s\n",
-                 o.directory.string().c_str());
+  if (std::error_code e; !fs::is_directory(o.directory, e)) {
+    std::fprintf(stderr, "zelto-host: cannot create the batch folder %s: %s\n",
+                 o.directory.string().c_str(),
+                 ec ? ec.message().c_str() : "it is not a folder");
     return 2;
   }
-  std::vector<Variant> variants;
-  for (const std::string& v : o.values) {
-    variants.push_back({v, o.directory / (o.key + "=" + v), -1});
+  lock::Folder held;
+  if (auto why = held.take(o.directory, "batch folder")) {
+    std::fprintf(stderr, "zelto-host: %s\n", why->c_str());
+    return 2;
   }
-  std::printf("batch: %s, %zu variants of %s, %d at a time, in %s\n", o.deck.c_str(),
-              variants.size(), o.key.c_str(), o.jobs, o.directory.string().c_str());
-  std::fflush(stdout);
+  // The summary of an earlier batch is not this one's.
+  fs::remove(o.directory / "batch-summary.csv", ec);
+  std::vector<Variant> variants(o.values.size());
+  for (std::size_t i = 0; i < o.values.size(); ++i) {
+    variants[i].value = o.values[i];
+    variants[i].folder = o.directory / (o.key + "=" + o.values[i]);
+  }
+  output::say("batch: " + o.deck + ", " + std::to_string(variants.size()) + " variants of " +
+              o.key + ", " + std::to_string(o.jobs) + " at a time, in " + o.directory.string());
 
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < variants.size(); i = next++) {
+    for (std::size_t i = next++; i < variants.size() && !interrupt::requested(); i = next++) {
       Variant& v = variants[i];
-      fs::create_directories(v.folder, ec);
+      v.started = true;
+      if (auto why = prepare(v.folder)) {
+        v.problem = *why;
+        continue;
+      }
       std::vector<std::string> args = {program(),
                                        "run",
                                        o.deck,
@@ -131,41 +164,68 @@ int run(const Options& o) {
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
       args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
-      v.status = platform::runProgram(args);
+      if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
+      platform::Child child = platform::start(args, v.folder / "stderr.txt");
+      v.pid = child.pid;
+      // A signal that came before the pid was known is passed on here.
+      if (const int s = interrupt::received(); s != 0) platform::signal(child, s);
+      v.status = platform::finish(child);
+      v.pid = 0;
+      if (v.status < 0 && child.pid == 0) v.problem = "cannot start " + args[0];
+      if (auto e = relay(v, o.key + "=" + v.value)) v.problem = *e;
     }
   };
   std::vector<std::thread> workers;
   const int n = std::clamp(o.jobs, 1, static_cast<int>(variants.size()));
   for (int k = 0; k < n; ++k) workers.emplace_back(work);
+  // The signal goes on to every running variant, once; then the batch waits for them.
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    bool passed = false;
+    while (!done) {
+      if (!passed && interrupt::requested()) {
+        passed = true;
+        for (Variant& v : variants) {
+          if (const long pid = v.pid; pid > 0) platform::signal(platform::Child{pid}, interrupt::received());
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   for (std::thread& t : workers) t.join();
+  done = true;
+  watcher.join();
 
-  std::string csv = o.key +
-                    ",exit_status,simulations,peak_lateral_acceleration_g,peak_roll_deg,"
-                    "wheel_lift,lowest_speed_with_lift_km_h,lift_wheel,run_folder\n";
-  std::printf("%-16s %6s %5s %8s %9s  %s\n", o.key.c_str(), "exit", "sims", "ay g", "roll deg",
-              "lowest speed with a lifted wheel");
+  std::vector<merge::Variant> rows;
   int worst = 0;
-  for (const Variant& v : variants) {
-    const Result r = read(v.folder / "summary.csv");
-    worst = std::max(worst, v.status < 0 ? 2 : v.status);
-    const std::string lift = r.lowestLiftSpeed ? summary::fixed(*r.lowestLiftSpeed, 1) : "";
-    csv += v.value + ',' + std::to_string(v.status) + ',' + std::to_string(r.simulations) + ',' +
-           summary::fixed(r.peakLateral, 4) + ',' + summary::fixed(r.peakRoll, 3) + ',' +
-           (r.lowestLiftSpeed ? "yes" : "no") + ',' + lift + ',' + r.liftWheel + ',' +
-           v.folder.filename().string() + '\n';
-    std::printf("%-16s %6d %5d %8s %9s  %s\n", v.value.c_str(), v.status, r.simulations,
-                summary::fixed(r.peakLateral, 3).c_str(), summary::fixed(r.peakRoll, 2).c_str(),
-                r.lowestLiftSpeed ? (lift + " km/h, " + r.liftWheel).c_str() : "none");
+  for (Variant& v : variants) {
+    merge::Variant r;
+    if (!v.started) {
+      r.value = v.value;
+      r.folder = v.folder;
+      r.state = "not started";
+    } else if (!v.problem.empty()) {
+      r.value = v.value;
+      r.folder = v.folder;
+      r.state = "failed";
+      r.problem = v.problem;
+    } else {
+      r = merge::read(v.folder);
+      r.value = v.value;
+      if (v.status >= 0) r.exit = v.status;
+      if (v.status > 128 && r.state == "failed") r.state = "interrupted";
+      if (v.status != 0 && r.state == "done") r.state = "failed";
+    }
+    if (r.state != "done") worst = std::max(worst, v.status <= 0 ? 2 : v.status);
+    rows.push_back(std::move(r));
   }
-  if (auto e = output::writeFile(o.directory / "batch-summary.csv", csv)) {
-    std::fprintf(stderr, "zelto-host: %s\n", e->c_str());
-    return 2;
+  const int shown = merge::show(o.key, rows, o.directory / "batch-summary.csv");
+  if (shown != 0 && worst == 0) worst = 2;
+  if (interrupt::requested()) {
+    const int s = interrupt::received();
+    std::fprintf(stderr, "zelto-host: batch interrupted by %s\n", interrupt::name(s).c_str());
+    return interrupt::exitStatus(s);
   }
-  std::printf("batch summary: %s\n", (o.directory / "batch-summary.csv").string().c_str());
-  if (worst != 0) {
-    std::printf("some variants did not complete: see stdout.txt in their folders\n");
-  }
-  std::fflush(stdout);
   return worst;
 }
 

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> lib;
   std::filesystem::path directory;  // the batch folder; one folder per variant inside
   std::vector<std::string> sets;    // --set KEY=VALUE, passed on to every variant
+  std::optional<std::string> maxSteps;  // --max-steps, passed on to every variant
 };
 
 // Reads "KEY=v1,v2,..." into the options; a problem for a usage error, or nothing.

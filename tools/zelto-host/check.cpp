@@ -66,7 +66,7 @@ struct Request {
 
 }  // namespace
 
-Report deck(const deck::Deck& d) {
+Report deck(const deck::Deck& d, const Limits& limits) {
   Report report;
   bool vehicleUsed = false;
   for (const deck::Statement& st : d.statements) {
@@ -75,9 +75,15 @@ Report deck(const deck::Deck& d) {
     }
   }
 
+  const std::string raise = "raise the limit with --max-steps N";
+  const std::string limit = number(limits.maxSteps);
+  double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
+  bool linear = vehicle::Parameters{}.model == vehicle::Model::linear;
   bool ranBefore = false;  // a simulation ran since the car last settled
-  std::map<int, Request> requests;
+  // The fishhook requests (function 1154) defined so far: each simulation looks at them alone,
+  // so that a deck of many other requests and simulations is checked in time in proportion.
+  std::map<int, Request> fishhooks;
   std::set<std::pair<int, double>> warned;  // request line, speed
   for (const deck::Statement& st : d.statements) {
     const deck::Body& b = st.body;
@@ -86,27 +92,51 @@ Report deck(const deck::Deck& d) {
       error = statementError(Entry::control, std::nullopt, x->par);
     } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
       error = statementError(Entry::request, x->id, x->par);
-      requests[x->id] = {st.line, x->par, true};
+      if (x->par.size() >= 2 && handlers::functionId(x->par[0]) == 1154) {
+        fishhooks[x->id] = {st.line, x->par, true};
+      } else {
+        fishhooks.erase(x->id);
+      }
     } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
       error = statementError(Entry::variable, x->id, x->par);
     } else if (const auto* x = std::get_if<deck::ActivationStatement>(&b)) {
-      if (x->request && requests.contains(x->id)) requests[x->id].active = x->active;
+      if (x->request && fishhooks.contains(x->id)) fishhooks[x->id].active = x->active;
     } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
       for (const auto& [parameter, value] : x->settings) {
         if (parameter == vehicle::Parameter::speed) speed = value;
+        if (parameter == vehicle::Parameter::model) linear = value == 1.0;
       }
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
+    } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
+      report.warnings.push_back(
+          {st.line, "the car is the linear model, which has no roll: the tilt table stands the "
+                    "nonlinear car of the same values on the platform"});
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
             {st.line, "this fishhook starts from the motion the simulation before it left; "
                       "settle before it to start from straight running"});
       }
-    } else if (std::holds_alternative<deck::SimulateStatement>(b) && vehicleUsed) {
-      ranBefore = true;
-      for (const auto& [id, r] : requests) {
-        if (!r.active || r.par.size() < 2 || handlers::functionId(r.par[0]) != 1154) continue;
+    } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
+      if (vehicleUsed) ranBefore = true;
+      const double span = x->end - now;
+      const double steps = std::ceil(span / x->step - 1e-6);
+      const double carSteps = std::ceil(span / vehicle::kLargestStep - 1e-6);
+      now = x->end;
+      ranBefore = ranBefore || vehicleUsed;
+      if (steps > limits.maxSteps) {
+        error = "simulate asks for " + number(steps) + " output steps, more than the limit of " +
+                limit + " for one simulate statement; take a larger step, or " + raise;
+      } else if (vehicleUsed && carSteps > limits.maxSteps) {
+        error = "simulate runs the built-in vehicle for " + number(span) + " s, at least " +
+                number(carSteps) + " integrator steps of at most " +
+                number(vehicle::kLargestStep) + " s, more than the limit of " + limit +
+                " for one simulate statement; simulate a shorter time, or " + raise;
+      }
+      for (const auto& [id, r] : fishhooks) {
+        if (!vehicleUsed) break;
+        if (!r.active) continue;
         const double velocity = r.par[1];
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;
         if (!warned.insert({r.line, speed}).second) continue;

@@ -21,7 +21,17 @@ struct Report {
 // the check warns.
 inline constexpr double kVelocityTolerance = 0.1;
 
-Report deck(const deck::Deck& d);
+// The most work one simulate statement may ask for, in steps (--max-steps): its output steps,
+// and, when the deck uses the built-in vehicle, the integrator's steps over its span, counted
+// at the integrator's largest step. A deck past it is refused before anything runs, so that no
+// run goes on for days unasked.
+inline constexpr double kDefaultMaxSteps = 1e8;
+
+struct Limits {
+  double maxSteps = kDefaultMaxSteps;
+};
+
+Report deck(const deck::Deck& d, const Limits& limits = {});
 
 // "FILE:LINE: warning: MESSAGE"
 std::string describeWarning(std::string_view file, const deck::Error& warning);

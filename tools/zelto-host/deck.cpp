@@ -1,5 +1,8 @@
 #include "deck.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -112,6 +115,20 @@ struct Reader {
       error = "expected " + std::string(expected) + " at the end of the line";
     } else {
       error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
+      // A word of a list, misspelt: name the one meant.
+      if (expected.starts_with("one of ")) {
+        std::vector<std::string> names;
+        std::string_view list = expected.substr(7);
+        while (!list.empty()) {
+          const std::size_t comma = list.find(", ");
+          names.emplace_back(list.substr(0, comma));
+          list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 2);
+        }
+        const std::string_view text = tokens[next].text;
+        if (auto hint = closest(text.substr(0, text.find('=')), names)) {
+          *error += "; did you mean " + *hint + "?";
+        }
+      }
     }
     return false;
   }
@@ -580,11 +597,22 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
                " (end times count from the start of the run)");
     return {};
   }
-  if ((s.end - c.time) / s.step > kMaxOutputSteps) {
-    r.failWith("more than 10000000 output steps; take a larger step");
-    return {};
-  }
   c.time = s.end;
+  return s;
+}
+
+std::optional<Body> tiltStatement(Reader& r) {
+  TiltStatement s;
+  const bool ok = settings(r, "rate", [&](const std::string&) {
+    if (!r.number("the platform's tilt rate in deg/s", s.rate)) return false;
+    if (!(s.rate >= kMinTiltRate && s.rate <= kMaxTiltRate)) {
+      return r.failWith("the tilt rate must lie between " + shortNumber(kMinTiltRate) + " and " +
+                        shortNumber(kMaxTiltRate) + " deg/s (a slowly rising platform), not " +
+                        shortNumber(s.rate));
+    }
+    return true;
+  });
+  if (!ok) return {};
   return s;
 }
 
@@ -600,8 +628,8 @@ std::optional<Body> inputStatement(Reader& r) {
 }
 
 constexpr std::string_view kStatements =
-    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, request, "
-    "variable, activate, deactivate, control, simulate or input)";
+    "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, tilt, "
+    "request, variable, activate, deactivate, control, simulate or input)";
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -617,6 +645,7 @@ std::optional<Body> statement(Reader& r, Context& c) {
     if (!r.end()) return {};
     return SettleStatement{};
   }
+  if (is("tilt")) return tiltStatement(r);
   if (is("request")) return requestStatement(r, c);
   if (is("variable")) return variableStatement(r, c);
   if (is("activate")) return activationStatement(r, c, true);
@@ -639,12 +668,15 @@ Parsed parse(std::string_view text) {
   int number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t stop = text.find('\n', start);
+    // A line ends in LF, CR LF, or a CR alone (as some old editors save).
+    std::size_t stop = text.find_first_of("\r\n", start);
     if (stop == std::string_view::npos) stop = text.size();
     std::string_view line = text.substr(start, stop - start);
     start = stop + 1;
+    if (stop < text.size() && text[stop] == '\r' && start < text.size() && text[start] == '\n') {
+      ++start;
+    }
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     Reader r;
     r.line = line;
@@ -666,6 +698,37 @@ Parsed parse(std::string_view text) {
 
 std::string describe(std::string_view file, const Error& error) {
   return std::string(file) + ":" + std::to_string(error.line) + ": error: " + error.message;
+}
+
+std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& names) {
+  // Edit distance (insertions, deletions, substitutions), one row at a time.
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t up = row[j];
+        const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                          std::tolower(static_cast<unsigned char>(b[j - 1]));
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+        diagonal = up;
+      }
+    }
+    return row[b.size()];
+  };
+  if (word.empty()) return std::nullopt;
+  std::optional<std::string> best;
+  std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+  for (const std::string& n : names) {
+    const std::size_t d = distance(word, n);
+    if (d < bestDistance && n != word) {
+      bestDistance = d;
+      best = n;
+    }
+  }
+  return best;
 }
 
 std::string quoted(std::string_view text, std::size_t limit) {

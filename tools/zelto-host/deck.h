@@ -83,6 +83,17 @@ struct SteerStatement {
 // lateral motion, its wheels on the road, in zero time (after a rollover too).
 struct SettleStatement {};
 
+// The tilt-table test of the built-in car as it stands now: the car at rest on a platform whose
+// tilt, left side up, rises at `rate` deg/s until both uphill wheels are off it. It takes no
+// time of the run and leaves the car where it was.
+struct TiltStatement {
+  double rate = 0.5;
+};
+// The slowest and fastest tilt rates a tilt statement takes, deg/s: slower takes long to
+// simulate, faster is no longer quasi-static.
+inline constexpr double kMinTiltRate = 0.05;
+inline constexpr double kMaxTiltRate = 5.0;
+
 struct RequestStatement {
   int id = 0;
   std::vector<double> par;
@@ -114,7 +125,7 @@ struct InputStatement {
 
 using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
                           AnswerStatement, VehicleStatement, SteerStatement, SettleStatement,
-                          RequestStatement,
+                          TiltStatement, RequestStatement,
                           VariableStatement, ActivationStatement, ControlStatement,
                           SimulateStatement, InputStatement>;
 
@@ -141,9 +152,6 @@ struct Parsed {
 // the statement gives its own threshold.
 inline constexpr double kRollRateThreshold = 1.5;
 
-// Largest number of output steps one simulate statement may ask for.
-inline constexpr double kMaxOutputSteps = 1e7;
-
 Parsed parse(std::string_view text);
 
 // "FILE:LINE: error: MESSAGE"
@@ -151,5 +159,9 @@ std::string describe(std::string_view file, const Error& error);
 
 // A text as a deck shows it in messages: printable, and cut to `limit` characters.
 std::string quoted(std::string_view text, std::size_t limit = 40);
+
+// The name among `names` that `word` most likely misspells (one or two letters off, or a third
+// of its length), or nothing: for "did you mean" hints.
+std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& names);
 
 }  // namespace deck

@@ -365,13 +365,53 @@ std::optional<int> functionId(double par1) {
   return static_cast<int>(v);
 }
 
-std::string column(Entry entry, int statement, const Handler* handler, int slot) {
+std::string unitSuffix(std::string_view unit) {
+  if (unit == "-" || unit.empty()) return "";
+  std::string out;
+  for (char c : unit) {
+    if (c == '/') {
+      out += '_';
+    } else if (c != '^') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<int> componentIndex(const Handler* handler) {
+  if (!handler) return std::nullopt;
+  for (const Parameter& p : handler->parameters) {
+    if (p.name == "component") return p.index;
+  }
+  return std::nullopt;
+}
+
+std::vector<int> columnSlots(const Handler* handler) {
+  if (!handler) return {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<int> out;
+  for (const Slot& s : handler->results) {
+    if (s.slot >= 1 && s.slot <= 8) out.push_back(s.slot);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string column(Entry entry, int statement, const Handler* handler, int slot,
+                   std::optional<double> component) {
   // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "r" + std::to_string(...).
   std::string head(entry == Entry::variable ? "v" : "r");
   head.append(std::to_string(statement)).append("_");
   if (handler) {
     for (const Slot& s : handler->results) {
-      if (s.slot == slot && !s.name.empty()) return head.append(s.name);
+      if (s.slot != slot || s.name.empty()) continue;
+      if (component && componentIndex(handler)) {
+        const double c = std::trunc(*component + (*component >= 0 ? 0.5 : -0.5));
+        head.append(c == 1.0 ? "x_" : c == 2.0 ? "y_" : "z_");
+      }
+      head.append(s.name);
+      const std::string unit = unitSuffix(s.unit);
+      if (!unit.empty()) head.append("_").append(unit);
+      return head;
     }
   }
   return head.append(entry == Entry::variable ? std::string("value") : std::to_string(slot));
@@ -422,9 +462,13 @@ std::string reference() {
       "the table says: *nearest* is the nearest integer, halves away from zero (2.5 gives 3,\n"
       "-2.5 gives -3); *fraction dropped* truncates toward zero (12.9 gives 12).\n"
       "\n"
-      "In `results.csv` the columns of REQUEST `ID` are named `rID_` and the slot's name below\n"
-      "(`r40_velocity`), or its number for a slot the handler leaves alone (`r30_5`); the\n"
-      "column of VARIABLE `ID` is `vID_` and the value's name.\n"
+      "In `results.csv` a REQUEST `ID` has a column for each result slot its handler writes,\n"
+      "named `rID_`, the slot's name and its unit (`r40_velocity_km_h`,\n"
+      "`r60_y_acceleration_mm_s2`), or its number for a slot written without a name (`r60_6`);\n"
+      "a handler that writes no slot gives its request no columns, and a request whose id is\n"
+      "defined with different functions has all eight, by number. The column of VARIABLE `ID`\n"
+      "is `vID_` and the value's name and unit, with the component it holds where the handler\n"
+      "reads one (`v70_y_acceleration_mm_s2`). Time is `time_s`.\n"
       "\n"
       "This file is made from `tools/zelto-host/handlers.cpp`; a test compares the two\n"
       "(`ZELTO_UPDATE_GOLDEN=1` rewrites it).\n"

@@ -72,8 +72,22 @@ std::optional<int> functionId(double par1);
 
 // The CSV column of result(slot) of REQUEST `statement` (slot 1 to 8), or of the value of
 // VARIABLE `statement` (slot 0), for a statement that calls `handler` (which may be nullptr):
-// "r40_velocity", "r40_5", "v70_acceleration".
-std::string column(Entry entry, int statement, const Handler* handler, int slot);
+// the slot's name and unit ("r40_velocity_km_h", "r60_y_acceleration_mm_s2"), else its number
+// ("r60_6"). A handler that reads a "component" element names it from `component` (its value in
+// the statement's PAR, when every definition gives the same): "v70_y_acceleration_mm_s2".
+std::string column(Entry entry, int statement, const Handler* handler, int slot,
+                   std::optional<double> component = std::nullopt);
+
+// The result slots of a REQUEST that calls `handler` which get a column: those the handler
+// writes, in order (none for a handler that writes none); all eight when the handler is not
+// known.
+std::vector<int> columnSlots(const Handler* handler);
+
+// The PAR index of the handler's "component" element, or nullopt.
+std::optional<int> componentIndex(const Handler* handler);
+
+// A unit as a column name ends with it: "mm/s^2" "mm_s2", "km/h" "km_h", "deg" "deg"; "-" none.
+std::string unitSuffix(std::string_view unit);
 
 // docs/handlers.md, made from the table.
 std::string reference();

@@ -1,27 +1,38 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
+//                       [--max-steps N]
 //   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
-//   zelto-host check DECK
+//                       [--max-steps N]
+//   zelto-host merge RUN_FOLDER... [--out FILE]
+//   zelto-host check DECK [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
 //
-// Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error.
+// Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error,
+// 128 + N a signal N (SIGINT, SIGTERM, SIGHUP) cut it short.
 #include <hostsim/hostsim.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "batch.h"
 #include "check.h"
 #include "deck.h"
+#include "inputfile.h"
+#include "interrupt.h"
 #include "library.h"
+#include "lock.h"
+#include "merge.h"
 #include "output.h"
 #include "overrides.h"
 #include "platform.h"
@@ -38,10 +49,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
-    "                      [--log FILE] [--trace]\n"
+    "                      [--log FILE] [--trace] [--max-steps N]\n"
     "       zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR]\n"
-    "                      [--set KEY=VALUE]...\n"
-    "       zelto-host check DECK\n"
+    "                      [--set KEY=VALUE]... [--max-steps N]\n"
+    "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
+    "       zelto-host check DECK [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
@@ -55,6 +67,8 @@ constexpr const char* kHelp =
     "  batch DECK         run the deck once per value of --vary, each variant in a process of\n"
     "                     its own and a run folder DIR/KEY=VALUE of its own (default DIR:\n"
     "                     out/<deck name>-batch), then write batch-summary.csv across them\n"
+    "  merge FOLDER...    write batch-summary.csv across run folders made anywhere (by batch,\n"
+    "                     by hand, by GNU Parallel or a scheduler), each folder's state shown\n"
     "  check DECK         check a deck without running it: every statement, and every control,\n"
     "                     request and variable against the handlers of the library\n"
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
@@ -63,22 +77,29 @@ constexpr const char* kHelp =
     "\n"
     "options:\n"
     "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
-    "  --out DIR          run directory (default: out/<deck name>); created when missing\n"
+    "  --out DIR          run directory (default: out/<deck name>); created when missing;\n"
+    "                     (merge) the summary file (default: batch-summary.csv beside the\n"
+    "                     folders)\n"
     "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
     "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
     "                     histories on one page\n"
     "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
     "                     that wins over the deck's; may be given more than once\n"
-    "  --log FILE         (run) write what the run shows into FILE instead of standard output\n"
+    "  --log FILE         (run) write what the run shows, its errors included, into FILE\n"
+    "                     instead of standard output (after the run directory is made)\n"
     "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
     "  -j N               (batch) run N variants at a time (default 1)\n"
+    "  --max-steps N      (run, batch, check) the most steps one simulate statement may take:\n"
+    "                     output steps, and the built-in vehicle's integrator steps\n"
+    "                     (default 100000000)\n"
     "  --no-update        convert without sending the total weight to ARRAY 779\n"
     "  --trace            show every host service call the library makes\n"
     "  --version          show the version of zelto-host and of the library\n"
     "  --help             show this text\n"
     "\n"
     "exit status: 0 the run completed, 1 the library stopped it (ERRMES with \"STOP\"),\n"
-    "             2 a usage, deck or set-up error\n"
+    "             2 a usage, deck or set-up error, 130/143/129 SIGINT/SIGTERM/SIGHUP cut it\n"
+    "             short (the rows written are whole and the summary says where it was cut)\n"
     "\n"
     "The deck format is described in docs/zelto-host.md.\n";
 
@@ -95,7 +116,9 @@ struct Arguments {
   bool trace = false;
   overrides::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
-  std::optional<std::string> log, vary, jobs;
+  std::optional<std::string> log, vary, jobs, maxSteps;
+  check::Limits limits;
+  std::vector<std::string> folders;  // merge
 };
 
 // Reads the options after the command; returns a problem, or nothing.
@@ -117,7 +140,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
     if (arg == "--lib" || arg.starts_with("--lib=")) {
       if (auto p = value("--lib", a.lib)) return p;
     } else if ((arg == "--out" || arg.starts_with("--out=")) &&
-               (a.command == "run" || a.command == "batch")) {
+               (a.command == "run" || a.command == "batch" || a.command == "merge")) {
       if (auto p = value("--out", a.out)) return p;
     } else if (arg == "--plot" && a.command == "run") {
       a.plot = "svg";
@@ -144,18 +167,34 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
       if (!v) return "--set " + error;
       a.sets.push_back(*v);
       a.setTexts.push_back(*setting);
+    } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
+               a.command != "convert") {
+      if (auto p = value("--max-steps", a.maxSteps)) return p;
+      double n = 0.0;
+      const char* end = a.maxSteps->data() + a.maxSteps->size();
+      auto [stop, ec] = std::from_chars(a.maxSteps->data(), end, n);
+      if (ec != std::errc() || stop != end || !(n >= 1.0) || !std::isfinite(n)) {
+        return "--max-steps takes a number of steps of 1 or more, not " + *a.maxSteps;
+      }
+      a.limits.maxSteps = std::floor(n);
     } else if (arg == "--no-update" && a.command == "convert") {
       a.noUpdate = true;
     } else if (arg == "--trace") {
       a.trace = true;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       return "unknown option " + arg + " for " + a.command;
+    } else if (a.command == "merge") {
+      a.folders.push_back(arg);
     } else if (a.file.empty()) {
       a.file = arg;
     } else {
       return "one " + std::string(a.command == "convert" ? "control file" : "deck") +
              " at a time: " + arg;
     }
+  }
+  if (a.command == "merge") {
+    if (a.folders.empty()) return "merge needs one or more run folders";
+    return std::nullopt;
   }
   if (a.file.empty()) {
     return a.command == "convert" ? "convert needs a control file" : a.command + " needs a deck";
@@ -169,12 +208,10 @@ std::optional<library::Library> loadLibrary(const std::optional<std::string>& gi
   std::string reason;
   auto lib = library::load(path, reason);
   if (!lib) {
-    std::fprintf(stderr, "zelto-host: cannot load the library %s: %s\n", path.c_str(),
-                 reason.c_str());
+    output::error("zelto-host: cannot load the library " + path + ": " + reason);
     if (!given) {
-      std::fprintf(stderr,
-                   "zelto-host: build it (cmake --build --preset default) or name it with "
-                   "--lib PATH\n");
+      output::error(
+          "zelto-host: build it (cmake --build --preset default) or name it with --lib PATH");
     }
   }
   return lib;
@@ -182,107 +219,121 @@ std::optional<library::Library> loadLibrary(const std::optional<std::string>& gi
 
 void header(const library::Library& lib, const std::string& what, const std::string& file,
             const std::string& directory) {
-  std::printf("zelto-host %s\n", ZELTO_HOST_VERSION);
-  std::printf("%-10s %s\n", (what + ":").c_str(), file.c_str());
-  std::printf("library:   %s", lib.path.c_str());
-  if (lib.buildVersion) std::printf(" (release %s)", lib.buildVersion());
-  std::printf("\ndirectory: %s\n", directory.c_str());
-  std::fflush(stdout);
+  output::say(std::string("zelto-host ") + ZELTO_HOST_VERSION);
+  std::string label = what + ":";
+  label.resize(std::max<std::size_t>(label.size(), 10), ' ');
+  output::say(label + " " + file);
+  output::say("library:   " + lib.path +
+              (lib.buildVersion ? std::string(" (release ") + lib.buildVersion() + ")" : ""));
+  output::say("directory: " + directory);
 }
 
 // The deck's text, or nothing after a message that names the file and the system's reason.
 std::optional<std::string> readDeck(const std::string& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: it is a folder\n", file.c_str());
-    return std::nullopt;
-  }
-  errno = 0;
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(errno).c_str());
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  const int code = std::ferror(in) ? errno : 0;
-  std::fclose(in);
-  if (code != 0) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", file.c_str(),
-                 output::reason(code).c_str());
-    return std::nullopt;
+  std::string why;
+  std::optional<std::string> text = inputfile::read(file, why);
+  if (!text) {
+    output::error("zelto-host: cannot read the deck " + file + ": " + why);
   }
   return text;
 }
 
-// Reads, parses and checks the deck; shows its errors and warnings on standard error. Nothing
-// when it has errors.
-std::optional<deck::Deck> loadDeck(const std::string& file,
-                                   const overrides::Overrides& sets = {}) {
+// Reads, parses and checks the deck; shows its errors and warnings on standard error, and
+// counts the warnings. Nothing when it has errors.
+std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
+                                   const overrides::Overrides& sets = {},
+                                   std::size_t* warnings = nullptr) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
   std::vector<deck::Error> errors = std::move(parsed.errors);
   check::Report report;
   if (errors.empty()) {
-    report = check::deck(parsed.deck);
+    report = check::deck(parsed.deck, limits);
     errors = std::move(report.errors);
   }
   constexpr std::size_t kShown = 20;
   for (std::size_t i = 0; i < errors.size() && i < kShown; ++i) {
-    std::fprintf(stderr, "%s\n", deck::describe(file, errors[i]).c_str());
+    output::error(deck::describe(file, errors[i]));
   }
   if (errors.size() > kShown) {
-    std::fprintf(stderr, "%s: %s more errors\n", file.c_str(),
-                 std::to_string(errors.size() - kShown).c_str());
+    output::error(file + ": " + std::to_string(errors.size() - kShown) + " more errors");
   }
   for (const deck::Error& w : report.warnings) {
-    std::fprintf(stderr, "%s\n", check::describeWarning(file, w).c_str());
+    output::error(check::describeWarning(file, w));
   }
+  if (warnings) *warnings = report.warnings.size();
   if (!errors.empty()) return std::nullopt;
   // The car the deck builds, with the command line's values in force.
   bool carErrors = false;
   for (const overrides::Finding& f : overrides::checkVehicle(parsed.deck, sets)) {
     const std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
-    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), f.warning ? "warning" : "error",
-                 f.message.c_str());
+    output::error(where + ": " + (f.warning ? "warning" : "error") + ": " + f.message);
     carErrors = carErrors || !f.warning;
+    if (warnings && f.warning) ++*warnings;
   }
   if (carErrors) return std::nullopt;
   return std::move(parsed.deck);
 }
 
 int checkCommand(const Arguments& a) {
-  const std::optional<deck::Deck> d = loadDeck(a.file);
+  std::size_t warnings = 0;
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, {}, &warnings);
   if (!d) return runner::failed;
   const std::size_t n = d->statements.size();
-  std::printf("%s: %zu %s, no errors\n", a.file.c_str(), n, n == 1 ? "statement" : "statements");
+  const std::string counted =
+      warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  std::printf("%s: %zu %s, no errors%s\n", a.file.c_str(), n, n == 1 ? "statement" : "statements",
+              counted.c_str());
   return runner::completed;
 }
 
+// The deck and the library first (a deck with errors makes nothing); then the run folder,
+// made, checked and taken before anything is written into it, the log included. The folder's
+// own files of an earlier run go first.
 int runCommand(const Arguments& a) {
-  if (a.log && !std::freopen(a.log->c_str(), "wb", stdout)) {
-    std::fprintf(stderr, "zelto-host: cannot write %s: %s\n", a.log->c_str(),
-                 output::reason(errno).c_str());
-    return runner::failed;
-  }
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.sets);
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, a.sets);
   if (!d) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
+
+  const fs::path directory = a.out ? fs::path(*a.out) : fs::path("out") / fs::path(a.file).stem();
+  std::error_code ec;
+  fs::create_directories(directory, ec);
+  if (std::error_code e; !fs::is_directory(directory, e)) {
+    const std::string why = ec ? ec.message() : "it is not a folder";
+    std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
+                 directory.string().c_str(), why.c_str());
+    return runner::failed;
+  }
+  lock::Folder held;
+  if (auto why = held.take(directory, "run folder")) {
+    std::fprintf(stderr, "zelto-host: %s\n", why->c_str());
+    return runner::failed;
+  }
+  if (a.log) {
+    errno = 0;
+    if (!std::freopen(a.log->c_str(), "wb", stdout)) {
+      std::fprintf(stderr, "zelto-host: cannot write %s: %s\n", a.log->c_str(),
+                   output::reason(errno).c_str());
+      return runner::failed;
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    output::logName(*a.log);
+    output::logIsFile(true);
+  }
 
   runner::Options o;
   o.overrides = a.sets;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
-  o.directory = a.out ? fs::path(*a.out) : fs::path("out") / fs::path(a.file).stem();
+  o.directory = directory;
   o.trace = a.trace;
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
-  return runner::run(*d, *lib, o).exit;
+  const runner::Outcome outcome = runner::run(*d, *lib, o);
+  if (outcome.signal != 0) return interrupt::exitStatus(outcome.signal);
+  return outcome.exit;
 }
 
 int batchCommand(const Arguments& a) {
@@ -296,14 +347,14 @@ int batchCommand(const Arguments& a) {
     }
     o.jobs = n;
   }
-  std::ifstream in(a.file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zelto-host: cannot read the deck %s\n", a.file.c_str());
+  if (auto why = inputfile::refused(a.file)) {
+    std::fprintf(stderr, "zelto-host: cannot read the deck %s: %s\n", a.file.c_str(), why->c_str());
     return runner::failed;
   }
   o.deck = fs::absolute(a.file).string();
   o.lib = a.lib;
   o.sets = a.setTexts;
+  o.maxSteps = a.maxSteps;
   o.directory =
       a.out ? fs::path(*a.out) : fs::path("out") / (fs::path(a.file).stem().string() + "-batch");
   return batch::run(o);
@@ -390,11 +441,23 @@ int versionCommand() {
   return runner::completed;
 }
 
-}  // namespace
+// Whatever went to standard output must have reached it: a failure is exit 2 naming it.
+int checked(int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const int code = errno;
+  if (!output::logError().empty()) {
+    std::fprintf(stderr, "zelto-host: %s\n", output::logError().c_str());
+    return status == 0 ? runner::failed : status;
+  }
+  if (failed) {
+    std::fprintf(stderr, "zelto-host: cannot write standard output: %s\n",
+                 output::reason(code).c_str());
+    return status == 0 ? runner::failed : status;
+  }
+  return status;
+}
 
-int main(int argc, char** argv) {
-  platform::binaryOutput();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int dispatch(const std::vector<std::string>& args) {
   if (args.empty()) return usage("no command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -405,13 +468,33 @@ int main(int argc, char** argv) {
   }
   if (command == "--version")
     return args.size() == 1 ? versionCommand() : usage("--version takes no arguments");
-  if (command != "run" && command != "convert" && command != "batch" && command != "check") {
+  if (command != "run" && command != "convert" && command != "batch" && command != "check" &&
+      command != "merge") {
     return usage("unknown command " + command);
   }
   Arguments a;
   a.command = command;
   if (auto problem = parseOptions(args, a)) return usage(*problem);
   if (command == "batch") return batchCommand(a);
+  if (command == "merge") return merge::command(a.folders, a.out);
   if (command == "check") return checkCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::binaryOutput();
+  // Each line of what zelto-host shows is one write (output::say), checked as it goes.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  interrupt::install();
+  // Memory that cannot be had, anywhere, ends the program with a message, not an abort.
+  try {
+    return checked(dispatch(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::fflush(stdout);
+  std::fputs("zelto-host: out of memory\n", stderr);
+  return runner::failed;
 }

@@ -4,6 +4,12 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace output {
 
 namespace fs = std::filesystem;
@@ -23,41 +29,112 @@ std::optional<std::string> unreadable(const fs::path& path) {
   return std::nullopt;
 }
 
+namespace {
+
+// Lines are handed to the system in chunks of about this size, a page of the file at a time.
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kPage = 4096;
+
+std::vector<fs::path> failures;
+
+// Cuts the file back to `size` bytes after a write that went part way.
+void cutBack(std::FILE* file, std::uintmax_t size) {
+#if defined(_WIN32)
+  (void)_chsize_s(_fileno(file), static_cast<long long>(size));
+#else
+  (void)ftruncate(fileno(file), static_cast<off_t>(size));
+#endif
+}
+
+// One write of the whole text to an unbuffered stream; false, with errno, when it fell short,
+// with `done` the bytes that went.
+bool putAll(std::FILE* file, std::string_view text, std::size_t& done) {
+  errno = 0;
+  done = std::fwrite(text.data(), 1, text.size(), file);
+  return done == text.size();
+}
+
+bool putAll(std::FILE* file, std::string_view text) {
+  std::size_t done = 0;
+  return putAll(file, text, done);
+}
+
+}  // namespace
+
+const std::vector<fs::path>& failedFiles() {
+  return failures;
+}
+
 File::~File() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) {
+    flush();
+    std::fclose(file_);
+  }
 }
 
 void File::fail(const char* what, int code) {
-  if (error_.empty()) error_ = std::string(what) + " " + path_.string() + ": " + reason(code);
+  if (error_.empty()) {
+    error_ = std::string(what) + " " + path_.string() + ": " + reason(code);
+    failures.push_back(path_);
+  }
 }
 
 bool File::open(const fs::path& path) {
   if (file_ != nullptr) close();
   path_ = path;
   error_.clear();
+  pending_.clear();
+  written_ = 0;
   errno = 0;
   file_ = std::fopen(path.string().c_str(), "wb");
   if (file_ == nullptr) {
     fail("cannot create", errno);
     return false;
   }
+  // No buffer of the stream's own: each chunk is one write, so none splits a line.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
 bool File::write(std::string_view text) {
   if (file_ == nullptr || failed()) return false;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    fail("cannot write", errno);
-    return false;
+  pending_.append(text);
+  if (pending_.size() >= kChunk && !pending_.empty() && pending_.back() == '\n') return flush();
+  return true;
+}
+
+bool File::flush() {
+  if (file_ == nullptr || failed()) return false;
+  // The system may stop a write between two pages of the file when the process is killed, so
+  // each write holds the whole lines that end before the next page boundary; only a line that
+  // crosses one is a write of its own across it.
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    const std::size_t room = kPage - static_cast<std::size_t>(written_ % kPage);
+    std::size_t end = rest.substr(0, room).rfind('\n');
+    if (end == std::string_view::npos) end = rest.find('\n');
+    const std::string_view piece = rest.substr(0, end == std::string_view::npos ? rest.size()
+                                                                                : end + 1);
+    std::size_t done = 0;
+    if (!putAll(file_, piece, done)) {
+      const int code = errno;
+      // Keep the whole lines that went; cut off the part of one.
+      const std::size_t last = piece.substr(0, done).rfind('\n');
+      cutBack(file_, written_ + (last == std::string_view::npos ? 0 : last + 1));
+      fail("cannot write", code);
+      pending_.clear();
+      return false;
+    }
+    written_ += piece.size();
+    rest.remove_prefix(piece.size());
   }
+  pending_.clear();
   return true;
 }
 
 bool File::close() {
   if (file_ == nullptr) return !failed();
-  errno = 0;
-  if (std::fflush(file_) != 0) fail("cannot write", errno);
+  flush();
   errno = 0;
   if (std::fclose(file_) != 0) fail("cannot write", errno);
   file_ = nullptr;
@@ -69,6 +146,48 @@ std::optional<std::string> writeFile(const fs::path& path, std::string_view text
   if (f.open(path) && f.write(text) && f.close()) return std::nullopt;
   f.close();
   return f.error();
+}
+
+namespace {
+
+std::string logFile = "standard output";
+std::string logFailure;
+bool logOwnFile = false;
+
+}  // namespace
+
+void logName(const std::string& name) {
+  logFile = name;
+}
+
+bool say(std::string_view line) {
+  if (!logFailure.empty()) return false;
+  std::string text(line);
+  text += '\n';
+  // Where the log is a file, a line that goes part way is cut off again.
+  const long before = std::ftell(stdout);
+  std::fflush(stdout);  // what printf left in the stream's buffer goes first
+  if (!putAll(stdout, text) || std::fflush(stdout) != 0) {
+    const int code = errno;
+    if (before >= 0) cutBack(stdout, static_cast<std::uintmax_t>(before));
+    logFailure = "cannot write " + logFile + ": " + reason(code);
+    return false;
+  }
+  return true;
+}
+
+const std::string& logError() {
+  return logFailure;
+}
+
+void logIsFile(bool yes) {
+  logOwnFile = yes;
+}
+
+void error(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  if (logOwnFile) say(line);
 }
 
 std::optional<std::string_view> describeRunFile(std::string_view name) {

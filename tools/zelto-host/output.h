@@ -1,8 +1,13 @@
 // The files zelto-host writes itself (results.csv, vehicle.csv, plots and their inputs,
 // summaries), each through a checked writer: the open, every write, the flush and the close are
 // checked, and the first failure is kept as a message that names the file and the system's
-// reason ("cannot write out/run/results.csv: No space left on device"). A file that fails keeps
-// what reached it; nothing is removed.
+// reason ("cannot write out/run/results.csv: No space left on device").
+//
+// A file is written in whole lines: the text is kept until a chunk of whole lines is ready, and
+// each write to the system ends on a line end and stays within one page of the file where the
+// lines allow, so that a process killed at any point (even by SIGKILL) leaves every file ending
+// on a line end. A write that fails part way (a full disk) is
+// cut back to the last whole line; what came before stays. Callers hand over whole lines.
 //
 //   output::File f;
 //   if (!f.open(folder / "results.csv")) return fail(f.error());
@@ -10,6 +15,7 @@
 //   if (!f.close()) return fail(f.error());
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -28,8 +34,10 @@ class File {
 
   // Creates the file, or empties it when it exists. False, with error(), when it cannot.
   bool open(const std::filesystem::path& path);
-  // Adds the text. False, with error(), when the write or an earlier step failed.
+  // Adds the text (whole lines). False, with error(), when a write or an earlier step failed.
   bool write(std::string_view text);
+  // Hands what is kept to the system now. False, with error(), on a failure.
+  bool flush();
   // Flushes and closes. False, with error(), when this or an earlier step failed. A file that
   // was never opened closes without error.
   bool close();
@@ -44,12 +52,31 @@ class File {
   void fail(const char* what, int code);
 
   std::FILE* file_ = nullptr;
+  std::string pending_;        // whole lines not yet handed to the system
+  std::uintmax_t written_ = 0;  // bytes the system took, all of them whole lines
   std::filesystem::path path_;
   std::string error_;
 };
 
 // Writes a whole file at once: nullopt when it is complete, else the error of File.
 std::optional<std::string> writeFile(const std::filesystem::path& path, std::string_view text);
+
+// Every file of this process whose writing failed, as its path was given: a run lists none of
+// them as written.
+const std::vector<std::filesystem::path>& failedFiles();
+
+// ---- Standard output, the run's log ------------------------------------------------------
+
+// What zelto-host shows goes through here, a whole line per write, each checked: the log never
+// ends part way through a line, and the first failure is kept ("cannot write out/x/stdout.txt:
+// No space left on device"); later lines are dropped. The name is "standard output" unless
+// named (--log FILE).
+void logName(const std::string& name);
+bool say(std::string_view line);                       // adds the line end
+const std::string& logError();                         // empty while all went well
+// An error line: on standard error, and in the log too when the log is a file of its own.
+void error(const std::string& line);
+void logIsFile(bool yes);
 
 // The system's text for an errno value.
 std::string reason(int code);
@@ -71,7 +98,7 @@ inline constexpr RunFile kRunFiles[] = {
     {"results.csv", "requests and variables at every output step"},
     {"vehicle.csv", "the built-in vehicle at every output step"},
     {"summary.csv", "one row per simulation"},
-    {"summary.json", "one entry per simulation"},
+    {"summary.json", "one entry per simulation, the protocol verdict, the tilt tables"},
     {"swept-steer.svg", "the swept-steer plot"},
     {"swept-steer.png", "the swept-steer plot"},
     {"swept-steer.gp", "the plot's gnuplot input"},

@@ -53,9 +53,16 @@ std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view sett
   const vehicle::ParameterName* name = vehicle::findParameter(key);
   if (!name) {
     std::string keys;
-    for (const auto& n : vehicle::kParameterNames)
+    std::vector<std::string> names;
+    for (const auto& n : vehicle::kParameterNames) {
       keys += (keys.empty() ? "" : ", ") + std::string(n.key);
-    error = "unknown vehicle key \"" + std::string(key) + "\" (the keys: " + keys + ")";
+      names.emplace_back(n.key);
+    }
+    if (auto hint = deck::closest(key, names)) {
+      error = "unknown vehicle key \"" + std::string(key) + "\"; did you mean " + *hint + "?";
+    } else {
+      error = "unknown vehicle key \"" + std::string(key) + "\" (the keys: " + keys + ")";
+    }
     return std::nullopt;
   }
   auto v = parseValue(*name, setting.substr(eq + 1), error);

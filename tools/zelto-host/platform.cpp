@@ -10,8 +10,10 @@
 #else
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -98,6 +100,83 @@ int runProgram(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   const intptr_t status = _spawnvp(_P_WAIT, args[0].c_str(), argv.data());
   return status < 0 ? -1 : static_cast<int>(status);
+}
+
+long processId() {
+  return static_cast<long>(GetCurrentProcessId());
+}
+
+bool processRuns(long pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+namespace {
+
+// Every child is in one job that ends when this process ends.
+HANDLE childJob() {
+  static HANDLE job = [] {
+    HANDLE j = CreateJobObjectA(nullptr, nullptr);
+    if (j != nullptr) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return j;
+  }();
+  return job;
+}
+
+}  // namespace
+
+Child start(const std::vector<std::string>& args, const std::filesystem::path& errorFile) {
+  Child c;
+  std::string line;
+  for (const std::string& a : args) {
+    if (!line.empty()) line += ' ';
+    line += a.find_first_of(" \t") == std::string::npos ? a : '"' + a + '"';
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileA(errorFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (err == INVALID_HANDLE_VALUE) return c;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back('\0');
+  if (CreateProcessA(args[0].c_str(), text.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                     nullptr, nullptr, &si, &pi)) {
+    if (HANDLE job = childJob()) AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+    c.pid = static_cast<long>(pi.dwProcessId);
+    c.handle = pi.hProcess;
+  }
+  CloseHandle(err);
+  return c;
+}
+
+int finish(Child& c) {
+  if (c.handle == nullptr) return -1;
+  WaitForSingleObject(c.handle, INFINITE);
+  DWORD code = 0;
+  const bool ok = GetExitCodeProcess(c.handle, &code);
+  CloseHandle(c.handle);
+  c.handle = nullptr;
+  return ok ? static_cast<int>(code) : -1;
+}
+
+void signal(const Child& c, int signal) {
+  if (c.handle != nullptr) TerminateProcess(c.handle, static_cast<UINT>(128 + signal));
 }
 
 #else
@@ -189,6 +268,55 @@ int runProgram(const std::vector<std::string>& args) {
     return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
   }
   return -1;
+}
+
+long processId() {
+  return static_cast<long>(getpid());
+}
+
+bool processRuns(long pid) {
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+Child start(const std::vector<std::string>& args, const std::filesystem::path& errorFile) {
+  Child c;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (err < 0) return c;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);  // the parent died before the line above
+    dup2(err, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err);
+  if (pid > 0) c.pid = pid;
+  return c;
+}
+
+int finish(Child& c) {
+  if (c.pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(c.pid), &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  c.pid = 0;
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void signal(const Child& c, int signal) {
+  if (c.pid > 0) kill(static_cast<pid_t>(c.pid), signal);
 }
 
 #endif

@@ -36,4 +36,25 @@ void crashContext(const std::string& what);
 // status, or -1 when it could not be started.
 int runProgram(const std::vector<std::string>& args);
 
+// This process's id, and whether a process of that id runs.
+long processId();
+bool processRuns(long pid);
+
+// A program started by start(), to be waited for by finish().
+struct Child {
+  long pid = 0;  // 0 when it could not be started
+#if defined(_WIN32)
+  void* handle = nullptr;
+#endif
+};
+
+// Starts the program (the path as given) with its standard error into `errorFile` (created or
+// emptied). The child ends with this process: on Linux it gets SIGTERM when the thread that
+// started it ends (the parent killed, even by SIGKILL); on Windows, through a job object.
+Child start(const std::vector<std::string>& args, const std::filesystem::path& errorFile);
+// Waits for the child: its exit status, 128 + N when signal N ended it, or -1.
+int finish(Child& child);
+// Sends the signal (SIGINT, SIGTERM, SIGHUP) to the child; on Windows, ends it.
+void signal(const Child& child, int signal);
+
 }  // namespace platform

@@ -18,10 +18,13 @@
 
 #include "fishhook_plot.h"
 #include "handlers.h"
+#include "inputfile.h"
+#include "interrupt.h"
 #include "output.h"
 #include "platform.h"
 #include "plot.h"
 #include "summary.h"
+#include "verdict.h"
 #include <vehicle/vehicle.h>
 
 namespace runner {
@@ -41,6 +44,22 @@ constexpr double kDegreesPerRadian = 57.296f;  // the swept-steer handlers' fact
 constexpr std::size_t kParSpare = 32;          // zeros after the PAR values of a call
 
 using Key = std::pair<std::string, std::vector<int>>;
+
+// The most points of one simulation a plot keeps: more than a page 1100 pixels wide shows.
+constexpr double kPlotPoints = 2000;
+
+// Keeps every stride-th point of a simulation, so that what a plot collects stays within about
+// kPlotPoints per simulation however many output steps it has.
+struct Decimation {
+  std::size_t stride = 1;
+  std::size_t seen = 0;
+
+  void start(double outputSteps) {
+    stride = static_cast<std::size_t>(std::max(1.0, std::ceil((outputSteps + 1) / kPlotPoints)));
+    seen = 0;
+  }
+  bool keep() { return seen++ % stride == 0; }
+};
 
 struct Evaluated {  // a REQUEST or VARIABLE statement in effect
   int line = 0;
@@ -67,6 +86,7 @@ struct Session {
   // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
   // deck in the order of first definition, and vehicle.csv exists when the deck uses the vehicle.
   std::vector<int> requestColumns, variableColumns;
+  std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
   std::string writeError;  // the first file zelto-host could not write; the run ends there
   int simulation = 0;
@@ -77,10 +97,17 @@ struct Session {
   plot::SweptSteer sweep;
   bool vehicleUsed = false;           // the deck answers a host function from the vehicle
   std::vector<summary::Row> summary;  // one row per simulation of the vehicle
-  std::vector<summary::Trace> fishhooks;
+  std::vector<summary::Trace> fishhooks;  // with --plot, decimated
+  Decimation fishhookPoints, sweepSamples;
+  std::optional<std::array<double, summary::kTraceColumns>> lastFishhookPoint;  // not yet kept
+  std::string fishhookCar;  // the car of the first fishhook, for the title of their page
+  std::vector<std::string> tiltTables;  // each tilt statement's result, a JSON object
   double simulationStart = 0.0;
   std::optional<double> sweepGain;  // steady-state gain of the vehicle behind every sample
   bool sweepGainMixed = false;
+  std::optional<double> interruptedAt;  // the time of the last row before a signal ended the run
+  std::array<std::optional<double>, 2> sweepPeak;  // g: the largest a swept-steer request read,
+                                                   // right-hand and left-hand
   bool handsOffDeck = false;  // the deck lets go of the wheel: the summary shows the drift
 };
 
@@ -89,9 +116,7 @@ struct Session {
 constexpr int kOffsetArray = 1531;
 
 void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  output::say(line);
 }
 
 std::string trimmed(std::string_view text) {
@@ -127,6 +152,22 @@ std::string at(int line) {
 
 // ---- What the library does, shown as it happens ------------------------------------------
 
+// After the library's report that a swept steer fell short: how far each side got, what it
+// needs, and what to change.
+void sweptSteerShort(const Session& s) {
+  constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
+  std::string reached;
+  for (std::size_t side : {0u, 1u}) {
+    if (!s.sweepPeak[side]) continue;
+    reached += std::string(reached.empty() ? "" : ", ") + (side == 0 ? "right " : "left ") +
+               summary::fixed(*s.sweepPeak[side], 3) + " g";
+  }
+  say("  note: the swept steer reached a peak lateral acceleration of " +
+      (reached.empty() ? std::string("(no sample of request 1155)") : reached) +
+      "; the library needs more than " + summary::fixed(kNeeded, 3) +
+      " g on each side: end its simulate later, or steer faster (steer ramp rate=...)");
+}
+
 void report(Session& s, const hostsim::ErrorReport& r) {
   std::string flag = trimmed(r.endFlag);
   std::string upper = flag;
@@ -140,6 +181,7 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   say("*** end flag \"" + printable(r.endFlag) +
       "\": " + (stops ? "the run stops when this call returns" : "the run goes on"));
   if (stops) s.stop = true;
+  if (r.id == 207 || r.id == 211) sweptSteerShort(s);
 }
 
 // The id after "ARRAY/" or "MARKER/" at the start of a command.
@@ -277,7 +319,12 @@ void sample(Session& s, const Evaluated& r) {
     if (c.name == "TACC" && c.values.size() >= 2) tacc = c.values[1];
   }
   if (!az || !tacc || !std::isfinite(*tacc)) return;
-  s.sweep.samples.push_back({side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  auto& peak = s.sweepPeak[static_cast<std::size_t>(side - 1)];
+  peak = std::max(peak.value_or(0.0), std::fabs(*tacc / kOneG));
+  if (s.options.plot && s.sweepSamples.keep()) {
+    s.sweep.samples.push_back(
+        {side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
+  }
   std::vector<int> azIds = {nearest(r.par[1]), nearest(r.par[2])};
   std::vector<int> accIds = {nearest(r.par[3]), nearest(r.par[4]), nearest(r.par[5])};
   if (isVehicle(s, "AZ", azIds) && isVehicle(s, "TACC", accIds)) {
@@ -338,9 +385,9 @@ void writeRow(Session& s, const Row& row) {
     std::string line = std::to_string(row.simulation) + ',' + cell(row.time);
     for (int id : s.requestColumns) {
       auto it = row.requests.find(id);
-      for (std::size_t k = 0; k < 8; ++k) {
+      for (int slot : s.requestSlots[id]) {
         line += ',';
-        if (it != row.requests.end()) line += cell(it->second[k]);
+        if (it != row.requests.end()) line += cell(it->second[slot - 1]);
       }
     }
     for (int id : s.variableColumns) {
@@ -362,16 +409,33 @@ void writeRow(Session& s, const Row& row) {
         summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
         summary::fixed(o.rollRate * kDeg, 4);
     for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
+    for (double lift : o.liftHeights) line += ',' + summary::fixed(lift, 3);
+    line += ',' + summary::fixed(o.speed, 3) + ',' + summary::fixed(o.sideslip * kDeg, 4);
     line += ',' + summary::fixed(o.steeringTorque, 4) + ',' + summary::fixed(o.drift, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
+}
+
+// Moves the car on to `time`, when the deck uses it: a car nothing answers from is not integrated.
+void moveCar(Session& s, double time) {
+  if (s.vehicleUsed) vehicle::advance(s.car, time);
+}
+
+// A fishhook's plot point: time from its start, steering-wheel angle, roll, lateral
+// acceleration, yaw rate and the lift of each wheel.
+std::array<double, summary::kTraceColumns> tracePoint(const vehicle::Vehicle& car, double time) {
+  constexpr double kDeg = 180.0 / std::numbers::pi;
+  const vehicle::Outputs o = vehicle::outputs(car);
+  return {time,          o.steeringWheel * kDeg, o.roll * kDeg,
+          o.lateralAcceleration / kOneG, o.yawRate * kDeg, o.liftHeights[0],
+          o.liftHeights[1], o.liftHeights[2], o.liftHeights[3]};
 }
 
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
 // asked to stop; the row keeps what was evaluated until then.
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
-  vehicle::advance(s.car, time);
+  moveCar(s, time);
   if (s.car.failure || vehicle::rolledOver(s.car)) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
@@ -392,49 +456,70 @@ bool outputStep(Session& s, double time) {
   }
   writeRow(s, row);
   if (!s.fishhooks.empty() && s.fishhooks.back().simulation == s.simulation) {
-    constexpr double kDeg = 180.0 / std::numbers::pi;
-    const vehicle::Outputs o = vehicle::outputs(s.car);
-    s.fishhooks.back().points.push_back({time - s.simulationStart, o.steeringWheel * kDeg,
-                                         o.roll * kDeg, o.lateralAcceleration / kOneG});
+    const auto point = tracePoint(s.car, time - s.simulationStart);
+    s.lastFishhookPoint = point;
+    if (s.fishhookPoints.keep()) {
+      s.fishhooks.back().points.push_back(point);
+      s.lastFishhookPoint.reset();
+    }
   }
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
   return going && s.writeError.empty();
 }
 
 // ---- The vehicle's summary ----------------------------------------------------------
 
-void startSummary(Session& s, double now) {
+// The car as the fishhook page's title names it.
+std::string carInWords(const vehicle::Parameters& p) {
+  return summary::fixed(p.mass, 0) + " kg, centre of gravity " + summary::fixed(p.cgHeight, 2) +
+         " m, track " + summary::fixed(p.frontTrack, 2) + "/" + summary::fixed(p.rearTrack, 2) +
+         " m, static stability factor " + summary::fixed(vehicle::staticStabilityFactor(p), 3);
+}
+
+void startSummary(Session& s, double now, double outputSteps) {
   s.simulationStart = now;
+  s.fishhookPoints.start(outputSteps);
+  s.sweepSamples.start(outputSteps);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   vehicle::advance(s.car, now);
   vehicle::clearEvents(s.car);
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
+  row.startSpeed = vehicle::outputs(s.car).speed;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
+  if (const auto* f = std::get_if<vehicle::Fishhook>(&s.car.steer)) row.amplitude = f->amplitude;
   s.summary.push_back(row);
-  if (std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
-    constexpr double kDeg = 180.0 / std::numbers::pi;
-    vehicle::advance(s.car, now);
-    const vehicle::Outputs o = vehicle::outputs(s.car);
+  // The fishhook page's time histories, only for a plot.
+  if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
+    if (s.fishhooks.empty()) s.fishhookCar = carInWords(s.car.parameters);
     s.fishhooks.push_back({s.simulation, row.speed, row.direction, {}});
     // The first simulation's output steps include its start; a later one's start from there.
-    if (!s.outputAtStart) {
-      s.fishhooks.back().points.push_back(
-          {0.0, o.steeringWheel * kDeg, o.roll * kDeg, o.lateralAcceleration / kOneG});
-    }
+    if (!s.outputAtStart) s.fishhooks.back().points.push_back(tracePoint(s.car, 0.0));
   }
 }
 
-void endSummary(Session& s) {
+// The row of the simulation that has just ended; `whole` when it ran to its end time.
+void endSummary(Session& s, bool whole) {
+  if (s.lastFishhookPoint) s.fishhooks.back().points.push_back(*s.lastFishhookPoint);
+  s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
   constexpr double kDeg = 180.0 / std::numbers::pi;
   summary::Row& row = s.summary.back();
+  const vehicle::Events& e = s.car.events;
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
-  row.lift = s.car.events.lift;
+  row.lift = e.lift;
+  row.maxLift = e.maxLift;
+  row.twoWheelLift = e.twoWheelLift;
+  row.rolledOver = e.rolledOver;
+  row.spunOut = e.spunOut;
+  row.peakSideslip = e.peakSideslip * kDeg;
+  row.endSpeed = vehicle::outputs(s.car).speed;
   row.showDrift = s.handsOffDeck;
-  row.driftAt100m = s.car.events.driftAt100m;
+  row.driftAt100m = e.driftAt100m;
   row.driftAtEnd = vehicle::outputs(s.car).drift;
   row.handsOff = vehicle::handsOff(s.car);
   if (row.handsOff) {
@@ -442,9 +527,15 @@ void endSummary(Session& s) {
     if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
     row.settleTime = h.settleTime;
   }
+  if (!whole && !e.rolledOver && !row.interruptedAt) {
+    const std::string when = " at t = " + number(hostsim::time());
+    row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
+                   : !s.writeError.empty() ? "a file could not be written" + when
+                                           : "the library stopped the run" + when;
+  }
   say("  summary: " + summary::sentence(row));
-  if (s.car.events.rolledOver) {
-    say("  rolled over at t = " + number(*s.car.events.rolledOver) +
+  if (e.rolledOver) {
+    say("  rolled over at t = " + summary::fixed(*e.rolledOver, 3) +
         " s: the simulation ends there");
   }
 }
@@ -476,6 +567,52 @@ void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, in
   table[id] = {line, par, true};
 }
 
+// The tilt table on the car as it stands now: the angle at which both uphill wheels left the
+// platform beside the closed forms, on stdout and for summary.json.
+std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int line) {
+  const vehicle::Parameters& p = s.car.parameters;
+  say(at(line) + "tilt table: the car at rest on a platform tilting left side up at " +
+      number(x.rate) + " deg/s");
+  const vehicle::TiltResult r = vehicle::tiltTable(p, x.rate);
+  if (r.failure) return RuntimeError{line, "the tilt table: " + *r.failure};
+  const double ssf = vehicle::staticStabilityFactor(p);
+  const double expected = vehicle::tiltThresholdAngle(p);
+  constexpr double kRad = std::numbers::pi / 180.0;
+  const std::string ssfText = summary::fixed(ssf, 3);
+  if (r.angle) {
+    say("  both uphill wheels off the platform at " + summary::fixed(*r.angle, 2) +
+        " deg (tan = " + summary::fixed(std::tan(*r.angle * kRad), 3) +
+        "); static stability factor " + ssfText + " (" +
+        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
+        summary::fixed(expected, 2) + " deg");
+    say(r.tipped ? "  held at that tilt the car rolled over"
+                 : "  held at that tilt the car stayed on its downhill wheels");
+  } else {
+    say("  the uphill wheels stayed on the platform up to its highest tilt; static stability "
+        "factor " + ssfText);
+  }
+  std::string json = "{\"line\": " + std::to_string(line);
+  json += ", \"rate_deg_s\": " + number(x.rate);
+  json += ", \"lift_angle_deg\": " + (r.angle ? summary::fixed(*r.angle, 3) : "null");
+  json += ", \"tan_lift_angle\": " +
+          (r.angle ? summary::fixed(std::tan(*r.angle * kRad), 4) : "null");
+  json += ", \"static_stability_factor\": " + summary::fixed(ssf, 4);
+  json += ", \"lift_threshold_angle_deg\": " + summary::fixed(expected, 3);
+  json += std::string(", \"rolled_over\": ") + (r.tipped ? "true" : "false") + "}";
+  s.tiltTables.push_back(json);
+  return std::nullopt;
+}
+
+// The tilt-table results as a JSON array; empty without any.
+std::string tiltJson(const Session& s) {
+  if (s.tiltTables.empty()) return "";
+  std::string out = "[";
+  for (std::size_t i = 0; i < s.tiltTables.size(); ++i) {
+    out += (i ? ",\n  " : "\n  ") + s.tiltTables[i];
+  }
+  return out + "]";
+}
+
 std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   const double now = hostsim::time();
   const deck::Body& b = st.body;
@@ -491,9 +628,12 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
   } else if (const auto* x = std::get_if<deck::AnswerStatement>(&b)) {
     s.answers[{x->function, x->ids}] = x->source;
   } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     for (const auto& [parameter, value] : x->settings) {
       vehicle::set(s.car.parameters, parameter, value);
+      // A speed the statement gives is the forward speed from now on, also when it is the one
+      // given before and the car has coasted below it since.
+      if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
     }
     overrides::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);
@@ -508,6 +648,12 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       }
       auto& f = std::get<vehicle::Fishhook>(steer);
       f.amplitude = std::fabs(values->front() * x->scale);
+      // What the deck could not give as amplitude=DEG, the model's ARRAY may not give either.
+      if (!std::isfinite(f.amplitude)) {
+        return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
+                                         number(values->front()) + " times scale " +
+                                         number(x->scale) + ", not a finite angle in degrees"};
+      }
       if (!(f.amplitude <= vehicle::kMaxSteeringWheel)) {
         return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
                                          number(f.amplitude) +
@@ -517,10 +663,12 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
           number(values->front()) + ", scale " + number(x->scale) + ")");
     }
-    vehicle::startSteer(s.car, steer, now);
+    if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
   } else if (std::holds_alternative<deck::SettleStatement>(b)) {
-    vehicle::advance(s.car, now);
-    vehicle::settle(s.car, now);
+    moveCar(s, now);
+    if (s.vehicleUsed) vehicle::settle(s.car, now);
+  } else if (const auto* x = std::get_if<deck::TiltStatement>(&b)) {
+    if (auto e = tilt(s, *x, st.line)) return e;
   } else if (const auto* x = std::get_if<deck::RequestStatement>(&b)) {
     define(s.requestOrder, s.requests, x->id, st.line, x->par);
   } else if (const auto* x = std::get_if<deck::VariableStatement>(&b)) {
@@ -529,7 +677,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     auto& table = x->request ? s.requests : s.variables;
     table.at(x->id).active = x->active;
   } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
-    vehicle::advance(s.car, now);
+    moveCar(s, now);
     say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
     enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
     callControl(s, x->par);
@@ -538,17 +686,28 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
         " (" + number(steps) + " steps)");
     ++s.simulation;
-    startSummary(s, now);
+    startSummary(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
+    bool whole = true;
     for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
       const double t = k == steps ? x->end : now + k * x->step;
-      if (!outputStep(s, t)) break;
+      if (!outputStep(s, t)) {
+        whole = false;
+        break;
+      }
+      // A signal ends the simulation on the row just written.
+      if (interrupt::requested() && k < steps) {
+        s.interruptedAt = t;
+        whole = false;
+        break;
+      }
       if (showProgress) progress(shown, static_cast<int>(100.0 * k / steps), t, x->end);
     }
     if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
-    endSummary(s);
+    if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
+    endSummary(s, whole);
     if (s.car.failure) return RuntimeError{st.line, *s.car.failure};
   }
   return std::nullopt;
@@ -571,78 +730,97 @@ Snapshot snapshot(const fs::path& folder) {
   return out;
 }
 
-// The handler behind every definition of a REQUEST or VARIABLE statement, when it is one and
-// the same; its result slots name the statement's columns.
-const handlers::Handler* columnHandler(const deck::Deck& deck, handlers::Entry entry, int id) {
-  const handlers::Handler* found = nullptr;
-  bool first = true;
-  for (const deck::Statement& st : deck.statements) {
-    const std::vector<double>* par = nullptr;
-    const auto* r = std::get_if<deck::RequestStatement>(&st.body);
-    const auto* v = std::get_if<deck::VariableStatement>(&st.body);
-    if (entry == handlers::Entry::request && r && r->id == id) par = &r->par;
-    if (entry == handlers::Entry::variable && v && v->id == id) par = &v->par;
-    if (!par) continue;
-    const auto fid = handlers::functionId(par->empty() ? 0.0 : par->front());
+// The columns of one entry's statements: their ids in the order of first definition, and for
+// each the handler behind every definition when it is one and the same (its result slots name
+// the statement's columns), else none.
+// A handler that reads a "component" element names the column after it, when every definition
+// gives the same.
+struct Columns {
+  std::vector<int> order;
+  std::map<int, const handlers::Handler*> handler;
+  std::map<int, std::optional<double>> component;
+
+  void define(handlers::Entry entry, int id, const std::vector<double>& par) {
+    const auto fid = handlers::functionId(par.empty() ? 0.0 : par.front());
     const handlers::Handler* h = fid ? handlers::find(entry, *fid) : nullptr;
-    if (!first && h != found) return nullptr;
-    found = h;
-    first = false;
+    std::optional<double> c;
+    if (const auto index = handlers::componentIndex(h)) {
+      c = static_cast<std::size_t>(*index) <= par.size() ? par[*index - 1] : 0.0;
+    }
+    auto [it, first] = handler.try_emplace(id, h);
+    if (first) {
+      order.push_back(id);
+      component[id] = c;
+      return;
+    }
+    if (it->second != h) it->second = nullptr;
+    if (component[id] != c) component[id].reset();
   }
-  return found;
-}
+};
 
 // Opens results.csv and vehicle.csv, when the deck has anything for them, with their headers.
 void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
-  bool vehicleUsed = false;
+  Columns requests, variables;
   for (const deck::Statement& st : deck.statements) {
-    const deck::Body& b = st.body;
-    auto add = [](std::vector<int>& columns, int id) {
-      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
-    };
-    if (const auto* r = std::get_if<deck::RequestStatement>(&b)) add(s.requestColumns, r->id);
-    if (const auto* v = std::get_if<deck::VariableStatement>(&b)) add(s.variableColumns, v->id);
-    if (const auto* a = std::get_if<deck::AnswerStatement>(&b)) {
-      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    if (const auto* r = std::get_if<deck::RequestStatement>(&st.body)) {
+      requests.define(handlers::Entry::request, r->id, r->par);
+    } else if (const auto* v = std::get_if<deck::VariableStatement>(&st.body)) {
+      variables.define(handlers::Entry::variable, v->id, v->par);
     }
   }
+  s.requestColumns = requests.order;
+  s.variableColumns = variables.order;
   if (!s.requestColumns.empty() || !s.variableColumns.empty()) {
-    std::string header = "simulation,time";
+    std::string header = "simulation,time_s";
     for (int id : s.requestColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::request, id);
-      for (int k = 1; k <= 8; ++k)
-        header += ',' + handlers::column(handlers::Entry::request, id, h, k);
+      const handlers::Handler* h = requests.handler[id];
+      s.requestSlots[id] = handlers::columnSlots(h);
+      for (int k : s.requestSlots[id]) {
+        header += ',' + handlers::column(handlers::Entry::request, id, h, k, requests.component[id]);
+      }
     }
     for (int id : s.variableColumns) {
-      const handlers::Handler* h = columnHandler(deck, handlers::Entry::variable, id);
-      header += ',' + handlers::column(handlers::Entry::variable, id, h, 0);
+      header += ',' + handlers::column(handlers::Entry::variable, id, variables.handler[id], 0,
+                                       variables.component[id]);
     }
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
   }
-  if (vehicleUsed && s.writeError.empty()) {
+  if (s.vehicleUsed && s.writeError.empty()) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     writeLine(s, s.vehicleCsv,
-              "simulation,time,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
+              "simulation,time_s,steering_wheel_deg,lateral_acceleration_g,yaw_rate_deg_s,"
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
               "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n,"
-              "steering_wheel_torque_nm,drift_m\n");
+              "lift_front_left_mm,lift_front_right_mm,lift_rear_left_mm,lift_rear_right_mm,"
+              "speed_km_h,sideslip_deg,steering_wheel_torque_nm,drift_m\n");
   }
 }
 
-std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o) {
+std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
+                                       const fs::path& folder) {
   for (const deck::Statement& st : deck.statements) {
     const auto* in = std::get_if<deck::InputStatement>(&st.body);
     if (!in) continue;
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
-    if (auto why = output::unreadable(source)) {
+    if (auto why = inputfile::refused(source)) {
       return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
     }
-    const fs::path target = o.directory / source.filename();
+    const fs::path target = folder / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
+    // The copy replaces an earlier one rather than writing into it, which a read-only copy
+    // would refuse, and the user may write it, as the library may.
+    if (const fs::file_status old = fs::symlink_status(target, ec);
+        fs::is_regular_file(old) || fs::is_symlink(old)) {
+      fs::remove(target, ec);
+    }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::add, ec);
+    }
     if (ec) {
       return RuntimeError{st.line, "cannot copy " + source.string() + " into " +
                                        o.directory.string() + ": " + ec.message()};
@@ -668,13 +846,22 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     const std::string why = ec                              ? ec.message()
                             : fs::exists(options.directory) ? "it is not a folder"
                                                             : "the system gave no reason";
-    std::fprintf(stderr, "zelto-host: cannot create the run directory %s: %s\n",
-                 options.directory.string().c_str(), why.c_str());
+    output::error("zelto-host: cannot create the run directory " + options.directory.string() +
+                  ": " + why);
     outcome.exit = failed;
     return outcome;
   }
-  if (auto e = copyInputs(deck, options)) {
-    std::fprintf(stderr, "%s\n", deck::describe(options.deckName, {e->line, e->message}).c_str());
+  // The library works in the run directory: nothing runs unless the process can enter it.
+  const fs::path folder = fs::absolute(options.directory, ec);
+  if (!ec) fs::current_path(folder, ec);
+  if (ec) {
+    output::error("zelto-host: cannot enter the run directory " + options.directory.string() +
+                  ": " + ec.message());
+    outcome.exit = failed;
+    return outcome;
+  }
+  if (auto e = copyInputs(deck, options, folder)) {
+    output::error(deck::describe(options.deckName, {e->line, e->message}));
     outcome.exit = failed;
     return outcome;
   }
@@ -684,17 +871,15 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       inputs.insert(fs::path(in->path).filename().generic_string());
     }
   }
-  const fs::path folder = fs::absolute(options.directory, ec);
   if (options.results) {
     const std::vector<std::string> problems = output::clearRunFiles(folder);
-    for (const std::string& p : problems) std::fprintf(stderr, "zelto-host: %s\n", p.c_str());
+    for (const std::string& p : problems) output::error("zelto-host: " + p);
     if (!problems.empty()) {
       outcome.exit = failed;
       return outcome;
     }
   }
   const Snapshot before = snapshot(folder);
-  fs::current_path(folder, ec);
 
   Session s(lib, options);
   for (const deck::Statement& st : deck.statements) {
@@ -708,7 +893,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   overrides::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    output::error("zelto-host: " + s.writeError);
     outcome.exit = failed;
     return outcome;
   }
@@ -718,14 +903,18 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   });
 
   enter(s, "zelto_solver_initialize");
-  platform::reportCrashes();
+  if (options.reportCrashes) platform::reportCrashes();
   lib.initialize();
   std::optional<RuntimeError> error;
   int stopLine = 0;
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
+      if (interrupt::requested()) {
+        if (!s.interruptedAt) s.interruptedAt = hostsim::time();
+        break;
+      }
       error = execute(s, st);
-      if (error || !s.writeError.empty()) break;
+      if (error || !s.writeError.empty() || s.interruptedAt) break;
       if (s.stop) {
         stopLine = st.line;
         break;
@@ -740,13 +929,12 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   hostsim::setFunctionSource(nullptr);
 
   if (error) {
-    std::fprintf(stderr, "%s\n",
-                 deck::describe(options.deckName, {error->line, error->message}).c_str());
+    output::error(deck::describe(options.deckName, {error->line, error->message}));
   }
   for (output::File* f : {&s.results, &s.vehicleCsv}) {
     if (!f->close() && s.writeError.empty()) s.writeError = f->error();
   }
-  if (options.plot && s.writeError.empty()) {
+  if (options.plot && s.writeError.empty() && !s.interruptedAt) {
     if (s.sweepGain && !s.sweepGainMixed) {
       s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
     }
@@ -754,18 +942,32 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     if (!p.error.empty()) s.writeError = p.error;
     if (!p.note.empty()) say(p.note);
     if (!s.fishhooks.empty()) {
-      const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot);
+      const plot::Outcome f = plot::fishhooks(s.fishhooks, folder, *options.plot,
+                                              fs::path(options.deckName).filename().string() + ": " +
+                                                  s.fishhookCar);
       if (!f.error.empty() && s.writeError.empty()) s.writeError = f.error;
       if (!f.note.empty()) say(f.note);
     }
   }
   std::optional<std::string> summaryError;
-  if (options.results && !s.summary.empty()) summaryError = summary::write(folder, s.summary);
+  const std::optional<verdict::Verdict> protocol = verdict::judge(s.summary);
+  if (options.results && (!s.summary.empty() || !s.tiltTables.empty())) {
+    summaryError = summary::write(folder, s.summary,
+                                  {protocol ? verdict::json(*protocol) : "", tiltJson(s)});
+  }
 
+  // A file whose writing failed is not among those written; the error names it.
+  std::set<std::string> failedNames;
+  for (const fs::path& f : output::failedFiles()) {
+    std::error_code e3;
+    const fs::path full = f.is_absolute() ? f : folder / f;
+    failedNames.insert(fs::relative(full, folder, e3).generic_string());
+  }
   const Snapshot after = snapshot(folder);
   std::vector<std::string> written;
   for (const auto& [name, stamp] : after) {
     auto it = before.find(name);
+    if (failedNames.contains(name)) continue;
     if (it == before.end() || it->second != stamp) written.push_back(name);
   }
   for (const std::string& n : written) outcome.written.emplace_back(n);
@@ -781,13 +983,27 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("summary:");
     for (const std::string& line : summary::table(s.summary)) say("  " + line);
   }
+  if (protocol) {
+    for (const std::string& line : verdict::lines(*protocol)) say(line);
+  }
   if (summaryError && s.writeError.empty()) s.writeError = *summaryError;
+  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!s.writeError.empty()) {
-    std::fprintf(stderr, "zelto-host: %s\n", s.writeError.c_str());
+    // A log that cannot be written is reported by main, once.
+    if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
     say("run ended at t = " + number(outcome.time) + ": " + s.writeError);
     outcome.exit = failed;
   } else if (error) {
     say("run ended by a deck error at t = " + number(outcome.time));
+    outcome.exit = failed;
+  } else if (s.interruptedAt) {
+    outcome.signal = interrupt::received();
+    const std::string line = "run interrupted at t = " + number(*s.interruptedAt) + " by " +
+                             interrupt::name(outcome.signal) + " after " +
+                             number(wall.count(), 3) + " s of wall time";
+    say(line);
+    std::fprintf(stderr, "zelto-host: %s\n", line.c_str());
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
@@ -797,7 +1013,6 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     say("run completed at t = " + number(outcome.time));
     outcome.exit = completed;
   }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
   return outcome;
 }

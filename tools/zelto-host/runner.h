@@ -24,11 +24,13 @@ struct Options {
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
   overrides::Overrides overrides;    // vehicle values that win over the deck's (--set)
+  bool reportCrashes = true;         // say where the run was when the library crashes
 };
 
 struct Outcome {
   Exit exit = completed;
   double time = 0.0;  // simulation time at the end
+  int signal = 0;     // the signal that cut the run short (exit then is 128 + signal), or 0
   std::vector<std::filesystem::path>
       written;  // files created or changed, relative to the run directory
 };

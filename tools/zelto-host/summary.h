@@ -1,7 +1,8 @@
 // What an engineer reads first after a run: one row per simulation of the built-in vehicle
-// (entry speed, steering profile and direction, peak lateral acceleration, roll and yaw rate,
-// and the first wheel lift), shown on stdout and written to summary.csv and summary.json, and
-// the time histories of the fishhooks for their plot page.
+// (entry speed, steering profile and direction, peak lateral acceleration, roll, yaw rate and
+// sideslip, the largest lift of each wheel, the first wheel lift, a two-wheel lift, a rollover,
+// a spin, the speed at the start and the end), shown on stdout and written to summary.csv and
+// summary.json, and the time histories of the fishhooks for their plot page.
 #pragma once
 
 #include <array>
@@ -27,6 +28,19 @@ struct Row {
   double peakRoll = 0.0;              // deg
   double peakYawRate = 0.0;           // deg/s
   std::optional<vehicle::Lift> lift;  // time from the start of the run
+  std::array<double, 4> maxLift{};    // mm, the largest lift of each wheel (kWheelNames order)
+  std::optional<vehicle::TwoWheelLift> twoWheelLift;  // time from the start of the run
+  std::optional<double> rolledOver;   // s from the start of the run
+  std::optional<double> spunOut;      // s from the start of the run
+  double peakSideslip = 0.0;          // deg, the largest magnitude
+  double startSpeed = 0.0;            // km/h, the forward speed when the simulation starts
+  double endSpeed = 0.0;              // km/h, and when it ends
+  std::optional<double> amplitude;    // deg, a fishhook's steering-wheel amplitude
+  std::optional<double> interruptedAt;  // s: a signal ended the simulation after this row
+  // Why the simulation ended before its end time other than by a rollover or a signal (the
+  // library stopped the run, the motion could not be carried on, a file could not be written);
+  // its row then holds what happened up to there.
+  std::optional<std::string> cutShort;
   // Drift from the start line (m, left positive), shown in decks that let go of the wheel.
   bool showDrift = false;
   std::optional<double> driftAt100m;  // where the car had gone 100 m, when it did
@@ -47,16 +61,30 @@ std::string sentence(const Row& row);
 // The rows as a table for stdout: a header line, then one line per row.
 std::vector<std::string> table(const std::vector<Row>& rows);
 
-// summary.csv and summary.json in `folder`; on a failure, the file and the system's reason.
-std::optional<std::string> write(const std::filesystem::path& folder, const std::vector<Row>& rows);
+// Whether a row's run tipped up: both wheels of one side kTipUpLift or more off the road at once
+// (a rollover passes through that).
+bool tippedUp(const Row& row);
 
-// One fishhook run: times from its start (s), steering-wheel angle (deg), roll angle (deg) and
-// lateral acceleration (g) at every output step.
+// The deck's results beyond its rows, in summary.json: the protocol verdict as a JSON object
+// (empty without fishhooks) and the tilt-table tests as a JSON array (empty without any).
+struct Extras {
+  std::string verdict;
+  std::string tiltTables;
+};
+
+// summary.csv and summary.json in `folder`; on a failure, the file and the system's reason.
+std::optional<std::string> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+                                 const Extras& extras = {});
+
+// One fishhook run at every output step: time from its start (s), steering-wheel angle (deg),
+// roll angle (deg), lateral acceleration (g), yaw rate (deg/s) and the lift of each wheel (mm,
+// kWheelNames order).
+inline constexpr std::size_t kTraceColumns = 9;
 struct Trace {
   int simulation = 0;
   double speed = 0.0;
   std::string direction;
-  std::vector<std::array<double, 4>> points;
+  std::vector<std::array<double, kTraceColumns>> points;
 };
 
 }  // namespace summary

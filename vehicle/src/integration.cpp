@@ -20,8 +20,8 @@ namespace {
 // Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
 // longer than the largest step goes unseen.
 constexpr double kAbsoluteTolerance = 1e-6;
-constexpr double kRelativeTolerance = 1e-6;
-constexpr double kMaxStep = 0.02;        // s
+constexpr double kRelativeTolerance = 1e-5;
+constexpr double kMaxStep = kLargestStep;
 constexpr double kFirstStep = 1e-4;      // s
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
 // A car whose fastest motion is faster than this (1/s) is stiff for the explicit stepper, whose

@@ -146,6 +146,10 @@ struct Peaks {
   double yawRate = 0.0;              // rad/s
 };
 
+// The integrator's largest step, s: a simulation of the car over T seconds takes at least
+// T / kLargestStep steps, however calm its motion.
+inline constexpr double kLargestStep = 0.02;
+
 struct Vehicle {
   Parameters parameters;
   Steer steer;
