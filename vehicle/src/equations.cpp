@@ -60,10 +60,13 @@ void ground(const double* s, double u, State& d) {
 // The lateral acceleration that the crown and the side wind give every mass of the car, in its
 // axes (m/s^2, y to the left), and gravity normal to the road.
 double externalLateral(const Parameters& p) {
-  return -kGravity * std::sin(crownAngle(p)) + p.sideWind / p.mass;
+  const double wind = p.sideWind / p.mass;
+  return p.crown == 0.0 ? wind : -kGravity * std::sin(crownAngle(p)) + wind;
 }
 
-void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
+// With `motion` false only what the outputs show: the steering-wheel torque, which the linear
+// car's motion does not need (its wheel is always the driver's), is worked out only then.
+void linear(const Parameters& p, const double* s, double delta, Evaluation& e, bool motion) {
   const double u = p.speed / 3.6;
   const double frontSlip = delta - (s[kV] + p.frontAxle * s[kR]) / u;
   const double rearSlip = -(s[kV] - p.rearAxle * s[kR]) / u;
@@ -75,11 +78,13 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
   e.derivative[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   e.derivative[kYaw] = s[kR];
   ground(s, u, e.derivative);
-  // The column's torque with the road wheels' moments at their full trails.
-  const double moments = -(p.pneumaticTrail + p.casterTrail) * front + 2.0 * p.plySteer;
-  const double kingpin = kingpinStiffnessAt(p, p.mass * kGravity * p.rearAxle /
-                                                   (p.frontAxle + p.rearAxle));
-  e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
+  if (!motion) {
+    // The column's torque with the road wheels' moments at their full trails.
+    const double moments = -(p.pneumaticTrail + p.casterTrail) * front + 2.0 * p.plySteer;
+    const double kingpin = kingpinStiffnessAt(p, p.mass * kGravity * p.rearAxle /
+                                                     (p.frontAxle + p.rearAxle));
+    e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
+  }
   const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
   e.loads = {fz * p.rearAxle, fz * p.rearAxle, fz * p.frontAxle, fz * p.frontAxle};
   e.lifts = {};
@@ -295,7 +300,7 @@ void evaluate(const Vehicle& v, const Geometry& g, const double* state, double t
   e.driveForce = 0.0;
   e.steeringTorque = 0.0;
   if (v.parameters.model == Model::linear) {
-    linear(v.parameters, state, e.roadWheel, e);
+    linear(v.parameters, state, e.roadWheel, e, motion);
   } else {
     nonlinear(v, g, state, time, e, motion);
   }
