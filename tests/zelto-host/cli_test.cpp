@@ -193,7 +193,9 @@ TEST(Cli, LibraryStopEndsTheRunWithStatus1) {
                   "line 4: control 1167  (t = 1)\n"
                   "*** ERROR (id 1167) from the control at line 4, t = 1:\n"
                   "*** handsoff portion did not complete.\n"
-                  "*** end flag \"stop\": the run ends\n"))
+                  "*** end flag \"stop\": the run stops when this call returns\n"
+                  "  command: ARRAY/1531, NUM =-0.2500000\n"
+                  "  model: ARRAY/1531 = -0.25\n"))
       << r.out;
   EXPECT_FALSE(has(r.out, "line 5")) << r.out;
   EXPECT_TRUE(has(r.out, "run stopped by the library at t = 1 (line 4)\n")) << r.out;
@@ -250,7 +252,7 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
       "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(has(r.out,
-                  "*** end flag \"STOP\": the run ends\n"
+                  "*** end flag \"STOP\": the run stops when this call returns\n"
                   "  note: the swept steer reached a peak lateral acceleration of right 0.1"))
       << r.out;
   EXPECT_TRUE(has(r.out, " g; the library needs more than 0.375 g on each side: end its simulate "

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle mass=1000 mass=2000", "mass is given twice"},
         BadLine{"steer ramp",
                 "expected rate=DEG_PER_S (positive counter-clockwise) at the end of the line"},
-        BadLine{"steer circle", "expected none, ramp, step or fishhook, found \"circle\""},
+        BadLine{"steer circle", "expected none, ramp, step, fishhook or hands-off, found \"circle\""},
         BadLine{"steer fishhook rate=720",
                 "a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)"},
         BadLine{"steer fishhook amplitude=100 direction=up",

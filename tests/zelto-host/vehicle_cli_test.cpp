@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed)"},
+                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
+                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
+                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
         Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
                 "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
@@ -89,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
                 "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed)"},
+                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
+                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
+                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},
@@ -114,6 +118,59 @@ TEST(VehicleCli, UnphysicalCarIsADeckErrorAtItsLine) {
                                            "front_roll_centre=0.3\n"),
                               {"--set", "cg_height=0.6"});
   EXPECT_EQ(fixed.status, 0) << fixed.err;
+}
+
+// Hands off, the steering system must hold the wheel at the car's speed: an unstable free
+// steering names the key, the least value that holds it and the speed it is unstable above;
+// the linear model has no steering system.
+TEST(VehicleCli, HandsOffNeedsASteeringSystemThatHoldsAtTheSpeed) {
+  const fs::path dir = zt::freshWorkdir();
+  struct Case {
+    const char* car;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"vehicle steering_damping=0\n",
+             "test.deck:3: error: steering_damping must be at least 0.0269"},
+        {"vehicle model=linear\n",
+         "test.deck:3: error: steer hands-off needs the nonlinear car (model=nonlinear)"}}) {
+    const zh::Run r = runIn(dir, std::string(c.car) +
+                                     "answer AZ 1 2 vehicle\nsteer hands-off\n"
+                                     "simulate end=1 step=0.5\n");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.err, c.error)) << r.err;
+  }
+  const zh::Run r = runIn(dir,
+                          "vehicle steering_damping=0\nanswer AZ 1 2 vehicle\n"
+                          "steer hands-off\nsimulate end=1 step=0.5\n");
+  EXPECT_TRUE(has(r.err, "N m s/rad at 80 km/h, not 0: the free steering is unstable above 25"))
+      << r.err;
+}
+
+// The correction that control 1167 sends to ARRAY 1531 is the car's steering-wheel offset from
+// then on; a deck's own ARRAY 1531 likewise. A zero of either sign shows as 0.
+TEST(VehicleCli, Array1531IsTheSteeringWheelOffset) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle crown=2\nanswer AZ 1 2 vehicle\nrequest 50 1163 1 2\n"
+                          "steer hands-off\nsimulate end=2 step=0.5\ncontrol 1167\n"
+                          "steer none\nsimulate end=3 step=0.5\n"
+                          "array 1531 -0.0\nsimulate end=4 step=0.5\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "  vehicle: steering-wheel offset 0.98")) << r.out;
+  EXPECT_TRUE(has(r.out, "(ARRAY/1531, rad) from t = 2 on\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "wheel settled at -0.98 deg")) << r.out;
+  const auto rows = lines("out/vehicle.csv");
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 32), "steering_wheel_torque_nm,drift_m");
+  EXPECT_EQ(rows[7].substr(0, 10), "2,3,0.9843") << rows[7];  // held at the offset
+  EXPECT_EQ(rows[9].substr(0, 11), "3,4,0.0000,") << rows[9];  // offset back to 0
+  EXPECT_TRUE(has(r.out, "vehicle: steering-wheel offset 0.0000 deg")) << r.out;
+  const zh::Run zero = runIn(dir, "answer AZ 7 8 constant 0\nrequest 50 1163 7 8\n"
+                                  "simulate end=2 step=1\ncontrol 1167\n");
+  // The library negates an angle of 0 and writes -0.0000000.
+  EXPECT_TRUE(has(zero.out, "  command: ARRAY/1531, NUM =-0.0000000\n  model: ARRAY/1531 = 0\n"))
+      << zero.out;
 }
 
 // A rollover is a result: the simulation's output steps end there, the run goes on with the
@@ -194,11 +251,13 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
             "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
             "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
             "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
-            "start_speed_km_h,end_speed_km_h");
+            "start_speed_km_h,end_speed_km_h,settled_wheel_deg,settle_time_s,drift_100m_m,"
+            "drift_end_m");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
-  EXPECT_TRUE(csv[1].ends_with(",50.000,50.000")) << csv[1];
+  // The speeds, then the hands-off columns: empty in a run that holds the wheel, but the drift.
+  EXPECT_TRUE(has(csv[1], ",50.000,50.000,,,,")) << csv[1];
   const std::string json = zt::readFile("out/summary.json");
   EXPECT_TRUE(has(json, "\"speed_km_h\": 50.000")) << json;
   EXPECT_TRUE(has(json, "\"protocol_verdict\": {\"tip_up_lift_mm\": 50.8")) << json;
@@ -227,7 +286,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 26u) << csv[i];
+    ASSERT_EQ(c.size(), 30u) << csv[i];
     EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
     EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
     EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];

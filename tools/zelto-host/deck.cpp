@@ -399,6 +399,11 @@ std::optional<Body> steerStatement(Reader& r) {
     s.steer = vehicle::Straight{};
     return s;
   }
+  if (r.word("hands-off")) {
+    if (!r.end()) return {};
+    s.steer = vehicle::HandsOff{};
+    return s;
+  }
   // A non-negative duration or a positive rate.
   auto value = [&r](const std::string& key, double& v, bool positive) {
     if (!r.number("a value for " + key, v)) return false;
@@ -512,7 +517,7 @@ std::optional<Body> steerStatement(Reader& r) {
     s.steer = f;
     return s;
   }
-  r.fail("none, ramp, step or fishhook");
+  r.fail("none, ramp, step, fishhook or hands-off");
   return {};
 }
 

@@ -222,7 +222,8 @@ constexpr Handler kHandlers[] = {
      {},
      {},
      "the simulation time; the angle request 1163 or 203 kept",
-     "the command \"ARRAY/1531, NUM =\" with the angle (%10.7f), which gives ARRAY 1531 the value",
+     "the command \"ARRAY/1531, NUM =\" with the negated angle in radians (%10.7f), which gives "
+     "ARRAY 1531 the value; the built-in vehicle takes it as its steering-wheel offset (rad)",
      "\"handsoff portion did not complete.\", id 1167 or 207, \"stop\", when the time is below 2 s "
      "(1.99999988); the command is still sent",
      "they differ only in the id of their report",

@@ -1,5 +1,6 @@
 #include "overrides.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,16 @@ std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view sett
   return std::pair{name->parameter, *v};
 }
 
+namespace {
+
+// What keeps the steering system from running hands-off at the car's speed.
+std::optional<std::string> handsOffProblem(const vehicle::Parameters& p) {
+  if (auto bad = vehicle::checkHandsOff(p)) return bad->message;
+  return std::nullopt;
+}
+
+}  // namespace
+
 void apply(vehicle::Parameters& p, const Overrides& o) {
   for (const auto& [which, value] : o) vehicle::set(p, which, value);
 }
@@ -76,10 +87,18 @@ void apply(vehicle::Parameters& p, const Overrides& o) {
 std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
   std::vector<Finding> out;
   vehicle::Parameters p;
+  bool handsOff = false;  // the last steer statement lets go of the wheel
+  int handsOffLine = 0;
   auto look = [&](int line) {
     if (auto bad = vehicle::check(p)) {
       out.push_back({line, bad->message, false});
       return;
+    }
+    if (handsOff) {
+      if (auto bad = handsOffProblem(p)) {
+        out.push_back({std::max(line, handsOffLine), *bad, false});
+        return;
+      }
     }
     if (p.model != vehicle::Model::linear) return;
     if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
@@ -102,7 +121,12 @@ std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
   int last = 0;
   bool pending = true;
   for (const deck::Statement& st : deck.statements) {
-    if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
+    if (const auto* steer = std::get_if<deck::SteerStatement>(&st.body)) {
+      const bool off = std::holds_alternative<vehicle::HandsOff>(steer->steer);
+      pending = pending || (off && !handsOff);
+      if (off && !handsOff) handsOffLine = st.line;
+      handsOff = off;
+    } else if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
       for (const auto& [which, value] : v->settings) vehicle::set(p, which, value);
       apply(p, o);
       last = st.line;

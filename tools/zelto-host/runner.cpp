@@ -108,7 +108,12 @@ struct Session {
   std::optional<double> interruptedAt;  // the time of the last row before a signal ended the run
   std::array<std::optional<double>, 2> sweepPeak;  // g: the largest a swept-steer request read,
                                                    // right-hand and left-hand
+  bool handsOffDeck = false;  // the deck lets go of the wheel: the summary shows the drift
 };
+
+// The ARRAY the hands-off handlers write their correction into: the car takes its value as a
+// steering-wheel offset (rad).
+constexpr int kOffsetArray = 1531;
 
 void say(const std::string& line) {
   output::say(line);
@@ -128,9 +133,10 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+// Numbers as the model holds them; a zero of either sign is 0.
 std::string join(std::span<const double> values, const char* separator = " ") {
   std::string out;
-  for (double v : values) out += (out.empty() ? "" : separator) + number(v);
+  for (double v : values) out += (out.empty() ? "" : separator) + number(v == 0.0 ? 0.0 : v);
   return out;
 }
 
@@ -170,8 +176,10 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " (id " + std::to_string(r.id) +
       ") from " + s.caller + ", t = " + number(hostsim::time()) + ":");
   say("*** " + printable(trimmed(r.message)));
+  // The handler may go on until it returns (a control still sends its command): the run stops
+  // after this call.
   say("*** end flag \"" + printable(r.endFlag) +
-      "\": " + (stops ? "the run ends" : "the run goes on"));
+      "\": " + (stops ? "the run stops when this call returns" : "the run goes on"));
   if (stops) s.stop = true;
   if (r.id == 207 || r.id == 211) sweptSteerShort(s);
 }
@@ -188,6 +196,16 @@ std::optional<int> commandId(std::string_view text, std::string_view head) {
   return id;
 }
 
+// ARRAY 1531 holds the steering-wheel offset of the car from now on.
+void takeOffset(Session& s, int id, const std::vector<double>& values) {
+  if (id != kOffsetArray || values.empty() || !s.vehicleUsed) return;
+  constexpr double kDeg = 180.0 / std::numbers::pi;
+  const double offset = std::isfinite(values.front()) ? values.front() : 0.0;
+  vehicle::setSteeringOffset(s.car, offset, hostsim::time());
+  say("  vehicle: steering-wheel offset " + summary::fixed(offset * kDeg, 4) +
+      " deg (ARRAY/1531, rad) from t = " + number(hostsim::time()) + " on");
+}
+
 void command(Session& s, const hostsim::Command& c) {
   say("  command: " + printable(trimmed(c.text)));
   if (!c.applied) {
@@ -198,6 +216,7 @@ void command(Session& s, const hostsim::Command& c) {
     if (auto values = hostsim::array(*id)) {
       say("  model: ARRAY/" + std::to_string(*id) + " = " + join(*values));
       if (*id == 777 && !values->empty()) s.sweep.fittedAngle = values->front();
+      takeOffset(s, *id, *values);
     }
   } else if (auto mid = commandId(c.text, "MARKER/")) {
     if (auto m = hostsim::marker(*mid)) {
@@ -392,6 +411,7 @@ void writeRow(Session& s, const Row& row) {
     for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
     for (double lift : o.liftHeights) line += ',' + summary::fixed(lift, 3);
     line += ',' + summary::fixed(o.speed, 3) + ',' + summary::fixed(o.sideslip * kDeg, 4);
+    line += ',' + summary::fixed(o.steeringTorque, 4) + ',' + summary::fixed(o.drift, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
 }
@@ -498,6 +518,15 @@ void endSummary(Session& s, bool whole) {
   row.spunOut = e.spunOut;
   row.peakSideslip = e.peakSideslip * kDeg;
   row.endSpeed = vehicle::outputs(s.car).speed;
+  row.showDrift = s.handsOffDeck;
+  row.driftAt100m = e.driftAt100m;
+  row.driftAtEnd = vehicle::outputs(s.car).drift;
+  row.handsOff = vehicle::handsOff(s.car);
+  if (row.handsOff) {
+    const vehicle::HandsOffResult h = vehicle::handsOffResult(s.car);
+    if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
+    row.settleTime = h.settleTime;
+  }
   if (!whole && !e.rolledOver && !row.interruptedAt) {
     const std::string when = " at t = " + number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
@@ -591,6 +620,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     hostsim::setString(x->id, x->text);
   } else if (const auto* x = std::get_if<deck::ArrayStatement>(&b)) {
     hostsim::setArray(x->id, x->values);
+    takeOffset(s, x->id, x->values);
   } else if (const auto* x = std::get_if<deck::GravityStatement>(&b)) {
     hostsim::setGravity(x->vector[0], x->vector[1], x->vector[2]);
   } else if (const auto* x = std::get_if<deck::MarkerStatement>(&b)) {
@@ -763,7 +793,7 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
               "yaw_angle_deg,lateral_velocity_mm_s,roll_deg,roll_rate_deg_s,"
               "load_front_left_n,load_front_right_n,load_rear_left_n,load_rear_right_n,"
               "lift_front_left_mm,lift_front_right_mm,lift_rear_left_mm,lift_rear_right_mm,"
-              "speed_km_h,sideslip_deg\n");
+              "speed_km_h,sideslip_deg,steering_wheel_torque_nm,drift_m\n");
   }
 }
 
@@ -855,6 +885,9 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   for (const deck::Statement& st : deck.statements) {
     if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
       s.vehicleUsed = s.vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
+    }
+    if (const auto* x = std::get_if<deck::SteerStatement>(&st.body)) {
+      s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
     }
   }
   overrides::apply(s.car.parameters, options.overrides);

@@ -30,6 +30,7 @@ std::string side(double sign) {
 
 std::pair<std::string, std::string> describe(const vehicle::Steer& steer, double from) {
   if (std::holds_alternative<vehicle::Straight>(steer)) return {"none", "-"};
+  if (std::holds_alternative<vehicle::HandsOff>(steer)) return {"hands-off", "-"};
   if (const auto* r = std::get_if<vehicle::Ramp>(&steer)) {
     if (r->target) return {"ramp-and-hold", side(*r->target - from)};
     return {"ramp", side(r->rate)};
@@ -92,15 +93,38 @@ std::string sentence(const Row& r) {
   } else if (r.lift || lifted) {
     out += ", no two-wheel lift";
   }
+  if (r.handsOff) {
+    out += r.settledAngle ? ", wheel settled at " + fixed(*r.settledAngle, 2) + " deg " +
+                                fixed(*r.settleTime, 2) + " s after the release"
+                          : ", wheel not settled";
+  }
+  if (r.showDrift) {
+    out += ", drift " +
+           (r.driftAt100m ? fixed(*r.driftAt100m, 3) + " m after 100 m, " : std::string()) +
+           fixed(r.driftAtEnd, 3) + " m at the end";
+  }
   return out + ", speed " + fixed(r.startSpeed, 1) + " to " + fixed(r.endSpeed, 1) + " km/h";
 }
 
 std::vector<std::string> table(const std::vector<Row>& rows) {
   std::vector<std::string> out;
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%4s %7s  %-18s %-5s %8s %8s %9s %8s %23s %13s  %s", "sim",
+  bool drift = false;
+  for (const Row& r : rows) drift = drift || r.showDrift;
+  // Decks that let go of the wheel get its settling and the drift before the wheel lift.
+  auto handsOffColumns = [drift](const std::string& settled, const std::string& time,
+                                 const std::string& at100, const std::string& atEnd) {
+    if (!drift) return std::string();
+    char part[96];
+    std::snprintf(part, sizeof part, " %11s %9s %12s %11s", settled.c_str(), time.c_str(),
+                  at100.c_str(), atEnd.c_str());
+    return std::string(part);
+  };
+  std::snprintf(buf, sizeof buf, "%4s %7s  %-18s %-5s %8s %8s %9s %8s %23s %13s%s  %s", "sim",
                 "km/h", "steer", "dir", "ay g", "roll deg", "yaw deg/s", "slip deg",
-                "lift mm fl/fr/rl/rr", "speed km/h", "wheel lift");
+                "lift mm fl/fr/rl/rr", "speed km/h",
+                handsOffColumns("settled deg", "settle s", "drift@100m m", "drift end m").c_str(),
+                "wheel lift");
   out.emplace_back(buf);
   for (const Row& r : rows) {
     std::string lift =
@@ -108,11 +132,16 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
     const std::string more = happenings(r);
     if (!more.empty()) lift += "; " + more;
     const std::string speeds = fixed(r.startSpeed, 1) + "-" + fixed(r.endSpeed, 1);
-    std::snprintf(buf, sizeof buf, "%4d %7s  %-18s %-5s %8s %8s %9s %8s %23s %13s  %s",
+    const std::string settled = !r.handsOff ? "-" : r.settledAngle ? fixed(*r.settledAngle, 2)
+                                                                   : "not settled";
+    const std::string settleTime = r.settleTime ? fixed(*r.settleTime, 2) : "-";
+    const std::string at100 = r.driftAt100m ? fixed(*r.driftAt100m, 3) : "-";
+    std::snprintf(buf, sizeof buf, "%4d %7s  %-18s %-5s %8s %8s %9s %8s %23s %13s%s  %s",
                   r.simulation, fixed(r.speed, 1).c_str(), r.profile.c_str(),
                   r.direction.c_str(), fixed(r.peakLateral, 3).c_str(),
                   fixed(r.peakRoll, 2).c_str(), fixed(r.peakYawRate, 2).c_str(),
                   fixed(r.peakSideslip, 2).c_str(), lifts(r, 1, '/').c_str(), speeds.c_str(),
+                  handsOffColumns(settled, settleTime, at100, fixed(r.driftAtEnd, 3)).c_str(),
                   lift.c_str());
     out.emplace_back(buf);
   }
@@ -155,7 +184,8 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
       "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
       "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
       "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
-      "start_speed_km_h,end_speed_km_h\n";
+      "start_speed_km_h,end_speed_km_h,settled_wheel_deg,settle_time_s,drift_100m_m,"
+      "drift_end_m\n";
   std::string json = "{\n\"simulations\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -164,6 +194,10 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     const std::string sideTime = r.twoWheelLift ? fixed(r.twoWheelLift->time, 4) : "";
     const std::string rolled = r.rolledOver ? fixed(*r.rolledOver, 4) : "";
     const std::string spun = r.spunOut ? fixed(*r.spunOut, 4) : "";
+    // Empty cells (null in JSON) where a value does not apply.
+    auto maybe = [](const std::optional<double>& v, int decimals) {
+      return v ? fixed(*v, decimals) : std::string();
+    };
     csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
            r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
            fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time;
@@ -173,7 +207,9 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     csv += std::string(",") + (r.rolledOver ? "yes" : "no") + ',' + rolled;
     csv += std::string(",") + (r.spunOut ? "yes" : "no") + ',' + spun;
     csv += ',' + fixed(r.peakSideslip, 3) + ',' + fixed(r.startSpeed, 3) + ',' +
-           fixed(r.endSpeed, 3) + '\n';
+           fixed(r.endSpeed, 3);
+    csv += ',' + maybe(r.settledAngle, 3) + ',' + maybe(r.settleTime, 3) + ',' +
+           maybe(r.driftAt100m, 4) + ',' + fixed(r.driftAtEnd, 4) + '\n';
     // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
     const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
     json += "  {\"simulation\": " + std::to_string(r.simulation);
@@ -201,6 +237,10 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     json += ", \"end_speed_km_h\": " + fixed(r.endSpeed, 3);
     json += ", \"fishhook_amplitude_deg\": " + orNull(r.amplitude, 4);
     json += ", \"cut_short\": " + (r.cutShort ? jsonText(*r.cutShort) : std::string("null"));
+    json += ", \"settled_wheel_deg\": " + orNull(r.settledAngle, 3);
+    json += ", \"settle_time_s\": " + orNull(r.settleTime, 3);
+    json += ", \"drift_100m_m\": " + orNull(r.driftAt100m, 4);
+    json += ", \"drift_end_m\": " + fixed(r.driftAtEnd, 4);
     json += i + 1 < rows.size() ? "},\n" : "}\n";
   }
   json += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);

@@ -41,6 +41,15 @@ struct Row {
   // library stopped the run, the motion could not be carried on, a file could not be written);
   // its row then holds what happened up to there.
   std::optional<std::string> cutShort;
+  // Drift from the start line (m, left positive), shown in decks that let go of the wheel.
+  bool showDrift = false;
+  std::optional<double> driftAt100m;  // where the car had gone 100 m, when it did
+  double driftAtEnd = 0.0;
+  // A hands-off simulation: where the wheel settled (deg) and how long after the release
+  // (s); nullopt when it had not settled by the end.
+  bool handsOff = false;
+  std::optional<double> settledAngle;
+  std::optional<double> settleTime;
 };
 
 // The profile's name and direction as a row shows them.

@@ -50,17 +50,41 @@ bool solve(std::array<Vector7, kCoordinates>& m, Vector7& b) {
   return true;
 }
 
-void linear(const Parameters& p, const double* s, double delta, Evaluation& e) {
+// The car's ground position moves along its heading.
+void ground(const double* s, double u, State& d) {
+  const double c = std::cos(s[kYaw]), sn = std::sin(s[kYaw]);
+  d[kGroundX] = u * c - s[kV] * sn;
+  d[kGroundY] = u * sn + s[kV] * c;
+}
+
+// The lateral acceleration that the crown and the side wind give every mass of the car, in its
+// axes (m/s^2, y to the left), and gravity normal to the road.
+double externalLateral(const Parameters& p) {
+  const double wind = p.sideWind / p.mass;
+  return p.crown == 0.0 ? wind : -kGravity * std::sin(crownAngle(p)) + wind;
+}
+
+// With `motion` false only what the outputs show: the steering-wheel torque, which the linear
+// car's motion does not need (its wheel is always the driver's), is worked out only then.
+void linear(const Parameters& p, const double* s, double delta, Evaluation& e, bool motion) {
   const double u = p.speed / 3.6;
   const double frontSlip = delta - (s[kV] + p.frontAxle * s[kR]) / u;
   const double rearSlip = -(s[kV] - p.rearAxle * s[kR]) / u;
-  const double front = p.frontCornering * frontSlip;
-  const double rear = p.rearCornering * rearSlip;
+  const double front = p.frontCornering * frontSlip + 2.0 * p.conicity;
+  const double rear = p.rearCornering * rearSlip + 2.0 * p.conicity;
   e.lateralAcceleration = (front + rear) / p.mass;
   e.derivative = {};
-  e.derivative[kV] = e.lateralAcceleration - u * s[kR];
+  e.derivative[kV] = e.lateralAcceleration + externalLateral(p) - u * s[kR];
   e.derivative[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   e.derivative[kYaw] = s[kR];
+  ground(s, u, e.derivative);
+  if (!motion) {
+    // The column's torque with the road wheels' moments at their full trails.
+    const double moments = -(p.pneumaticTrail + p.casterTrail) * front + 2.0 * p.plySteer;
+    const double kingpin = kingpinStiffnessAt(p, p.mass * kGravity * p.rearAxle /
+                                                     (p.frontAxle + p.rearAxle));
+    e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
+  }
   const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
   e.loads = {fz * p.rearAxle, fz * p.rearAxle, fz * p.frontAxle, fz * p.frontAxle};
   e.lifts = {};
@@ -79,9 +103,14 @@ double drive(const Parameters& p, const Geometry& g, const double* s, double alo
   return -(along - resistance + g.mass * s[kV] * s[kR]);
 }
 
-// Gravity in the road's axes (y, z), m/s^2: tilted on the platform.
+// Gravity in the road's axes (y, z), m/s^2: tilted on the platform, or across a crowned road
+// (with the side wind's share, which acts on every mass alike).
 std::pair<double, double> gravity(const Vehicle& v, double time) {
-  if (!v.onPlatform) return {0.0, -kGravity};
+  if (!v.onPlatform) {
+    const Parameters& p = v.parameters;
+    if (p.crown == 0.0) return {p.sideWind / p.mass, -kGravity};
+    return {externalLateral(p), -kGravity * std::cos(crownAngle(p))};
+  }
   const double tilt = tiltAt(v, time);
   return {-kGravity * std::sin(tilt), -kGravity * std::cos(tilt)};
 }
@@ -89,7 +118,6 @@ std::pair<double, double> gravity(const Vehicle& v, double time) {
 void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e,
                bool motion) {
   const Parameters& p = v.parameters;
-  const double delta = e.roadWheel;
   const double u = s[kU];
   Coordinates c;
   c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
@@ -110,6 +138,27 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
 
   State& d = e.derivative;
   d = {};
+  double delta = e.roadWheel;
+  // The kingpin moments turn the road wheels with the hands off; with the driver's input they
+  // give the steering-wheel torque, which only the outputs show.
+  if (!v.onPlatform && (handsOff(v) || !motion)) {
+    // The road wheels' kingpin moments, from the tyres' forces as they lag their steady values.
+    FrontTyre tyres[2];
+    for (int w = 0; w < 2; ++w) {
+      const double staticLoad = 0.5 * g.axleLoad[0];
+      const double peak = peakForce(p, contact.load[w], staticLoad);
+      tyres[w] = {std::clamp(s[kFl + w], -peak, peak), peak, contact.load[w], staticLoad};
+    }
+    const double moments = tyreMoments(p, tyres[0], tyres[1]);
+    const double kingpin = kingpinStiffnessAt(p, contact.load[0] + contact.load[1]);
+    if (handsOff(v)) {
+      delta = freeRoadWheel(p, s[kWheel], moments, kingpin);
+      e.roadWheel = delta;
+      d[kWheel] = s[kWheelRate];
+      d[kWheelRate] = freeWheelAcceleration(p, s[kWheel], s[kWheelRate], delta);
+    }
+    e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
+  }
   double front = 0.0, rear = 0.0, along = 0.0;  // N: lateral forces, and the front's drag
   if (v.onPlatform) {
     // Held as the body's reference point moves on the platform: each tyre's share of the
@@ -130,8 +179,12 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       const int axle = w / 2;
       const double staticLoad = 0.5 * g.axleLoad[axle];
       const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+      // Conicity: a force at zero slip, in proportion to the tyre's load.
+      const double zeroSlip =
+          contact.load[w] > 0.0 ? p.conicity * contact.load[w] / staticLoad : 0.0;
       const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
-                                         staticLoad, cornering);
+                                         staticLoad, cornering) +
+                            zeroSlip;
       // The force lags its steady value, and never passes what the tyre's load can carry.
       double force = steady;
       if (!instant) {
@@ -173,6 +226,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   d[kV] = q[cY] - u * s[kR];
   d[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   d[kYaw] = s[kR];
+  ground(s, u, d);
   const double forward = -drive(p, g, s, along, contact);
   if (p.drive == Drive::hold) {
     e.driveForce = -forward;
@@ -223,8 +277,12 @@ Geometry geometry(const Parameters& p, double gravity) {
   return g;
 }
 
-double roadWheelAt(const Vehicle& v, double time) {
-  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) / v.parameters.steeringRatio;
+double driverWheelAt(const Vehicle& v, double time) {
+  return steeringWheelAngle(v.steer, time - v.steerStart, v.steerFrom) + v.steeringOffset;
+}
+
+double wheelAt(const Vehicle& v, const double* state, double time) {
+  return handsOff(v) ? state[kWheel] : driverWheelAt(v, time);
 }
 
 double tiltAt(const Vehicle& v, double time) {
@@ -234,10 +292,15 @@ double tiltAt(const Vehicle& v, double time) {
 
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e, bool motion) {
-  e.roadWheel = v.onPlatform ? 0.0 : roadWheelAt(v, time);
+  // The driver's input fixes the road wheels at the input over the ratio; with the hands off
+  // the nonlinear car's steering system turns them.
+  e.roadWheel = v.onPlatform || handsOff(v)
+                    ? 0.0
+                    : driverWheelAt(v, time) / v.parameters.steeringRatio;
   e.driveForce = 0.0;
+  e.steeringTorque = 0.0;
   if (v.parameters.model == Model::linear) {
-    linear(v.parameters, state, e.roadWheel, e);
+    linear(v.parameters, state, e.roadWheel, e, motion);
   } else {
     nonlinear(v, g, state, time, e, motion);
   }

@@ -33,7 +33,7 @@ using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5
 // The size of each state, for the Jacobian's differences.
 constexpr std::array<double, kStateSize> kScale = {
     1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3,
-    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100};
+    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100, 1e-3, 1e-2, 1.0, 1.0};
 
 }  // namespace
 
@@ -101,6 +101,9 @@ const Geometry& geometryOf(const Vehicle& v) {
   return (*v.integrator).geometry;
 }
 
+// The distance along the start line at which the drift is taken (m).
+constexpr double kDriftDistance = 100.0;
+
 // What the outputs and events need at a state, without the derivative.
 Evaluation evaluateAt(const Vehicle& v, const State& s, double time) {
   Evaluation e;
@@ -167,21 +170,24 @@ constexpr std::array<std::string_view, kStateSize> kStateNames = {
     "rear axle heave",       "rear axle roll",     "body heave rate",
     "roll rate",             "front axle heave rate", "front axle roll rate",
     "rear axle heave rate",  "rear axle roll rate", "front-left tyre force",
-    "front-right tyre force", "rear-left tyre force", "rear-right tyre force"};
+    "front-right tyre force", "rear-left tyre force", "rear-right tyre force",
+    "steering-wheel angle",  "steering-wheel rate", "ground x position",
+    "ground y position"};
 constexpr std::array<std::string_view, kStateSize> kStateUnits = {
     "m/s", "rad/s", "rad", "m/s", "m", "m", "rad", "m", "rad", "m", "rad",
-    "m/s", "rad/s", "m/s", "rad/s", "m/s", "rad/s", "N", "N", "N", "N"};
+    "m/s", "rad/s", "m/s", "rad/s", "m/s", "rad/s", "N", "N", "N", "N",
+    "rad", "rad/s", "m", "m"};
 
 // Bounds no car's motion reaches, and the scale of each state for a message.
 std::array<double, kStateSize> bounds(const Parameters& p) {
   const double f = 100.0 * p.friction * p.mass * kGravity;
-  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 10.0, 20.0, 10.0, 20.0,
-          1e3, 1e4, 1e3, 1e4, 1e3, 1e4, f,   f,   f,   f};
+  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
+          1e3, 1e4, 1e3, 1e4, f,   f,   f,   f,   1e3,  1e5,  1e12, 1e12};
 }
 std::array<double, kStateSize> scales(const Parameters& p) {
   const double f = p.friction * p.mass * kGravity;
-  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1,
-          1.0,  1.0, 1.0, 1.0,  1.0, 1.0, f,   f,   f,   f};
+  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
+          1.0,  1.0, 1.0, 1.0, f,   f,   f,   f,   1.0, 10.0, 1e12, 1e12};
 }
 
 std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
@@ -216,8 +222,17 @@ double sideslip(const State& s) {
   return std::atan2(s[kV], s[kU]);
 }
 
-// Peaks and the largest lifts, at a state the motion passed through.
-void sample(Vehicle& v, const State& s, const Evaluation& e) {
+// The car's distance along its start line and its drift from it (m).
+std::array<double, 2> alongAndDrift(const Vehicle& v, const State& s) {
+  const StartLine& l = v.startLine;
+  const double dx = s[kGroundX] - l.x, dy = s[kGroundY] - l.y;
+  const double c = std::cos(l.heading), sn = std::sin(l.heading);
+  return {dx * c + dy * sn, -dx * sn + dy * c};
+}
+
+// Peaks and the largest lifts, at a state the motion passed through at `time`.
+void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
+  if (handsOff(v)) v.events.handsOff.push_back({time, s[kWheel]});
   Peaks& p = v.peaks;
   p.lateralAcceleration = std::max(p.lateralAcceleration, std::fabs(e.lateralAcceleration));
   if (v.parameters.model == Model::linear) {
@@ -236,8 +251,15 @@ void sample(Vehicle& v, const State& s, const Evaluation& e) {
 // which ends the motion at v.time.
 bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
             const Evaluation& end) {
-  if (v.parameters.model == Model::linear) return false;
   Events& ev = v.events;
+  if (!ev.driftAt100m && alongAndDrift(v, s1)[0] >= kDriftDistance) {
+    const double at = crossing(
+        v, t0, t1, [&](const State& s, double) { return alongAndDrift(v, s)[0] >= kDriftDistance; });
+    State s;
+    stepperOf(v).calcState(at, s);
+    ev.driftAt100m = alongAndDrift(v, s)[1];
+  }
+  if (v.parameters.model == Model::linear) return false;
   if (!ev.lift) {
     for (int w = 0; w < 4; ++w) {
       if (end.loads[w] > 0.0) continue;
@@ -298,6 +320,19 @@ void applySpeed(Vehicle& v) {
 void clearEvents(Vehicle& v) {
   v.events = Events{};
   v.peaks = Peaks{};
+  v.startLine = {v.state[kGroundX], v.state[kGroundY], v.state[kYaw]};
+  if (handsOff(v)) v.events.handsOff.push_back({v.time, v.state[kWheel]});
+}
+
+bool handsOff(const Vehicle& v) {
+  return std::holds_alternative<HandsOff>(v.steer);
+}
+
+void setSteeringOffset(Vehicle& v, double offset, double time) {
+  advance(v, time);
+  v.steeringOffset = offset;
+  v.stepping = false;
+  v.restartAt.reset();
 }
 
 bool rolledOver(const Vehicle& v) {
@@ -331,7 +366,16 @@ void changed(Vehicle& v) {
 
 void startSteer(Vehicle& v, const Steer& steer, double time) {
   advance(v, time);
-  v.steerFrom = steeringWheelAngle(v.steer, v.time - v.steerStart, v.steerFrom) / kRadiansPerDegree;
+  // The new input starts from where the wheel is, the offset aside.
+  const double wheel = wheelAt(v, v.state.data(), v.time);
+  if (std::holds_alternative<HandsOff>(steer) && !handsOff(v)) {
+    // Let go: the wheel keeps the angle and the rate the driver gave it.
+    constexpr double kLook = 1e-6;  // s
+    v.state[kWheel] = wheel;
+    const bool since = v.time - kLook >= v.steerStart;
+    v.state[kWheelRate] = since ? (wheel - driverWheelAt(v, v.time - kLook)) / kLook : 0.0;
+  }
+  v.steerFrom = (wheel - v.steeringOffset) / kRadiansPerDegree;
   v.steer = steer;
   v.steerStart = time;
   v.time = std::max(v.time, time);
@@ -349,7 +393,7 @@ void advance(Vehicle& v, double time) {
     if (time < *at) {
       stepperOf(v).calcState(time, v.state);
       v.time = time;
-      sample(v, v.state, evaluateAt(v, v.state, time));
+      sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
     stepperOf(v).calcState(*at, v.state);
@@ -365,7 +409,7 @@ void advance(Vehicle& v, double time) {
     if (time <= *v.restartAt) {
       stepperOf(v).calcState(time, v.state);
       v.time = time;
-      sample(v, v.state, evaluateAt(v, v.state, time));
+      sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
     State s;
@@ -389,7 +433,7 @@ void advance(Vehicle& v, double time) {
         return;
       }
       const Evaluation end = evaluateAt(v, s1, t1);
-      if (t1 <= time) sample(v, s1, end);
+      if (t1 <= time) sample(v, s1, end, t1);
       if (events(v, t0, t1, time, s1, end)) return;
       if ((*v.integrator).rollsOverAt) break;
       // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
@@ -422,7 +466,7 @@ void advance(Vehicle& v, double time) {
   }
   stepperOf(v).calcState(time, v.state);
   v.time = time;
-  sample(v, v.state, evaluateAt(v, v.state, time));
+  sample(v, v.state, evaluateAt(v, v.state, time), time);
 }
 
 Outputs outputs(const Vehicle& v) {
@@ -432,7 +476,7 @@ Outputs outputs(const Vehicle& v) {
   const State& s = v.state;
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;
-  o.steeringWheel = steeringWheelAngle(v.steer, v.time - v.steerStart, v.steerFrom);
+  o.steeringWheel = wheelAt(v, s.data(), v.time);
   o.lateralAcceleration = e.lateralAcceleration * 1000.0;
   o.yawRate = s[kR];
   o.yawAngle = s[kYaw];
@@ -445,6 +489,10 @@ Outputs outputs(const Vehicle& v) {
   o.speed = u * 3.6;
   o.sideslip = std::atan2(s[kV], u);
   o.driveForce = e.driveForce;
+  o.steeringTorque = e.steeringTorque;
+  const auto [along, drift] = alongAndDrift(v, s);
+  o.distance = along;
+  o.drift = drift;
   return o;
 }
 

@@ -51,14 +51,18 @@ struct Evaluation {
   std::array<double, 4> loads{};     // N
   std::array<double, 4> lifts{};     // m, contact point above the road
   double driveForce = 0.0;           // N
+  double steeringTorque = 0.0;       // N m, in the column at the steering wheel
 };
 // Gravity's moment about each side's contact line at a state, positive while it brings the car
 // back (left, right), N m; the car has rolled over once one of them is no longer positive.
 std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* state,
                                 double time);
 
-// The road wheel angle at `time`, rad.
-double roadWheelAt(const Vehicle& v, double time);
+// The steering-wheel angle the driver's input gives at `time` (rad), the offset included.
+double driverWheelAt(const Vehicle& v, double time);
+// The steering-wheel angle at `time` in `state` (rad): the driver's, or with the hands off the
+// wheel's own.
+double wheelAt(const Vehicle& v, const double* state, double time);
 // The platform's tilt at `time` (rad), 0 off the platform.
 double tiltAt(const Vehicle& v, double time);
 // With `motion` false only what the outputs show (loads, lifts, lateral acceleration, drive
@@ -75,6 +79,30 @@ double lateralForce(const Parameters& p, double slip, double load, double static
                     double cornering);
 // A compliance that pushes only: k x + c x' while that is positive and x > 0, else 0.
 double pushOnly(double stiffness, double damping, double penetration, double rate);
+
+// ---- The steering system (steering_system.cpp) ----
+// The road's cross-slope angle (rad), positive falling to the right.
+double crownAngle(const Parameters& p);
+// A front tyre's pneumatic trail (m) at its lateral force and the force's peak: the trail at
+// zero slip, falling as (1 - (F / peak)^2) to nothing at saturation.
+double pneumaticTrail(const Parameters& p, double force, double peak);
+// The road wheels' kingpin moments that do not depend on their angle (N m, positive
+// counter-clockwise seen from above): each front tyre's lateral force times its pneumatic and
+// caster trails, against it, and its ply-steer moment.
+struct FrontTyre {
+  double force = 0.0;  // N, lateral, in the wheel's axes
+  double peak = 0.0;   // N, the force's limit at the tyre's load
+  double load = 0.0;   // N, vertical
+  double staticLoad = 0.0;
+};
+double tyreMoments(const Parameters& p, const FrontTyre& left, const FrontTyre& right);
+// The kingpin inclination's weight-jacking stiffness at the front loads (N m/rad).
+double kingpinStiffnessAt(const Parameters& p, double frontLoad);
+// The road-wheel angle (rad) that the column holds with the hands off: the column's torque
+// balances the kingpin moments, `moments` - kingpin * delta, on the massless road wheels.
+double freeRoadWheel(const Parameters& p, double wheel, double moments, double kingpin);
+// The steering wheel's angular acceleration with the hands off (rad/s^2).
+double freeWheelAcceleration(const Parameters& p, double wheel, double rate, double roadWheel);
 
 // ---- Steering (steering.cpp) ----
 // When a roll-rate fishhook reaches its first peak, seconds after its start.

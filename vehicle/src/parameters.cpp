@@ -49,6 +49,18 @@ double* field(Parameters& p, Parameter which) {
     case Parameter::dragArea: return &p.dragArea;
     case Parameter::steeringRatio: return &p.steeringRatio;
     case Parameter::speed: return &p.speed;
+    case Parameter::steeringInertia: return &p.steeringInertia;
+    case Parameter::steeringDamping: return &p.steeringDamping;
+    case Parameter::steeringFriction: return &p.steeringFriction;
+    case Parameter::columnStiffness: return &p.columnStiffness;
+    case Parameter::pneumaticTrail: return &p.pneumaticTrail;
+    case Parameter::casterTrail: return &p.casterTrail;
+    case Parameter::kingpinInclination: return &p.kingpinInclination;
+    case Parameter::kingpinOffset: return &p.kingpinOffset;
+    case Parameter::crown: return &p.crown;
+    case Parameter::conicity: return &p.conicity;
+    case Parameter::plySteer: return &p.plySteer;
+    case Parameter::sideWind: return &p.sideWind;
   }
   return nullptr;
 }

@@ -26,6 +26,11 @@ double degrees(const Step& st, double t, double from) {
   return t >= st.delay ? st.angle : from;
 }
 
+// The driver gives no input with the hands off: the wheel's own motion is a state.
+double degrees(const HandsOff&, double, double from) {
+  return from;
+}
+
 // The fishhook as a chain of segments: each ramps at the given rate toward a target angle, or
 // holds the angle it starts from.
 double degrees(const Fishhook& f, double t, double from) {

@@ -57,6 +57,25 @@ struct Parameters {
   double dragArea = 0.65;            // m^2, drag coefficient times frontal area (air 1.2 kg/m^3)
   double steeringRatio = 16.0;    // steering-wheel angle per road-wheel angle
   double speed = 80.0;            // km/h, the forward speed a run starts at (and a driver holds)
+  // The steering system (steering_system.cpp), which moves the wheel once the driver's hands
+  // are off it. Torques at the steering wheel, moments at the road wheels' kingpins.
+  double steeringInertia = 0.05;  // kg m^2, steering wheel and column, with the road wheels'
+                                  // inertia about their kingpins referred to the wheel
+  double steeringDamping = 0.4;   // N m s/rad, at the steering wheel
+  double steeringFriction = 0.0;  // N m, Coulomb friction at the steering wheel
+  double columnStiffness = 120.0;  // N m/rad, torsional, between the wheel and the road wheels
+                                   // (referred to the wheel)
+  double pneumaticTrail = 0.03;   // m, of a front tyre at zero slip; it falls to nothing as the
+                                  // tyre saturates
+  double casterTrail = 0.02;      // m, of the kingpin axis ahead of the contact point
+  double kingpinInclination = 12.0;  // deg
+  double kingpinOffset = 0.06;    // m, from the kingpin axis to the wheel centre along the spindle
+  // Sources of drift, all zero on a straight, flat and calm road with perfect tyres.
+  double crown = 0.0;             // %, the road's cross-slope, positive falling to the right
+  double conicity = 0.0;          // N, each tyre's lateral force at zero slip, positive to the left
+  double plySteer = 0.0;          // N m, each front tyre's aligning moment at zero slip, positive
+                                  // counter-clockwise seen from above (steers to the left)
+  double sideWind = 0.0;          // N, at the whole car's centre of gravity, positive to the left
 };
 
 enum class Parameter {
@@ -96,7 +115,19 @@ enum class Parameter {
   rollingResistance,
   dragArea,
   steeringRatio,
-  speed
+  speed,
+  steeringInertia,
+  steeringDamping,
+  steeringFriction,
+  columnStiffness,
+  pneumaticTrail,
+  casterTrail,
+  kingpinInclination,
+  kingpinOffset,
+  crown,
+  conicity,
+  plySteer,
+  sideWind
 };
 
 // The range a value must keep on its own: [low, high] (an open end where `open` says so), or a
@@ -153,6 +184,18 @@ inline constexpr ParameterName kParameterNames[] = {
     {"drag_area", Parameter::dragArea, "m^2", 0, 10},
     {"steering_ratio", Parameter::steeringRatio, "-", 5, 40},
     {"speed", Parameter::speed, "km/h", 1, 300},
+    {"steering_inertia", Parameter::steeringInertia, "kg m^2", 0, 1.0, true},
+    {"steering_damping", Parameter::steeringDamping, "N m s/rad", 0, 20},
+    {"steering_friction", Parameter::steeringFriction, "N m", 0, 20},
+    {"column_stiffness", Parameter::columnStiffness, "N m/rad", 5, 1e5},
+    {"pneumatic_trail", Parameter::pneumaticTrail, "m", 0, 0.15},
+    {"caster_trail", Parameter::casterTrail, "m", 0, 0.15},
+    {"kingpin_inclination", Parameter::kingpinInclination, "deg", 0, 25},
+    {"kingpin_offset", Parameter::kingpinOffset, "m", 0, 0.2},
+    {"crown", Parameter::crown, "%", -10, 10},
+    {"conicity", Parameter::conicity, "N", -2000, 2000},
+    {"ply_steer", Parameter::plySteer, "N m", -200, 200},
+    {"side_wind", Parameter::sideWind, "N", -20000, 20000},
 };
 
 const ParameterName* findParameter(std::string_view key);

@@ -41,7 +41,11 @@ struct Fishhook {
   std::optional<double> rollRateThreshold;
 };
 
-using Steer = std::variant<Straight, Ramp, Step, Fishhook>;
+// Hands off: the driver lets go of the wheel where it is, and it moves by itself, turned by the
+// road wheels (steering_system.cpp). A later profile starts from where the wheel has gone.
+struct HandsOff {};
+
+using Steer = std::variant<Straight, Ramp, Step, Fishhook, HandsOff>;
 
 // Steering-wheel angle in radians, `t` seconds after the profile started from `start` degrees.
 double steeringWheelAngle(const Steer& steer, double t, double start = 0.0);

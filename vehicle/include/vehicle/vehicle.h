@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parameters.h"
 #include "steering.h"
@@ -45,8 +46,11 @@ namespace vehicle {
 // (m, from where the motion started; used on the tilt table), then the roll-plane positions:
 // body heave (m), body roll (rad), front axle heave (m), front axle roll (rad), rear axle heave,
 // rear axle roll, their rates in the same order, and the lateral forces of the front-left,
-// front-right, rear-left and rear-right tyres (N). Heaves are from the static position.
-inline constexpr std::size_t kStateSize = 21;
+// front-right, rear-left and rear-right tyres (N). Heaves are from the static position. Then the
+// steering wheel's angle (rad) and rate (rad/s), which move by themselves only while the hands
+// are off, and the car's position on the ground (m, x along and y to the left of the heading
+// the motion started with).
+inline constexpr std::size_t kStateSize = 25;
 using State = std::array<double, kStateSize>;
 enum StateIndex {
   kV,
@@ -69,7 +73,11 @@ enum StateIndex {
   kFl,
   kFr,
   kRl,
-  kRr
+  kRr,
+  kWheel,
+  kWheelRate,
+  kGroundX,
+  kGroundY
 };
 inline constexpr std::size_t kPositions = kZs;        // first roll-plane position
 inline constexpr std::size_t kRates = kZsRate;        // first roll-plane rate
@@ -117,6 +125,17 @@ struct Events {
   std::optional<double> rolledOver;  // when the centre of gravity passed the outer contact line
   std::optional<double> spunOut;     // when the sideslip first passed kSpinSideslip
   double peakSideslip = 0.0;         // rad, the largest magnitude
+  // Lateral drift from the start line (m, positive to the left) where the car had gone 100 m
+  // along it.
+  std::optional<double> driftAt100m;
+  // The steering-wheel angle (rad) at every step of the integrator while the hands are off.
+  std::vector<std::array<double, 2>> handsOff;
+};
+
+// Where a simulation started: the car's ground position (m) and heading (rad); the start line
+// runs through it along the heading.
+struct StartLine {
+  double x = 0.0, y = 0.0, heading = 0.0;
 };
 
 // The largest magnitudes since the last reset, sampled at the integrator's steps and at every
@@ -140,6 +159,10 @@ struct Vehicle {
   State state{};  // the forward speed in it is set from `speed` at the first advance
   Events events;
   Peaks peaks;
+  StartLine startLine;
+  // Added to the driver's steering-wheel input (rad), as the hands-off handlers' ARRAY 1531
+  // asks: a trim, in effect from when it is set.
+  double steeringOffset = 0.0;
   std::optional<std::string> failure;  // why the motion could not be carried on
   // The tilt table: the car stands on a platform whose tilt (rad, left side up) rises at
   // `tiltRate` rad/s from `tiltStart` up to `tiltMax`; the tyres hold it where it stands.
@@ -171,8 +194,13 @@ void changed(Vehicle& v);
 // carry the motion at its tolerance, `failure` says at what time and which state grew, and the
 // vehicle stays where it was.
 void advance(Vehicle& v, double time);
-// Starts a new record of events and peaks (a simulation's start).
+// Starts a new record of events and peaks (a simulation's start), and draws the start line
+// through where the car is.
 void clearEvents(Vehicle& v);
+// The steering-wheel offset from `time` on (rad): the motion up to then is kept.
+void setSteeringOffset(Vehicle& v, double offset, double time);
+// Whether the driver's hands are off the wheel.
+bool handsOff(const Vehicle& v);
 // Whether the car has rolled over: its motion has ended.
 bool rolledOver(const Vehicle& v);
 
@@ -190,6 +218,12 @@ struct Outputs {
   double sideslip = 0.0;               // rad, atan(lateral / forward velocity), of the body's
                                        // reference point
   double driveForce = 0.0;             // N, what the driver gives to hold the speed; 0 coasting
+  double steeringTorque = 0.0;         // N m, in the column at the steering wheel, as a steering
+                                       // robot's sensor reads it: the road wheels' kingpin
+                                       // moments referred to the wheel, positive
+                                       // counter-clockwise (what holds the wheel against them)
+  double drift = 0.0;                  // m, lateral distance from the start line, left positive
+  double distance = 0.0;               // m, along the start line
 };
 Outputs outputs(const Vehicle& v);
 
@@ -216,6 +250,53 @@ double liftThreshold(const Parameters& p, double gravity = 9.80665);
 // The tilt-table angle, deg, at which that threshold is reached: tan(angle) = liftThreshold(p,
 // g cos(angle)).
 double tiltThresholdAngle(const Parameters& p);
+
+// ---- The steering system (steering_system.cpp) -------------------------------------------
+
+// The kingpin inclination's weight-jacking stiffness at the front axle's static load, N m/rad
+// at the road wheels: each front wheel lifts the car by d sin(sigma) (1 - cos(delta)) as it
+// steers, so its load Fz pushes it back by Fz d sin(sigma) sin(delta).
+double kingpinStiffness(const Parameters& p);
+
+// The linearised free steering (hands off) at the car's speed on a straight, flat road: the
+// single-track car with its tyres' relaxation, and the wheel on its column turned by the
+// front tyres' aligning and caster-trail moments and by the kingpin inclination; friction and
+// roll are left out. docs/zelto-host.md derives it.
+struct SteeringMode {
+  double frequency = 0.0;  // Hz, damped
+  double damping = 0.0;    // ratio of critical
+  bool stable = true;      // every mode of the free-steering car decays
+};
+SteeringMode steeringMode(const Parameters& p);
+// The speed (km/h) above which the free-steering car is unstable: for a car unstable at its
+// speed, where the instability starts below it; for a stable one, the next speed above it at
+// which it is unstable, nullopt up to 300 km/h.
+std::optional<double> handsOffCriticalSpeed(const Parameters& p);
+// The least steering_damping (N m s/rad) that keeps the free-steering car stable at its speed.
+double leastSteeringDamping(const Parameters& p);
+
+// What keeps the car from running with the hands off, naming the key and its range: the
+// linear model (no steering system), tyres taken as instant (no force states for the trail
+// moments), or a free steering that does not decay at the car's speed.
+std::optional<Violation> checkHandsOff(const Parameters& p);
+
+// The steady hands-off state on a crowned road (with conicity, ply-steer and side wind): the
+// linear single-track car turning steadily, its front tyres' aligning and caster moments
+// balanced by the kingpin inclination, the column untwisted.
+struct HandsOffBalance {
+  double steeringWheel = 0.0;  // rad
+  double yawRate = 0.0;        // rad/s
+};
+HandsOffBalance handsOffBalance(const Parameters& p);
+
+// A hands-off simulation's result: the wheel angle it settled at (the angle at the end, when it
+// stayed within 0.5 deg of it over at least the last 0.5 s) and how long after the release it
+// came within 0.5 deg of that to stay.
+struct HandsOffResult {
+  std::optional<double> settledAngle;  // rad
+  std::optional<double> settleTime;    // s from the release
+};
+HandsOffResult handsOffResult(const Vehicle& v);
 
 // The tilt table: the car at rest on a platform whose tilt rises slowly (`rate` deg/s) until
 // both uphill wheels have lifted, then held there.
