@@ -225,7 +225,7 @@ TEST(HandsOff, ImpossibleSteeringSystemsNameTheKeyAndRange) {
   };
   for (const Case& c : {
            Case{vehicle::Parameter::steeringInertia, 0.0,
-                "steering_inertia must be above 0 to 1 (kg m^2), not 0"},
+                "steering_inertia must be above 0 and at most 1 (kg m^2), not 0"},
            {vehicle::Parameter::steeringDamping, -0.1,
             "steering_damping must be from 0 to 20 (N m s/rad), not -0.1"},
            {vehicle::Parameter::steeringFriction, -1.0,

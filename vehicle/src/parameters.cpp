@@ -115,8 +115,9 @@ std::optional<std::string> outOfRange(const ParameterName& n, double value) {
            std::string(n.words[1]);
   }
   if (inRange(n, value)) return std::nullopt;
-  const std::string low = n.lowOpen ? "above " + text(n.low) : "from " + text(n.low);
-  return std::string(n.key) + " must be " + low + " to " + text(n.high) + " (" +
+  const std::string range = n.lowOpen ? "above " + text(n.low) + " and at most " + text(n.high)
+                                      : "from " + text(n.low) + " to " + text(n.high);
+  return std::string(n.key) + " must be " + range + " (" +
          std::string(n.unit) + "), not " + text(value) + slip(n, value);
 }
 
