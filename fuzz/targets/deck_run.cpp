@@ -1,7 +1,8 @@
 // Random valid decks for the built-in vehicle, run: the bytes choose a deck's statements (vehicle
-// keys with values from a millionth to a million times their defaults, steering profiles,
-// simulations, fishhook, swept-steer and accelerometer requests, controls that write the test
-// data table) and every deck that zelto-host's check lets through runs through its runner and the
+// keys with values from a millionth to a million times their defaults or at the ends of their
+// ranges, steering profiles and the hands off the wheel, settle, the tilt table, simulations,
+// fishhook, swept-steer, accelerometer and hands-off requests, controls that write the test data
+// table or the hands-off correction) and every deck that zelto-host's check lets through runs through its runner and the
 // library, in a scratch folder, as `zelto-host run` runs it.
 //
 // Checked: every run ends, and in its bounds: each deck asks for at most a few thousand output
@@ -72,17 +73,25 @@ constexpr double kSpeeds[] = {1, 56, 64, 80, 120};  // km/h
 
 std::string vehicleStatement(Bytes& b) {
   const vehicle::ParameterName& key = b.pick(vehicle::kParameterNames);
-  if (key.parameter == vehicle::Parameter::model) {
-    return std::string("vehicle model=") + (b.next() % 2 ? "linear" : "nonlinear");
+  if (key.choice()) {
+    return "vehicle " + std::string(key.key) + "=" + std::string(key.words[b.next() % 2]);
   }
-  const double value = vehicle::get(vehicle::Parameters{}, key.parameter) * b.pick(kFactors);
+  // Most keys' defaults are scaled; those that are zero by default (the drift sources) and the
+  // ends of every range are reached through the range.
+  const double range[] = {key.low, key.high, 0.5 * (key.low + key.high),
+                          key.low + 1e-3 * (key.high - key.low)};
+  const double value = b.next() % 4 == 0
+                           ? b.pick(range)
+                           : vehicle::get(vehicle::Parameters{}, key.parameter) * b.pick(kFactors);
   return "vehicle " + std::string(key.key) + "=" + text(value);
 }
 
 std::string steerStatement(Bytes& b) {
-  switch (b.next() % 5) {
+  switch (b.next() % 6) {
     case 0:
       return "steer none";
+    case 5:
+      return "steer hands-off";
     case 1:
       return "steer ramp rate=" + text(b.pick(kRates)) +
              (b.next() % 2 ? " angle=" + text(b.pick(kAngles)) : std::string());
@@ -104,7 +113,9 @@ std::string steerStatement(Bytes& b) {
 }
 
 std::string requestStatement(Bytes& b) {
-  switch (b.next() % 4) {
+  switch (b.next() % 5) {
+    case 4:
+      return "request 50 1163 1 2";
     case 0:
       return "request 40 1154 " + text(b.pick(kSpeeds)) + " 1 12 8 56 1 72 6.5 2";
     case 1:
@@ -117,7 +128,9 @@ std::string requestStatement(Bytes& b) {
 }
 
 std::string controlStatement(Bytes& b) {
-  switch (b.next() % 3) {
+  switch (b.next() % 4) {
+    case 3:
+      return "control 1167";
     case 0:
       return "control 1162 12 1";
     case 1:
@@ -132,10 +145,11 @@ std::string makeDeck(Bytes& b) {
       "answer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\nanswer RDISP 3 4 vehicle\n"
       "string 12 t.tdt\nrequest 40 1154 80 1 12 8 56 1 72 6.5 2\n";
   double now = 0.0;
+  bool tilted = false;
   const unsigned statements = 1 + b.next() % 16;
   for (unsigned i = 0; i < statements && !b.used(); ++i) {
     std::string line;
-    switch (b.next() % 8) {
+    switch (b.next() % 10) {
       case 0:
       case 1:
         line = vehicleStatement(b);
@@ -154,8 +168,17 @@ std::string makeDeck(Bytes& b) {
       case 6:
         line = controlStatement(b);
         break;
-      default:
+      case 7:
         line = "array 777 " + text(b.pick(kArrayValues));
+        break;
+      case 8:
+        line = "settle";
+        break;
+      default:
+        // A quick tilt table, one a deck: the platform at 5 deg/s, which takes a car to its
+        // angle in some 0.6 s under the sanitizers, within the input's time.
+        line = tilted ? "settle" : "tilt rate=5";
+        tilted = true;
         break;
     }
     deck += line + "\n";
