@@ -168,6 +168,52 @@ TEST(HandsOff, TheSettledAngleIsTheSteadyBalance) {
   EXPECT_LT(vehicle::outputs(v).drift, 0.0);
 }
 
+// A hands-off run of any length keeps a bounded trace of the wheel. Two minutes on a crown give
+// the settled angle and settle time of an 8-s run (the motion is the same up to 8 s; the wheel
+// at rest after that adds nothing to the trace). A wheel that never comes to rest, 100,000
+// samples of a swing, is kept in at most 2048 spans that follow each other, cover the whole
+// run, and bound every angle of the spans they stand for.
+TEST(HandsOff, ALongRunKeepsABoundedTrace) {
+  vehicle::Parameters p;
+  p.crown = 2.0;
+  auto run = [&p](vehicle::Vehicle& v, double end) {
+    v.parameters = p;
+    vehicle::settle(v, 0.0);
+    vehicle::startSteer(v, vehicle::HandsOff{}, 0.0);
+    vehicle::clearEvents(v);
+    vehicle::advance(v, end);
+    EXPECT_FALSE(v.failure);
+    return vehicle::handsOffResult(v);
+  };
+  vehicle::Vehicle shortRun, longRun;
+  const auto brief = run(shortRun, 8.0);
+  const auto lasting = run(longRun, 120.0);
+  ASSERT_TRUE(brief.settledAngle && lasting.settledAngle);
+  EXPECT_NEAR(*lasting.settledAngle, *brief.settledAngle, 1e-6);
+  EXPECT_NEAR(*lasting.settleTime, *brief.settleTime, 1e-3);
+  EXPECT_EQ(longRun.events.handsOff.size(), shortRun.events.handsOff.size());
+
+  std::vector<vehicle::HandsOffSpan> trace;
+  constexpr int kSamples = 100000;
+  auto swing = [](int i) { return 0.1 * std::sin(0.05 * i); };
+  for (int i = 0; i < kSamples; ++i) vehicle::recordHandsOff(trace, 1e-3 * i, swing(i));
+  ASSERT_LE(trace.size(), vehicle::kHandsOffSpans);
+  EXPECT_EQ(trace.front().firstTime, 0.0);
+  EXPECT_EQ(trace.back().lastTime, 1e-3 * (kSamples - 1));
+  std::size_t span = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const double t = 1e-3 * i;
+    while (t > trace[span].lastTime) {
+      ASSERT_LT(span + 1, trace.size());
+      ASSERT_GT(trace[span + 1].firstTime, trace[span].lastTime);
+      ++span;
+    }
+    ASSERT_GE(t, trace[span].firstTime) << "no span holds t = " << t;
+    EXPECT_GE(swing(i), trace[span].low);
+    EXPECT_LE(swing(i), trace[span].high);
+  }
+}
+
 // The library writes the negated settled angle into ARRAY 1531; as the steering-wheel offset of
 // a second run with the driver holding the wheel straight, it takes most of the drift away.
 TEST(HandsOff, TheCorrectionReducesTheDrift) {

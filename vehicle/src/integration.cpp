@@ -232,7 +232,7 @@ std::array<double, 2> alongAndDrift(const Vehicle& v, const State& s) {
 
 // Peaks and the largest lifts, at a state the motion passed through at `time`.
 void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
-  if (handsOff(v)) v.events.handsOff.push_back({time, s[kWheel]});
+  if (handsOff(v)) recordHandsOff(v.events.handsOff, time, s[kWheel]);
   Peaks& p = v.peaks;
   p.lateralAcceleration = std::max(p.lateralAcceleration, std::fabs(e.lateralAcceleration));
   if (v.parameters.model == Model::linear) {
@@ -321,7 +321,7 @@ void clearEvents(Vehicle& v) {
   v.events = Events{};
   v.peaks = Peaks{};
   v.startLine = {v.state[kGroundX], v.state[kGroundY], v.state[kYaw]};
-  if (handsOff(v)) v.events.handsOff.push_back({v.time, v.state[kWheel]});
+  if (handsOff(v)) recordHandsOff(v.events.handsOff, v.time, v.state[kWheel]);
 }
 
 bool handsOff(const Vehicle& v) {

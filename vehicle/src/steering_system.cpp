@@ -389,24 +389,57 @@ std::optional<Violation> checkHandsOff(const Parameters& p) {
                        " (the linearised car with the hands off)"};
 }
 
+void recordHandsOff(std::vector<HandsOffSpan>& trace, double time, double angle) {
+  if (!trace.empty()) {
+    HandsOffSpan& last = trace.back();
+    const double low = std::min(last.low, angle), high = std::max(last.high, angle);
+    if (high - low <= kHandsOffResolution) {
+      last.lastTime = time;
+      last.lastAngle = angle;
+      last.low = low;
+      last.high = high;
+      return;
+    }
+  }
+  if (trace.size() == kHandsOffSpans) {
+    for (std::size_t i = 0; i < kHandsOffSpans / 2; ++i) {
+      const HandsOffSpan& a = trace[2 * i];
+      const HandsOffSpan& b = trace[2 * i + 1];
+      trace[i] = {a.firstTime,          a.firstAngle,         b.lastTime, b.lastAngle,
+                  std::min(a.low, b.low), std::max(a.high, b.high)};
+    }
+    trace.resize(kHandsOffSpans / 2);
+  }
+  trace.push_back({time, angle, time, angle, angle, angle});
+}
+
 HandsOffResult handsOffResult(const Vehicle& v) {
   const auto& trace = v.events.handsOff;
   HandsOffResult out;
   if (trace.size() < 2) return out;
-  const double end = trace.back()[1];
-  const double release = std::min(v.steerStart, trace.front()[0]);
+  const double end = trace.back().lastAngle;
+  const double release = std::min(v.steerStart, trace.front().firstTime);
   double entered = release;  // when the angle came into the band to stay
   for (std::size_t i = trace.size() - 1; i-- > 0;) {
-    if (std::fabs(trace[i][1] - end) <= kSettleBand) continue;
-    // It left the band last between samples i and i + 1: where, linearly between them.
-    const auto& p0 = trace[i];
-    const auto& p1 = trace[i + 1];
-    const double target = end + std::copysign(kSettleBand, p0[1] - end);
-    const double w = (p1[1] == p0[1]) ? 1.0 : (target - p0[1]) / (p1[1] - p0[1]);
-    entered = p0[0] + std::clamp(w, 0.0, 1.0) * (p1[0] - p0[0]);
+    const HandsOffSpan& span = trace[i];
+    if (span.low >= end - kSettleBand && span.high <= end + kSettleBand) continue;
+    if (std::fabs(span.lastAngle - end) <= kSettleBand) {
+      // It left the band last inside this span: its end, the nearest time known (a span is a
+      // few steps of the integrator wide, or holds angles within kHandsOffResolution).
+      entered = span.lastTime;
+      break;
+    }
+    // It left the band last between this span's last sample and the next one's first: where,
+    // linearly between them.
+    const HandsOffSpan& next = trace[i + 1];
+    const double t0 = span.lastTime, a0 = span.lastAngle;
+    const double t1 = next.firstTime, a1 = next.firstAngle;
+    const double target = end + std::copysign(kSettleBand, a0 - end);
+    const double w = (a1 == a0) ? 1.0 : (target - a0) / (a1 - a0);
+    entered = t0 + std::clamp(w, 0.0, 1.0) * (t1 - t0);
     break;
   }
-  if (trace.back()[0] - entered < kSettledFor) return out;
+  if (trace.back().lastTime - entered < kSettledFor) return out;
   out.settledAngle = end;
   out.settleTime = entered - release;
   return out;

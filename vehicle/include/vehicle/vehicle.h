@@ -29,6 +29,7 @@
 
 #include <array>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,18 @@ struct TwoWheelLift {
 };
 
 // What happened since clearEvents(): times are the car's own.
+// A stretch of the steering-wheel angle while the hands are off: its first and last samples
+// (s, rad) and the least and largest angle in between (rad). A sample within
+// kHandsOffResolution of every angle of the last span lengthens it, so a wheel at rest adds
+// nothing; any other starts a span of its own. A trace with kHandsOffSpans spans merges
+// neighbouring ones in pairs first, so that a hands-off run of any length keeps a bounded trace.
+struct HandsOffSpan {
+  double firstTime, firstAngle, lastTime, lastAngle, low, high;
+};
+inline constexpr std::size_t kHandsOffSpans = 2048;
+inline constexpr double kHandsOffResolution = 0.01 * std::numbers::pi / 180.0;  // rad, 0.01 deg
+void recordHandsOff(std::vector<HandsOffSpan>& trace, double time, double angle);
+
 struct Events {
   std::array<double, 4> maxLift{};  // mm, the largest lift of each wheel
   std::optional<Lift> lift;         // the first wheel whose vertical load reached zero
@@ -128,8 +141,8 @@ struct Events {
   // Lateral drift from the start line (m, positive to the left) where the car had gone 100 m
   // along it.
   std::optional<double> driftAt100m;
-  // The steering-wheel angle (rad) at every step of the integrator while the hands are off.
-  std::vector<std::array<double, 2>> handsOff;
+  // The steering-wheel angle while the hands are off, for the time it took to settle.
+  std::vector<HandsOffSpan> handsOff;
 };
 
 // Where a simulation started: the car's ground position (m) and heading (rad); the start line
