@@ -175,10 +175,15 @@ std::string makeDeck(Bytes& b) {
         line = "settle";
         break;
       default:
-        // A quick tilt table, one a deck: the platform at 5 deg/s, which takes a car to its
-        // angle in some 0.6 s under the sanitizers, within the input's time.
-        line = tilted ? "settle" : "tilt rate=5";
-        tilted = true;
+        // A quick tilt table, in about one deck of ten and one a deck: the platform at
+        // 5 deg/s takes a car to its angle in some 0.6 s under the sanitizers, ten times a
+        // deck's other work, within the input's time.
+        if (!tilted && b.next() % 4 == 0) {
+          line = "tilt rate=5";
+          tilted = true;
+        } else {
+          line = "settle";
+        }
         break;
     }
     deck += line + "\n";
