@@ -26,8 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::text(data, size);
   const deck::Parsed parsed = deck::parse(text);
 
+  // Lines as the parser counts them: each ends in LF, CR LF or a CR alone.
   std::size_t lines = 1;
-  for (const char c : text) lines += c == '\n';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++lines;
+    }
+  }
   int previous = 0;
   for (const deck::Statement& s : parsed.deck.statements) {
     FUZZ_CHECK(s.line > previous && static_cast<std::size_t>(s.line) <= lines);
