@@ -81,8 +81,7 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e, b
   if (!motion) {
     // The column's torque with the road wheels' moments at their full trails.
     const double moments = -(p.pneumaticTrail + p.casterTrail) * front + 2.0 * p.plySteer;
-    const double kingpin = kingpinStiffnessAt(p, p.mass * kGravity * p.rearAxle /
-                                                     (p.frontAxle + p.rearAxle));
+    const double kingpin = kingpinStiffness(p);
     e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
   }
   const double fz = p.mass * kGravity / (2.0 * (p.frontAxle + p.rearAxle));
@@ -108,8 +107,7 @@ double drive(const Parameters& p, const Geometry& g, const double* s, double alo
 std::pair<double, double> gravity(const Vehicle& v, double time) {
   if (!v.onPlatform) {
     const Parameters& p = v.parameters;
-    if (p.crown == 0.0) return {p.sideWind / p.mass, -kGravity};
-    return {externalLateral(p), -kGravity * std::cos(crownAngle(p))};
+    return {externalLateral(p), p.crown == 0.0 ? -kGravity : -kGravity * std::cos(crownAngle(p))};
   }
   const double tilt = tiltAt(v, time);
   return {-kGravity * std::sin(tilt), -kGravity * std::cos(tilt)};

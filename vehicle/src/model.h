@@ -6,6 +6,7 @@
 
 #include <array>
 #include <numbers>
+#include <string>
 
 namespace vehicle {
 
@@ -69,6 +70,10 @@ double tiltAt(const Vehicle& v, double time);
 // force), not the derivative, which takes the most work.
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e, bool motion = true);
+
+// ---- Parameters (parameters.cpp) ----
+// A value as the car's messages show it (six significant digits).
+std::string text(double v);
 
 // ---- Tyres (tyres.cpp) ----
 // The Magic Formula lateral force's peak at a vertical load, N, never negative.

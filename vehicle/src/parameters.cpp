@@ -65,12 +65,6 @@ double* field(Parameters& p, Parameter which) {
   return nullptr;
 }
 
-std::string text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
 bool inRange(const ParameterName& n, double v) {
   return std::isfinite(v) && (n.lowOpen ? v > n.low : v >= n.low) && v <= n.high;
 }
@@ -100,6 +94,12 @@ std::string slip(const ParameterName& n, double v) {
 }
 
 }  // namespace
+
+std::string text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
 
 const ParameterName* findParameter(std::string_view key) {
   for (const ParameterName& n : kParameterNames) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <string>
 #include <limits>
 #include <vector>
@@ -363,11 +362,6 @@ HandsOffBalance handsOffBalance(const Parameters& p) {
 }
 
 std::optional<Violation> checkHandsOff(const Parameters& p) {
-  auto text = [](double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return std::string(buf);
-  };
   if (p.model == Model::linear) {
     return Violation{"model",
                      "steer hands-off needs the nonlinear car (model=nonlinear): the linear "

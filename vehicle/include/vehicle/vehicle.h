@@ -118,7 +118,6 @@ struct TwoWheelLift {
   double time = 0.0;  // the first time both wheels of that side were kTipUpLift or more up
 };
 
-// What happened since clearEvents(): times are the car's own.
 // A stretch of the steering-wheel angle while the hands are off: its first and last samples
 // (s, rad) and the least and largest angle in between (rad). A sample within
 // kHandsOffResolution of every angle of the last span lengthens it, so a wheel at rest adds
@@ -131,6 +130,7 @@ inline constexpr std::size_t kHandsOffSpans = 2048;
 inline constexpr double kHandsOffResolution = 0.01 * std::numbers::pi / 180.0;  // rad, 0.01 deg
 void recordHandsOff(std::vector<HandsOffSpan>& trace, double time, double angle);
 
+// What happened since clearEvents(): times are the car's own.
 struct Events {
   std::array<double, 4> maxLift{};  // mm, the largest lift of each wheel
   std::optional<Lift> lift;         // the first wheel whose vertical load reached zero
