@@ -70,16 +70,6 @@ std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view sett
   return std::pair{name->parameter, *v};
 }
 
-namespace {
-
-// What keeps the steering system from running hands-off at the car's speed.
-std::optional<std::string> handsOffProblem(const vehicle::Parameters& p) {
-  if (auto bad = vehicle::checkHandsOff(p)) return bad->message;
-  return std::nullopt;
-}
-
-}  // namespace
-
 void apply(vehicle::Parameters& p, const Overrides& o) {
   for (const auto& [which, value] : o) vehicle::set(p, which, value);
 }
@@ -95,8 +85,8 @@ std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
       return;
     }
     if (handsOff) {
-      if (auto bad = handsOffProblem(p)) {
-        out.push_back({std::max(line, handsOffLine), *bad, false});
+      if (auto bad = vehicle::checkHandsOff(p)) {
+        out.push_back({std::max(line, handsOffLine), bad->message, false});
         return;
       }
     }

@@ -508,6 +508,7 @@ void endSummary(Session& s, bool whole) {
   constexpr double kDeg = 180.0 / std::numbers::pi;
   summary::Row& row = s.summary.back();
   const vehicle::Events& e = s.car.events;
+  const vehicle::Outputs end = vehicle::outputs(s.car);
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
@@ -517,10 +518,10 @@ void endSummary(Session& s, bool whole) {
   row.rolledOver = e.rolledOver;
   row.spunOut = e.spunOut;
   row.peakSideslip = e.peakSideslip * kDeg;
-  row.endSpeed = vehicle::outputs(s.car).speed;
+  row.endSpeed = end.speed;
   row.showDrift = s.handsOffDeck;
   row.driftAt100m = e.driftAt100m;
-  row.driftAtEnd = vehicle::outputs(s.car).drift;
+  row.driftAtEnd = end.drift;
   row.handsOff = vehicle::handsOff(s.car);
   if (row.handsOff) {
     const vehicle::HandsOffResult h = vehicle::handsOffResult(s.car);

@@ -170,8 +170,13 @@ std::string state(const Row& r) {
   return r.interruptedAt ? "interrupted" : r.cutShort ? "cut-short" : "completed";
 }
 
+// A value that may not apply: `absent` where it does not (an empty CSV cell, JSON's null).
+std::string orAbsent(const std::optional<double>& v, int decimals, const char* absent) {
+  return v ? fixed(*v, decimals) : std::string(absent);
+}
+
 std::string orNull(const std::optional<double>& v, int decimals) {
-  return v ? fixed(*v, decimals) : std::string("null");
+  return orAbsent(v, decimals, "null");
 }
 
 }  // namespace
@@ -192,24 +197,18 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     const std::string time = r.lift ? fixed(r.lift->time, 4) : "";
     const std::string side = r.twoWheelLift ? sideName(r.twoWheelLift->side) : "";
     const std::string sideTime = r.twoWheelLift ? fixed(r.twoWheelLift->time, 4) : "";
-    const std::string rolled = r.rolledOver ? fixed(*r.rolledOver, 4) : "";
-    const std::string spun = r.spunOut ? fixed(*r.spunOut, 4) : "";
-    // Empty cells (null in JSON) where a value does not apply.
-    auto maybe = [](const std::optional<double>& v, int decimals) {
-      return v ? fixed(*v, decimals) : std::string();
-    };
     csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
            r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
            fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time;
-    csv += ',' + state(r) + ',' + (r.interruptedAt ? fixed(*r.interruptedAt, 4) : "");
+    csv += ',' + state(r) + ',' + orAbsent(r.interruptedAt, 4, "");
     csv += ',' + lifts(r, 2, ',');
     csv += std::string(",") + (r.twoWheelLift ? "yes" : "no") + ',' + side + ',' + sideTime;
-    csv += std::string(",") + (r.rolledOver ? "yes" : "no") + ',' + rolled;
-    csv += std::string(",") + (r.spunOut ? "yes" : "no") + ',' + spun;
+    csv += std::string(",") + (r.rolledOver ? "yes" : "no") + ',' + orAbsent(r.rolledOver, 4, "");
+    csv += std::string(",") + (r.spunOut ? "yes" : "no") + ',' + orAbsent(r.spunOut, 4, "");
     csv += ',' + fixed(r.peakSideslip, 3) + ',' + fixed(r.startSpeed, 3) + ',' +
            fixed(r.endSpeed, 3);
-    csv += ',' + maybe(r.settledAngle, 3) + ',' + maybe(r.settleTime, 3) + ',' +
-           maybe(r.driftAt100m, 4) + ',' + fixed(r.driftAtEnd, 4) + '\n';
+    csv += ',' + orAbsent(r.settledAngle, 3, "") + ',' + orAbsent(r.settleTime, 3, "") + ',' +
+           orAbsent(r.driftAt100m, 4, "") + ',' + fixed(r.driftAtEnd, 4) + '\n';
     // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
     const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
     json += "  {\"simulation\": " + std::to_string(r.simulation);
