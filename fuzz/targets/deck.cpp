@@ -4,11 +4,11 @@
 // Checked besides running clean: statements come in the order of their lines, every error and
 // warning names a line of the text, and every message, as zelto-host prints it, is printable
 // text of bounded length.
-#include "deck.h"
+#include "deck/deck.h"
 
 #include <cstdint>
 
-#include "check.h"
+#include "deck/check.h"
 #include "common.h"
 
 namespace {

@@ -21,12 +21,12 @@
 #include <filesystem>
 #include <string>
 
-#include "check.h"
+#include "deck/check.h"
 #include "common.h"
-#include "deck.h"
-#include "library.h"
-#include "overrides.h"
-#include "runner.h"
+#include "deck/deck.h"
+#include "sys/library.h"
+#include "deck/overrides.h"
+#include "run/runner.h"
 #include <vehicle/vehicle.h>
 
 extern "C" {

@@ -1,12 +1,12 @@
 // Decks checked against the library's handlers: unknown ids and short statements are errors
 // that name what is wrong; a fishhook velocity that is not the vehicle's speed is a warning.
-#include "check.h"
+#include "deck/check.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "deck.h"
+#include "deck/deck.h"
 #include "support/names.h"
 
 namespace {

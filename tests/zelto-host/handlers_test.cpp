@@ -1,6 +1,6 @@
 // zelto-host's table of the library's handlers against the library itself and against the
 // handler reference made from it.
-#include "handlers.h"
+#include "deck/handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "check.h"
-#include "deck.h"
+#include "deck/check.h"
+#include "deck/deck.h"
 #include "dispatch/routes.h"
 #include "support/library.h"
 

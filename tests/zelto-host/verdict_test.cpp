@@ -1,6 +1,6 @@
 // The protocol verdict over a deck's summary rows: the table of entry speed and direction, the
 // lowest speed with a tip-up, the amplitudes used, and what each cell must say beside yes or no.
-#include "verdict.h"
+#include "results/verdict.h"
 
 #include <gtest/gtest.h>
 

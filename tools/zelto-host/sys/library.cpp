@@ -1,8 +1,8 @@
-#include "library.h"
+#include "sys/library.h"
 
 #include <filesystem>
 
-#include "platform.h"
+#include "sys/platform.h"
 
 namespace library {
 

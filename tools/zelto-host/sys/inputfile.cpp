@@ -1,9 +1,9 @@
-#include "inputfile.h"
+#include "sys/inputfile.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "output.h"
+#include "sys/output.h"
 
 namespace inputfile {
 

@@ -1,4 +1,4 @@
-#include "overrides.h"
+#include "deck/overrides.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "merge.h"
+#include "studies/merge.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "interrupt.h"
-#include "output.h"
-#include "summary.h"
+#include "sys/interrupt.h"
+#include "sys/output.h"
+#include "results/summary.h"
 
 namespace merge {
 

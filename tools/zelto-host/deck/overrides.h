@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "deck.h"
+#include "deck/deck.h"
 #include <vehicle/vehicle.h>
 
 namespace overrides {

@@ -1,10 +1,10 @@
-#include "plot.h"
+#include "results/plot.h"
 
 #include <charconv>
 #include <sstream>
 
-#include "output.h"
-#include "platform.h"
+#include "sys/output.h"
+#include "sys/platform.h"
 
 namespace plot {
 

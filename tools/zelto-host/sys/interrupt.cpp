@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "sys/interrupt.h"
 
 #include <csignal>
 

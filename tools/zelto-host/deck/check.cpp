@@ -1,4 +1,4 @@
-#include "check.h"
+#include "deck/check.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "handlers.h"
+#include "deck/handlers.h"
 #include <vehicle/vehicle.h>
 
 namespace check {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "deck.h"
+#include "deck/deck.h"
 
 namespace check {
 

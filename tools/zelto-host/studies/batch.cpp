@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "studies/batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "interrupt.h"
-#include "lock.h"
-#include "merge.h"
-#include "output.h"
-#include "platform.h"
+#include "sys/interrupt.h"
+#include "sys/lock.h"
+#include "studies/merge.h"
+#include "sys/output.h"
+#include "sys/platform.h"
 
 namespace batch {
 

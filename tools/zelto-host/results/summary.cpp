@@ -1,10 +1,10 @@
-#include "summary.h"
+#include "results/summary.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-#include "output.h"
+#include "sys/output.h"
 
 namespace summary {
 

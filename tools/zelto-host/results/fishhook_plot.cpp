@@ -1,9 +1,9 @@
-#include "fishhook_plot.h"
+#include "results/fishhook_plot.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "output.h"
+#include "sys/output.h"
 
 namespace plot {
 

@@ -1,4 +1,4 @@
-#include "runner.h"
+#include "run/runner.h"
 
 #include <hostsim/hostsim.h>
 
@@ -16,15 +16,15 @@
 #include <tuple>
 #include <vector>
 
-#include "fishhook_plot.h"
-#include "handlers.h"
-#include "inputfile.h"
-#include "interrupt.h"
-#include "output.h"
-#include "platform.h"
-#include "plot.h"
-#include "summary.h"
-#include "verdict.h"
+#include "results/fishhook_plot.h"
+#include "deck/handlers.h"
+#include "sys/inputfile.h"
+#include "sys/interrupt.h"
+#include "sys/output.h"
+#include "sys/platform.h"
+#include "results/plot.h"
+#include "results/summary.h"
+#include "results/verdict.h"
 #include <vehicle/vehicle.h>
 
 namespace runner {

@@ -1,11 +1,11 @@
-#include "lock.h"
+#include "sys/lock.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 
-#include "output.h"
-#include "platform.h"
+#include "sys/output.h"
+#include "sys/platform.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "sys/platform.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "overrides.h"
+#include "deck/overrides.h"
 
 namespace batch {
 

@@ -1,4 +1,4 @@
-#include "handlers.h"
+#include "deck/handlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,7 +470,7 @@ std::string reference() {
       "is `vID_` and the value's name and unit, with the component it holds where the handler\n"
       "reads one (`v70_y_acceleration_mm_s2`). Time is `time_s`.\n"
       "\n"
-      "This file is made from `tools/zelto-host/handlers.cpp`; a test compares the two\n"
+      "This file is made from `tools/zelto-host/deck/handlers.cpp`; a test compares the two\n"
       "(`ZELTO_UPDATE_GOLDEN=1` rewrites it).\n"
       "\n"
       "| entry | id | handler |\n"

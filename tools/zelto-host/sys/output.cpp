@@ -1,4 +1,4 @@
-#include "output.h"
+#include "sys/output.h"
 
 #include <cerrno>
 #include <cstring>

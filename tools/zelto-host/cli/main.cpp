@@ -25,19 +25,19 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "check.h"
-#include "deck.h"
-#include "inputfile.h"
-#include "interrupt.h"
-#include "library.h"
-#include "lock.h"
-#include "merge.h"
-#include "output.h"
-#include "overrides.h"
-#include "platform.h"
-#include "plot.h"
-#include "runner.h"
+#include "studies/batch.h"
+#include "deck/check.h"
+#include "deck/deck.h"
+#include "sys/inputfile.h"
+#include "sys/interrupt.h"
+#include "sys/library.h"
+#include "sys/lock.h"
+#include "studies/merge.h"
+#include "sys/output.h"
+#include "deck/overrides.h"
+#include "sys/platform.h"
+#include "results/plot.h"
+#include "run/runner.h"
 
 #ifndef ZELTO_HOST_VERSION
 #define ZELTO_HOST_VERSION "unknown"

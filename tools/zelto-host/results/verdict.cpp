@@ -1,4 +1,4 @@
-#include "verdict.h"
+#include "results/verdict.h"
 
 #include <algorithm>
 #include <cmath>

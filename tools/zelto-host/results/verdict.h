@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "summary.h"
+#include "results/summary.h"
 
 namespace verdict {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plot.h"
-#include "summary.h"
+#include "results/plot.h"
+#include "results/summary.h"
 
 namespace plot {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "deck.h"
-#include "library.h"
-#include "overrides.h"
+#include "deck/deck.h"
+#include "sys/library.h"
+#include "deck/overrides.h"
 
 namespace runner {
 
