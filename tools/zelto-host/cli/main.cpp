@@ -25,19 +25,20 @@
 #include <string>
 #include <vector>
 
-#include "studies/batch.h"
 #include "deck/check.h"
 #include "deck/deck.h"
+#include "deck/overrides.h"
+#include "results/plot.h"
+#include "run/runner.h"
+#include "studies/batch.h"
+#include "studies/merge.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
 #include "sys/library.h"
 #include "sys/lock.h"
-#include "studies/merge.h"
 #include "sys/output.h"
-#include "deck/overrides.h"
 #include "sys/platform.h"
-#include "results/plot.h"
-#include "run/runner.h"
+#include "sys/text.h"
 
 #ifndef ZELTO_HOST_VERSION
 #define ZELTO_HOST_VERSION "unknown"
@@ -412,7 +413,7 @@ int convertCommand(const Arguments& a) {
       if (!unit.empty()) break;
     }
     std::printf("total weight sent to ARRAY 779: %s%s\n",
-                runner::number(weight->front(), 12).c_str(),
+                text::number(weight->front(), 12).c_str(),
                 unit.empty() ? "" : (" " + unit).c_str());
   } else if (a.noUpdate) {
     std::printf("ARRAY 779 not updated (--no-update)\n");

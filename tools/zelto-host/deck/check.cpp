@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "deck/handlers.h"
+#include "sys/text.h"
 #include <vehicle/vehicle.h>
 
 namespace check {
@@ -14,12 +15,6 @@ namespace check {
 namespace {
 
 using handlers::Entry;
-
-std::string number(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-  return std::string(buf, r.ptr);
-}
 
 std::string idList(Entry entry) {
   std::string out;
@@ -34,7 +29,7 @@ std::optional<std::string> statementError(Entry entry, std::optional<int> statem
                                           const std::vector<double>& par) {
   const std::string name(handlers::entryName(entry));
   const std::optional<int> id = handlers::functionId(par.empty() ? 0.0 : par[0]);
-  const std::string shown = id ? std::to_string(*id) : number(par.empty() ? 0.0 : par[0]);
+  const std::string shown = id ? std::to_string(*id) : text::number(par.empty() ? 0.0 : par[0]);
   const std::string what =
       statement ? name + " " + std::to_string(*statement) + " (function " + shown + ")"
                 : name + " " + shown;
@@ -76,7 +71,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   }
 
   const std::string raise = "raise the limit with --max-steps N";
-  const std::string limit = number(limits.maxSteps);
+  const std::string limit = text::number(limits.maxSteps);
   double now = 0.0;
   double speed = vehicle::Parameters{}.speed;
   bool linear = vehicle::Parameters{}.model == vehicle::Model::linear;
@@ -126,12 +121,12 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       now = x->end;
       ranBefore = ranBefore || vehicleUsed;
       if (steps > limits.maxSteps) {
-        error = "simulate asks for " + number(steps) + " output steps, more than the limit of " +
+        error = "simulate asks for " + text::number(steps) + " output steps, more than the limit of " +
                 limit + " for one simulate statement; take a larger step, or " + raise;
       } else if (vehicleUsed && carSteps > limits.maxSteps) {
-        error = "simulate runs the built-in vehicle for " + number(span) + " s, at least " +
-                number(carSteps) + " integrator steps of at most " +
-                number(vehicle::kLargestStep) + " s, more than the limit of " + limit +
+        error = "simulate runs the built-in vehicle for " + text::number(span) + " s, at least " +
+                text::number(carSteps) + " integrator steps of at most " +
+                text::number(vehicle::kLargestStep) + " s, more than the limit of " + limit +
                 " for one simulate statement; simulate a shorter time, or " + raise;
       }
       for (const auto& [id, r] : fishhooks) {
@@ -142,7 +137,7 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         if (!warned.insert({r.line, speed}).second) continue;
         report.warnings.push_back(
             {r.line, "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                         number(velocity) + " km/h, but the vehicle runs at " + number(speed) +
+                         text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
                          " km/h in the simulation at line " + std::to_string(st.line)});
       }
     }

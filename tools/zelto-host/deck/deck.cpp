@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "sys/text.h"
+
 namespace deck {
 
 namespace {
@@ -55,12 +57,6 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens) {
     }
   }
   return true;
-}
-
-std::string shortNumber(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 char lower(char c) {
@@ -386,10 +382,10 @@ std::optional<Body> vehicleStatement(Reader& r) {
 // A steering-wheel angle no steering wheel turns to is a slip.
 bool wheelAngle(Reader& r, const std::string& key, double degrees) {
   if (std::fabs(degrees) <= vehicle::kMaxSteeringWheel) return true;
-  return r.failWith(key + " must be from -" + shortNumber(vehicle::kMaxSteeringWheel) + " to " +
-                    shortNumber(vehicle::kMaxSteeringWheel) +
+  return r.failWith(key + " must be from -" + text::shortest(vehicle::kMaxSteeringWheel) + " to " +
+                    text::shortest(vehicle::kMaxSteeringWheel) +
                     " (degrees of steering wheel, three turns either way), not " +
-                    shortNumber(degrees));
+                    text::shortest(degrees));
 }
 
 std::optional<Body> steerStatement(Reader& r) {
@@ -593,7 +589,7 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
     return {};
   }
   if (!(s.end > c.time)) {
-    r.failWith("the end time must lie after the current time " + shortNumber(c.time) +
+    r.failWith("the end time must lie after the current time " + text::shortest(c.time) +
                " (end times count from the start of the run)");
     return {};
   }
@@ -606,9 +602,9 @@ std::optional<Body> tiltStatement(Reader& r) {
   const bool ok = settings(r, "rate", [&](const std::string&) {
     if (!r.number("the platform's tilt rate in deg/s", s.rate)) return false;
     if (!(s.rate >= kMinTiltRate && s.rate <= kMaxTiltRate)) {
-      return r.failWith("the tilt rate must lie between " + shortNumber(kMinTiltRate) + " and " +
-                        shortNumber(kMaxTiltRate) + " deg/s (a slowly rising platform), not " +
-                        shortNumber(s.rate));
+      return r.failWith("the tilt rate must lie between " + text::shortest(kMinTiltRate) + " and " +
+                        text::shortest(kMaxTiltRate) + " deg/s (a slowly rising platform), not " +
+                        text::shortest(s.rate));
     }
     return true;
   });

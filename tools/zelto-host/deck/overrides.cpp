@@ -5,17 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sys/text.h"
+
 namespace overrides {
-
-namespace {
-
-std::string text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
-}  // namespace
 
 std::optional<double> parseValue(const vehicle::ParameterName& name, std::string_view value,
                                  std::string& error) {
@@ -93,8 +85,8 @@ std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
     if (p.model != vehicle::Model::linear) return;
     if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
       out.push_back({line,
-                     "the linear vehicle's critical speed is " + text(*critical) + " km/h; at " +
-                         text(p.speed) + " km/h its motion grows without bound",
+                     "the linear vehicle's critical speed is " + text::number(*critical, 6) + " km/h; at " +
+                         text::number(p.speed, 6) + " km/h its motion grows without bound",
                      true});
     }
   };

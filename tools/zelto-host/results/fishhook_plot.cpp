@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "sys/output.h"
+#include "sys/text.h"
 
 namespace plot {
 
@@ -38,17 +39,17 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
     std::ostringstream dat;
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (i > 0) dat << "\n\n";
-      dat << "# simulation " << runs[i].simulation << ", " << summary::fixed(runs[i].speed, 1)
+      dat << "# simulation " << runs[i].simulation << ", " << text::fixed(runs[i].speed, 1)
           << " km/h, " << runs[i].direction
           << " first: time [s], steering-wheel angle [deg], roll angle [deg], lateral "
              "acceleration [g], yaw rate [deg/s], lift of the front-left, front-right, "
              "rear-left and rear-right wheels [mm]\n";
       for (const auto& p : runs[i].points) {
-        dat << summary::fixed(p[0], 4) << ' ' << summary::fixed(p[1], 4) << ' '
-            << summary::fixed(p[2], 4) << ' ' << summary::fixed(p[3], 5) << ' '
-            << summary::fixed(p[4], 4);
+        dat << text::fixed(p[0], 4) << ' ' << text::fixed(p[1], 4) << ' '
+            << text::fixed(p[2], 4) << ' ' << text::fixed(p[3], 5) << ' '
+            << text::fixed(p[4], 4);
         for (std::size_t k = 5; k < summary::kTraceColumns; ++k) {
-          dat << ' ' << summary::fixed(p[k], 3);
+          dat << ' ' << text::fixed(p[k], 3);
         }
         dat << '\n';
       }
@@ -84,10 +85,10 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
       {"", "lift height [mm]"},
       {"5", "yaw rate [deg/s]"},
   };
-  const std::string tipUp = summary::fixed(vehicle::kTipUpLift, 1);
+  const std::string tipUp = text::fixed(vehicle::kTipUpLift, 1);
   auto name = [&runs](std::size_t i) {
     return "sim " + std::to_string(runs[i].simulation) + ", " +
-           summary::fixed(runs[i].speed, 0) + " km/h " + runs[i].direction + " first";
+           text::fixed(runs[i].speed, 0) + " km/h " + runs[i].direction + " first";
   };
   gp << "unset key\n";
   for (const Panel& panel : panels) {

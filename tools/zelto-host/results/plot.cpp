@@ -5,24 +5,9 @@
 
 #include "sys/output.h"
 #include "sys/platform.h"
+#include "sys/text.h"
 
 namespace plot {
-
-namespace {
-
-std::string number(double v, int precision = 10) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
-  return std::string(buf, r.ptr);
-}
-
-std::string fixed4(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 bool knownFormat(const std::string& format) {
   return format == "svg" || format == "png";
@@ -53,7 +38,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
       if (blocks++ > 0) dat << "\n\n";
       dat << "# side " << side << ": lateral acceleration [g], steering-wheel angle [deg]\n";
       for (const Sample& s : data.samples) {
-        if (s.side == side) dat << number(s.acceleration) << ' ' << number(s.angle) << '\n';
+        if (s.side == side) dat << text::number(s.acceleration) << ' ' << text::number(s.angle) << '\n';
       }
     }
     if (auto e = output::writeFile(folder / "swept-steer.dat", dat.str())) {
@@ -76,12 +61,12 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
      << "set label 1 \"0.1 g\" at first 0.1, graph 0 offset 0.5,1\n"
      << "set label 2 \"0.375 g\" at first 0.375, graph 0 right offset -0.5,1\n";
   if (data.fittedAngle) {
-    const std::string a = number(*data.fittedAngle);
+    const std::string a = text::number(*data.fittedAngle);
     gp << "set arrow 1 from first 0.3, graph 0 to first 0.3, first " << a
        << " nohead dashtype 2 linecolor rgb \"#555555\"\n"
        << "set arrow 2 from graph 0, first " << a << " to first 0.3, first " << a
        << " nohead dashtype 2 linecolor rgb \"#555555\"\n"
-       << "set label 3 \"ARRAY 777: " << fixed4(*data.fittedAngle)
+       << "set label 3 \"ARRAY 777: " << text::fixed(*data.fittedAngle, 4)
        << " deg at 0.3 g\" at first 0.3, first " << a << " offset 1,-1\n";
   } else {
     gp << "set label 3 \"ARRAY 777 received no angle\" at graph 0.5, graph 0.9 center\n";
@@ -102,14 +87,14 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     first = false;
   }
   if (data.steadyStateSlope) {
-    gp << ", \\\n     x * " << number(*data.steadyStateSlope)
+    gp << ", \\\n     x * " << text::number(*data.steadyStateSlope)
        << " with lines dashtype 3 linewidth 2 linecolor rgb \"#2ca02c\" title \"built-in "
           "vehicle, steady state\"";
   }
   if (data.fittedAngle) {
     gp << ", \\\n     \"-\" using 1:2 with points pointtype 9 pointsize 2.5 linecolor rgb "
           "\"black\" title \"angle at 0.3 g (ARRAY 777)\"\n0.3 "
-       << number(*data.fittedAngle) << "\ne\n";
+       << text::number(*data.fittedAngle) << "\ne\n";
   } else {
     gp << "\n";
   }

@@ -5,16 +5,9 @@
 #include <cstdio>
 
 #include "sys/output.h"
+#include "sys/text.h"
 
 namespace summary {
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string out(buf, r.ptr);
-  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
-  return out;
-}
 
 namespace {
 
@@ -55,7 +48,7 @@ std::string lifts(const Row& r, int decimals, char separator) {
   std::string out;
   for (std::size_t k = 0; k < 4; ++k) {
     if (k) out += separator;
-    out += fixed(r.maxLift[k], decimals);
+    out += text::fixed(r.maxLift[k], decimals);
   }
   return out;
 }
@@ -66,11 +59,11 @@ std::string happenings(const Row& r) {
   auto add = [&out](const std::string& text) { out += (out.empty() ? "" : "; ") + text; };
   if (r.twoWheelLift) {
     add("two-wheel lift " + sideName(r.twoWheelLift->side) + " at t = " +
-        fixed(r.twoWheelLift->time, 3) + " s");
+        text::fixed(r.twoWheelLift->time, 3) + " s");
   }
-  if (r.rolledOver) add("rolled over at t = " + fixed(*r.rolledOver, 3) + " s");
-  if (r.spunOut) add("spun out at t = " + fixed(*r.spunOut, 3) + " s");
-  if (r.interruptedAt) add("interrupted at t = " + fixed(*r.interruptedAt, 4) + " s");
+  if (r.rolledOver) add("rolled over at t = " + text::fixed(*r.rolledOver, 3) + " s");
+  if (r.spunOut) add("spun out at t = " + text::fixed(*r.spunOut, 3) + " s");
+  if (r.interruptedAt) add("interrupted at t = " + text::fixed(*r.interruptedAt, 4) + " s");
   if (r.cutShort) add("cut short: " + *r.cutShort);
   return out;
 }
@@ -78,12 +71,12 @@ std::string happenings(const Row& r) {
 }  // namespace
 
 std::string sentence(const Row& r) {
-  std::string out = fixed(r.speed, 1) + " km/h, " + r.profile;
+  std::string out = text::fixed(r.speed, 1) + " km/h, " + r.profile;
   if (r.direction != "-") out += " " + r.direction;
-  out += ", peak " + fixed(r.peakLateral, 3) + " g, roll " + fixed(r.peakRoll, 2) +
-         " deg, yaw rate " + fixed(r.peakYawRate, 2) + " deg/s, sideslip " +
-         fixed(r.peakSideslip, 2) + " deg, ";
-  out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s"
+  out += ", peak " + text::fixed(r.peakLateral, 3) + " g, roll " + text::fixed(r.peakRoll, 2) +
+         " deg, yaw rate " + text::fixed(r.peakYawRate, 2) + " deg/s, sideslip " +
+         text::fixed(r.peakSideslip, 2) + " deg, ";
+  out += r.lift ? "wheel lift: " + wheel(r) + " at t = " + text::fixed(r.lift->time, 3) + " s"
                 : "no wheel lift";
   const bool lifted = std::any_of(r.maxLift.begin(), r.maxLift.end(), [](double h) { return h > 0.0; });
   if (lifted) out += ", largest lift " + lifts(r, 1, '/') + " mm";
@@ -94,16 +87,16 @@ std::string sentence(const Row& r) {
     out += ", no two-wheel lift";
   }
   if (r.handsOff) {
-    out += r.settledAngle ? ", wheel settled at " + fixed(*r.settledAngle, 2) + " deg " +
-                                fixed(*r.settleTime, 2) + " s after the release"
+    out += r.settledAngle ? ", wheel settled at " + text::fixed(*r.settledAngle, 2) + " deg " +
+                                text::fixed(*r.settleTime, 2) + " s after the release"
                           : ", wheel not settled";
   }
   if (r.showDrift) {
     out += ", drift " +
-           (r.driftAt100m ? fixed(*r.driftAt100m, 3) + " m after 100 m, " : std::string()) +
-           fixed(r.driftAtEnd, 3) + " m at the end";
+           (r.driftAt100m ? text::fixed(*r.driftAt100m, 3) + " m after 100 m, " : std::string()) +
+           text::fixed(r.driftAtEnd, 3) + " m at the end";
   }
-  return out + ", speed " + fixed(r.startSpeed, 1) + " to " + fixed(r.endSpeed, 1) + " km/h";
+  return out + ", speed " + text::fixed(r.startSpeed, 1) + " to " + text::fixed(r.endSpeed, 1) + " km/h";
 }
 
 std::vector<std::string> table(const std::vector<Row>& rows) {
@@ -128,20 +121,20 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
   out.emplace_back(buf);
   for (const Row& r : rows) {
     std::string lift =
-        r.lift ? "yes, " + wheel(r) + " at t = " + fixed(r.lift->time, 3) + " s" : "no";
+        r.lift ? "yes, " + wheel(r) + " at t = " + text::fixed(r.lift->time, 3) + " s" : "no";
     const std::string more = happenings(r);
     if (!more.empty()) lift += "; " + more;
-    const std::string speeds = fixed(r.startSpeed, 1) + "-" + fixed(r.endSpeed, 1);
-    const std::string settled = !r.handsOff ? "-" : r.settledAngle ? fixed(*r.settledAngle, 2)
+    const std::string speeds = text::fixed(r.startSpeed, 1) + "-" + text::fixed(r.endSpeed, 1);
+    const std::string settled = !r.handsOff ? "-" : r.settledAngle ? text::fixed(*r.settledAngle, 2)
                                                                    : "not settled";
-    const std::string settleTime = r.settleTime ? fixed(*r.settleTime, 2) : "-";
-    const std::string at100 = r.driftAt100m ? fixed(*r.driftAt100m, 3) : "-";
+    const std::string settleTime = r.settleTime ? text::fixed(*r.settleTime, 2) : "-";
+    const std::string at100 = r.driftAt100m ? text::fixed(*r.driftAt100m, 3) : "-";
     std::snprintf(buf, sizeof buf, "%4d %7s  %-18s %-5s %8s %8s %9s %8s %23s %13s%s  %s",
-                  r.simulation, fixed(r.speed, 1).c_str(), r.profile.c_str(),
-                  r.direction.c_str(), fixed(r.peakLateral, 3).c_str(),
-                  fixed(r.peakRoll, 2).c_str(), fixed(r.peakYawRate, 2).c_str(),
-                  fixed(r.peakSideslip, 2).c_str(), lifts(r, 1, '/').c_str(), speeds.c_str(),
-                  handsOffColumns(settled, settleTime, at100, fixed(r.driftAtEnd, 3)).c_str(),
+                  r.simulation, text::fixed(r.speed, 1).c_str(), r.profile.c_str(),
+                  r.direction.c_str(), text::fixed(r.peakLateral, 3).c_str(),
+                  text::fixed(r.peakRoll, 2).c_str(), text::fixed(r.peakYawRate, 2).c_str(),
+                  text::fixed(r.peakSideslip, 2).c_str(), lifts(r, 1, '/').c_str(), speeds.c_str(),
+                  handsOffColumns(settled, settleTime, at100, text::fixed(r.driftAtEnd, 3)).c_str(),
                   lift.c_str());
     out.emplace_back(buf);
   }
@@ -172,7 +165,7 @@ std::string state(const Row& r) {
 
 // A value that may not apply: `absent` where it does not (an empty CSV cell, JSON's null).
 std::string orAbsent(const std::optional<double>& v, int decimals, const char* absent) {
-  return v ? fixed(*v, decimals) : std::string(absent);
+  return v ? text::fixed(*v, decimals) : std::string(absent);
 }
 
 std::string orNull(const std::optional<double>& v, int decimals) {
@@ -194,30 +187,30 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
   std::string json = "{\n\"simulations\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
-    const std::string time = r.lift ? fixed(r.lift->time, 4) : "";
+    const std::string time = r.lift ? text::fixed(r.lift->time, 4) : "";
     const std::string side = r.twoWheelLift ? sideName(r.twoWheelLift->side) : "";
-    const std::string sideTime = r.twoWheelLift ? fixed(r.twoWheelLift->time, 4) : "";
-    csv += std::to_string(r.simulation) + ',' + fixed(r.speed, 3) + ',' + r.profile + ',' +
-           r.direction + ',' + fixed(r.peakLateral, 4) + ',' + fixed(r.peakRoll, 3) + ',' +
-           fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time;
+    const std::string sideTime = r.twoWheelLift ? text::fixed(r.twoWheelLift->time, 4) : "";
+    csv += std::to_string(r.simulation) + ',' + text::fixed(r.speed, 3) + ',' + r.profile + ',' +
+           r.direction + ',' + text::fixed(r.peakLateral, 4) + ',' + text::fixed(r.peakRoll, 3) + ',' +
+           text::fixed(r.peakYawRate, 3) + ',' + (r.lift ? "yes" : "no") + ',' + wheel(r) + ',' + time;
     csv += ',' + state(r) + ',' + orAbsent(r.interruptedAt, 4, "");
     csv += ',' + lifts(r, 2, ',');
     csv += std::string(",") + (r.twoWheelLift ? "yes" : "no") + ',' + side + ',' + sideTime;
     csv += std::string(",") + (r.rolledOver ? "yes" : "no") + ',' + orAbsent(r.rolledOver, 4, "");
     csv += std::string(",") + (r.spunOut ? "yes" : "no") + ',' + orAbsent(r.spunOut, 4, "");
-    csv += ',' + fixed(r.peakSideslip, 3) + ',' + fixed(r.startSpeed, 3) + ',' +
-           fixed(r.endSpeed, 3);
+    csv += ',' + text::fixed(r.peakSideslip, 3) + ',' + text::fixed(r.startSpeed, 3) + ',' +
+           text::fixed(r.endSpeed, 3);
     csv += ',' + orAbsent(r.settledAngle, 3, "") + ',' + orAbsent(r.settleTime, 3, "") + ',' +
-           orAbsent(r.driftAt100m, 4, "") + ',' + fixed(r.driftAtEnd, 4) + '\n';
+           orAbsent(r.driftAt100m, 4, "") + ',' + text::fixed(r.driftAtEnd, 4) + '\n';
     // One field at a time: a single long concatenation trips GCC 12's -Wrestrict at -O3.
     const std::string liftWheel = r.lift ? '"' + wheel(r) + '"' : std::string("null");
     json += "  {\"simulation\": " + std::to_string(r.simulation);
-    json += ", \"speed_km_h\": " + fixed(r.speed, 3);
+    json += ", \"speed_km_h\": " + text::fixed(r.speed, 3);
     json += ", \"steer\": \"" + r.profile + '"';
     json += ", \"direction\": \"" + r.direction + '"';
-    json += ", \"peak_lateral_acceleration_g\": " + fixed(r.peakLateral, 4);
-    json += ", \"peak_roll_deg\": " + fixed(r.peakRoll, 3);
-    json += ", \"peak_yaw_rate_deg_s\": " + fixed(r.peakYawRate, 3);
+    json += ", \"peak_lateral_acceleration_g\": " + text::fixed(r.peakLateral, 4);
+    json += ", \"peak_roll_deg\": " + text::fixed(r.peakRoll, 3);
+    json += ", \"peak_yaw_rate_deg_s\": " + text::fixed(r.peakYawRate, 3);
     json += std::string(", \"wheel_lift\": ") + (r.lift ? "true" : "false");
     json += ", \"lift_wheel\": " + liftWheel;
     json += ", \"lift_time_s\": " + (r.lift ? time : std::string("null"));
@@ -231,15 +224,15 @@ std::optional<std::string> write(const std::filesystem::path& folder, const std:
     json += ", \"rolled_over_time_s\": " + orNull(r.rolledOver, 4);
     json += std::string(", \"spun_out\": ") + (r.spunOut ? "true" : "false");
     json += ", \"spun_out_time_s\": " + orNull(r.spunOut, 4);
-    json += ", \"peak_sideslip_deg\": " + fixed(r.peakSideslip, 3);
-    json += ", \"start_speed_km_h\": " + fixed(r.startSpeed, 3);
-    json += ", \"end_speed_km_h\": " + fixed(r.endSpeed, 3);
+    json += ", \"peak_sideslip_deg\": " + text::fixed(r.peakSideslip, 3);
+    json += ", \"start_speed_km_h\": " + text::fixed(r.startSpeed, 3);
+    json += ", \"end_speed_km_h\": " + text::fixed(r.endSpeed, 3);
     json += ", \"fishhook_amplitude_deg\": " + orNull(r.amplitude, 4);
     json += ", \"cut_short\": " + (r.cutShort ? jsonText(*r.cutShort) : std::string("null"));
     json += ", \"settled_wheel_deg\": " + orNull(r.settledAngle, 3);
     json += ", \"settle_time_s\": " + orNull(r.settleTime, 3);
     json += ", \"drift_100m_m\": " + orNull(r.driftAt100m, 4);
-    json += ", \"drift_end_m\": " + fixed(r.driftAtEnd, 4);
+    json += ", \"drift_end_m\": " + text::fixed(r.driftAtEnd, 4);
     json += i + 1 < rows.size() ? "},\n" : "}\n";
   }
   json += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);

@@ -15,10 +15,6 @@
 
 namespace summary {
 
-// A number with a fixed count of decimals, the same on every platform; one that rounds to zero
-// is written 0, never -0.
-std::string fixed(double value, int decimals);
-
 struct Row {
   int simulation = 0;
   double speed = 0.0;                 // km/h at the start of the simulation

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sys/text.h"
+
 namespace verdict {
 
 namespace {
@@ -75,22 +77,22 @@ std::optional<Verdict> judge(const std::vector<summary::Row>& rows) {
 std::vector<std::string> lines(const Verdict& v) {
   std::vector<std::string> out;
   out.push_back("protocol verdict (tip-up: both wheels of one side " +
-                summary::fixed(vehicle::kTipUpLift, 1) + " mm or more off the road at once):");
+                text::fixed(vehicle::kTipUpLift, 1) + " mm or more off the road at once):");
   char buf[256];
   std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", "km/h", "left first", "right first");
   out.emplace_back(buf);
   for (const Entry& e : v.entries) {
-    std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", summary::fixed(e.speed, 1).c_str(),
+    std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", text::fixed(e.speed, 1).c_str(),
                   words(e.left).c_str(), words(e.right).c_str());
     out.emplace_back(buf);
   }
   out.push_back(v.lowestTipUp ? "  lowest speed with a tip-up: " +
-                                    summary::fixed(v.lowestTipUp->speed, 1) + " km/h, " +
+                                    text::fixed(v.lowestTipUp->speed, 1) + " km/h, " +
                                     v.lowestTipUp->direction + " first"
                               : std::string("  no tip-up at any speed"));
   std::string amplitudes;
   for (double a : v.amplitudes) {
-    amplitudes += (amplitudes.empty() ? "" : ", ") + summary::fixed(a, 3);
+    amplitudes += (amplitudes.empty() ? "" : ", ") + text::fixed(a, 3);
   }
   out.push_back("  steering-wheel amplitude: " +
                 (amplitudes.empty() ? std::string("-") : amplitudes + " deg"));
@@ -98,22 +100,22 @@ std::vector<std::string> lines(const Verdict& v) {
 }
 
 std::string json(const Verdict& v) {
-  std::string out = "{\"tip_up_lift_mm\": " + summary::fixed(vehicle::kTipUpLift, 1);
+  std::string out = "{\"tip_up_lift_mm\": " + text::fixed(vehicle::kTipUpLift, 1);
   out += ", \"runs\": [";
   for (std::size_t i = 0; i < v.entries.size(); ++i) {
     const Entry& e = v.entries[i];
     out += i ? ",\n    " : "\n    ";
-    out += "{\"speed_km_h\": " + summary::fixed(e.speed, 3);
+    out += "{\"speed_km_h\": " + text::fixed(e.speed, 3);
     out += ", \"left_first\": " + jsonCell(e.left);
     out += ", \"right_first\": " + jsonCell(e.right) + "}";
   }
   out += "],\n  \"lowest_tip_up_speed_km_h\": ";
-  out += v.lowestTipUp ? summary::fixed(v.lowestTipUp->speed, 3) : "null";
+  out += v.lowestTipUp ? text::fixed(v.lowestTipUp->speed, 3) : "null";
   out += ", \"lowest_tip_up_direction\": ";
   out += v.lowestTipUp ? '"' + v.lowestTipUp->direction + '"' : std::string("null");
   out += ", \"amplitude_deg\": [";
   for (std::size_t i = 0; i < v.amplitudes.size(); ++i) {
-    out += (i ? ", " : "") + summary::fixed(v.amplitudes[i], 4);
+    out += (i ? ", " : "") + text::fixed(v.amplitudes[i], 4);
   }
   return out + "]}";
 }

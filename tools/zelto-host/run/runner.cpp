@@ -16,24 +16,19 @@
 #include <tuple>
 #include <vector>
 
-#include "results/fishhook_plot.h"
 #include "deck/handlers.h"
+#include "results/fishhook_plot.h"
+#include "results/plot.h"
+#include "results/summary.h"
+#include "results/verdict.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
 #include "sys/output.h"
 #include "sys/platform.h"
-#include "results/plot.h"
-#include "results/summary.h"
-#include "results/verdict.h"
+#include "sys/text.h"
 #include <vehicle/vehicle.h>
 
 namespace runner {
-
-std::string number(double value, int precision) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
-  return std::string(buf, r.ptr);
-}
 
 namespace {
 
@@ -136,7 +131,7 @@ std::string printable(std::string_view text) {
 // Numbers as the model holds them; a zero of either sign is 0.
 std::string join(std::span<const double> values, const char* separator = " ") {
   std::string out;
-  for (double v : values) out += (out.empty() ? "" : separator) + number(v == 0.0 ? 0.0 : v);
+  for (double v : values) out += (out.empty() ? "" : separator) + text::number(v == 0.0 ? 0.0 : v);
   return out;
 }
 
@@ -160,11 +155,11 @@ void sweptSteerShort(const Session& s) {
   for (std::size_t side : {0u, 1u}) {
     if (!s.sweepPeak[side]) continue;
     reached += std::string(reached.empty() ? "" : ", ") + (side == 0 ? "right " : "left ") +
-               summary::fixed(*s.sweepPeak[side], 3) + " g";
+               text::fixed(*s.sweepPeak[side], 3) + " g";
   }
   say("  note: the swept steer reached a peak lateral acceleration of " +
       (reached.empty() ? std::string("(no sample of request 1155)") : reached) +
-      "; the library needs more than " + summary::fixed(kNeeded, 3) +
+      "; the library needs more than " + text::fixed(kNeeded, 3) +
       " g on each side: end its simulate later, or steer faster (steer ramp rate=...)");
 }
 
@@ -174,7 +169,7 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   const bool stops = upper == "STOP";
   say(std::string("*** ") + (r.flag != 0 ? "ERROR" : "WARNING") + " (id " + std::to_string(r.id) +
-      ") from " + s.caller + ", t = " + number(hostsim::time()) + ":");
+      ") from " + s.caller + ", t = " + text::number(hostsim::time()) + ":");
   say("*** " + printable(trimmed(r.message)));
   // The handler may go on until it returns (a control still sends its command): the run stops
   // after this call.
@@ -202,8 +197,8 @@ void takeOffset(Session& s, int id, const std::vector<double>& values) {
   constexpr double kDeg = 180.0 / std::numbers::pi;
   const double offset = std::isfinite(values.front()) ? values.front() : 0.0;
   vehicle::setSteeringOffset(s.car, offset, hostsim::time());
-  say("  vehicle: steering-wheel offset " + summary::fixed(offset * kDeg, 4) +
-      " deg (ARRAY/1531, rad) from t = " + number(hostsim::time()) + " on");
+  say("  vehicle: steering-wheel offset " + text::fixed(offset * kDeg, 4) +
+      " deg (ARRAY/1531, rad) from t = " + text::number(hostsim::time()) + " on");
 }
 
 void command(Session& s, const hostsim::Command& c) {
@@ -339,7 +334,7 @@ void sample(Session& s, const Evaluated& r) {
 // Who calls the library now, for its error reports and a crash report.
 void enter(Session& s, std::string caller) {
   s.caller = std::move(caller);
-  platform::crashContext(s.caller + ", t = " + number(hostsim::time()));
+  platform::crashContext(s.caller + ", t = " + text::number(hostsim::time()));
 }
 
 void callControl(Session& s, const std::vector<double>& par) {
@@ -373,7 +368,7 @@ double callVariable(Session& s, int id, const Evaluated& v, double time) {
 
 // A CSV cell: 12 significant digits, and a zero of either sign as 0.
 std::string cell(double value) {
-  return number(value == 0.0 ? 0.0 : value, 12);
+  return text::number(value == 0.0 ? 0.0 : value, 12);
 }
 
 void writeLine(Session& s, output::File& file, const std::string& line) {
@@ -403,15 +398,15 @@ void writeRow(Session& s, const Row& row) {
     const vehicle::Outputs o = vehicle::outputs(s.car);
     std::string line =
         std::to_string(row.simulation) + ',' + cell(row.time) + ',' +
-        summary::fixed(o.steeringWheel * kDeg, 4) + ',' +
-        summary::fixed(o.lateralAcceleration / kOneG, 5) + ',' +
-        summary::fixed(o.yawRate * kDeg, 4) + ',' + summary::fixed(o.yawAngle * kDeg, 4) + ',' +
-        summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
-        summary::fixed(o.rollRate * kDeg, 4);
-    for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
-    for (double lift : o.liftHeights) line += ',' + summary::fixed(lift, 3);
-    line += ',' + summary::fixed(o.speed, 3) + ',' + summary::fixed(o.sideslip * kDeg, 4);
-    line += ',' + summary::fixed(o.steeringTorque, 4) + ',' + summary::fixed(o.drift, 4);
+        text::fixed(o.steeringWheel * kDeg, 4) + ',' +
+        text::fixed(o.lateralAcceleration / kOneG, 5) + ',' +
+        text::fixed(o.yawRate * kDeg, 4) + ',' + text::fixed(o.yawAngle * kDeg, 4) + ',' +
+        text::fixed(o.lateralVelocity, 3) + ',' + text::fixed(o.roll * kDeg, 4) + ',' +
+        text::fixed(o.rollRate * kDeg, 4);
+    for (double load : o.wheelLoads) line += ',' + text::fixed(load, 2);
+    for (double lift : o.liftHeights) line += ',' + text::fixed(lift, 3);
+    line += ',' + text::fixed(o.speed, 3) + ',' + text::fixed(o.sideslip * kDeg, 4);
+    line += ',' + text::fixed(o.steeringTorque, 4) + ',' + text::fixed(o.drift, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
 }
@@ -471,9 +466,9 @@ bool outputStep(Session& s, double time) {
 
 // The car as the fishhook page's title names it.
 std::string carInWords(const vehicle::Parameters& p) {
-  return summary::fixed(p.mass, 0) + " kg, centre of gravity " + summary::fixed(p.cgHeight, 2) +
-         " m, track " + summary::fixed(p.frontTrack, 2) + "/" + summary::fixed(p.rearTrack, 2) +
-         " m, static stability factor " + summary::fixed(vehicle::staticStabilityFactor(p), 3);
+  return text::fixed(p.mass, 0) + " kg, centre of gravity " + text::fixed(p.cgHeight, 2) +
+         " m, track " + text::fixed(p.frontTrack, 2) + "/" + text::fixed(p.rearTrack, 2) +
+         " m, static stability factor " + text::fixed(vehicle::staticStabilityFactor(p), 3);
 }
 
 void startSummary(Session& s, double now, double outputSteps) {
@@ -529,14 +524,14 @@ void endSummary(Session& s, bool whole) {
     row.settleTime = h.settleTime;
   }
   if (!whole && !e.rolledOver && !row.interruptedAt) {
-    const std::string when = " at t = " + number(hostsim::time());
+    const std::string when = " at t = " + text::number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
                    : !s.writeError.empty() ? "a file could not be written" + when
                                            : "the library stopped the run" + when;
   }
   say("  summary: " + summary::sentence(row));
   if (e.rolledOver) {
-    say("  rolled over at t = " + summary::fixed(*e.rolledOver, 3) +
+    say("  rolled over at t = " + text::fixed(*e.rolledOver, 3) +
         " s: the simulation ends there");
   }
 }
@@ -550,8 +545,8 @@ constexpr double kProgressSteps = 10000;
 void progress(int& shown, int percent, double time, double end) {
   if (percent == shown) return;
   shown = percent;
-  std::fprintf(stderr, "\r  %3d%%  t = %s of %s s", percent, number(time, 6).c_str(),
-               number(end, 6).c_str());
+  std::fprintf(stderr, "\r  %3d%%  t = %s of %s s", percent, text::number(time, 6).c_str(),
+               text::number(end, 6).c_str());
   std::fflush(stderr);
 }
 
@@ -573,19 +568,19 @@ void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, in
 std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int line) {
   const vehicle::Parameters& p = s.car.parameters;
   say(at(line) + "tilt table: the car at rest on a platform tilting left side up at " +
-      number(x.rate) + " deg/s");
+      text::number(x.rate) + " deg/s");
   const vehicle::TiltResult r = vehicle::tiltTable(p, x.rate);
   if (r.failure) return RuntimeError{line, "the tilt table: " + *r.failure};
   const double ssf = vehicle::staticStabilityFactor(p);
   const double expected = vehicle::tiltThresholdAngle(p);
   constexpr double kRad = std::numbers::pi / 180.0;
-  const std::string ssfText = summary::fixed(ssf, 3);
+  const std::string ssfText = text::fixed(ssf, 3);
   if (r.angle) {
-    say("  both uphill wheels off the platform at " + summary::fixed(*r.angle, 2) +
-        " deg (tan = " + summary::fixed(std::tan(*r.angle * kRad), 3) +
+    say("  both uphill wheels off the platform at " + text::fixed(*r.angle, 2) +
+        " deg (tan = " + text::fixed(std::tan(*r.angle * kRad), 3) +
         "); static stability factor " + ssfText + " (" +
-        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
-        summary::fixed(expected, 2) + " deg");
+        text::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
+        text::fixed(expected, 2) + " deg");
     say(r.tipped ? "  held at that tilt the car rolled over"
                  : "  held at that tilt the car stayed on its downhill wheels");
   } else {
@@ -593,12 +588,12 @@ std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int l
         "factor " + ssfText);
   }
   std::string json = "{\"line\": " + std::to_string(line);
-  json += ", \"rate_deg_s\": " + number(x.rate);
-  json += ", \"lift_angle_deg\": " + (r.angle ? summary::fixed(*r.angle, 3) : "null");
+  json += ", \"rate_deg_s\": " + text::number(x.rate);
+  json += ", \"lift_angle_deg\": " + (r.angle ? text::fixed(*r.angle, 3) : "null");
   json += ", \"tan_lift_angle\": " +
-          (r.angle ? summary::fixed(std::tan(*r.angle * kRad), 4) : "null");
-  json += ", \"static_stability_factor\": " + summary::fixed(ssf, 4);
-  json += ", \"lift_threshold_angle_deg\": " + summary::fixed(expected, 3);
+          (r.angle ? text::fixed(std::tan(*r.angle * kRad), 4) : "null");
+  json += ", \"static_stability_factor\": " + text::fixed(ssf, 4);
+  json += ", \"lift_threshold_angle_deg\": " + text::fixed(expected, 3);
   json += std::string(", \"rolled_over\": ") + (r.tipped ? "true" : "false") + "}";
   s.tiltTables.push_back(json);
   return std::nullopt;
@@ -652,17 +647,17 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       // What the deck could not give as amplitude=DEG, the model's ARRAY may not give either.
       if (!std::isfinite(f.amplitude)) {
         return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
-                                         number(values->front()) + " times scale " +
-                                         number(x->scale) + ", not a finite angle in degrees"};
+                                         text::number(values->front()) + " times scale " +
+                                         text::number(x->scale) + ", not a finite angle in degrees"};
       }
       if (!(f.amplitude <= vehicle::kMaxSteeringWheel)) {
         return RuntimeError{st.line, "the fishhook amplitude from " + name + " is " +
-                                         number(f.amplitude) +
+                                         text::number(f.amplitude) +
                                          " deg, beyond the steering wheel's " +
-                                         number(vehicle::kMaxSteeringWheel) + " deg"};
+                                         text::number(vehicle::kMaxSteeringWheel) + " deg"};
       }
-      say(at(st.line) + "fishhook amplitude " + number(f.amplitude) + " deg (" + name + " = " +
-          number(values->front()) + ", scale " + number(x->scale) + ")");
+      say(at(st.line) + "fishhook amplitude " + text::number(f.amplitude) + " deg (" + name + " = " +
+          text::number(values->front()) + ", scale " + text::number(x->scale) + ")");
     }
     if (s.vehicleUsed) vehicle::startSteer(s.car, steer, now);
   } else if (std::holds_alternative<deck::SettleStatement>(b)) {
@@ -679,13 +674,13 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
     table.at(x->id).active = x->active;
   } else if (const auto* x = std::get_if<deck::ControlStatement>(&b)) {
     moveCar(s, now);
-    say(at(st.line) + "control " + join(x->par) + "  (t = " + number(now) + ")");
+    say(at(st.line) + "control " + join(x->par) + "  (t = " + text::number(now) + ")");
     enter(s, st.line > 0 ? "the control at line " + std::to_string(st.line) : "the control");
     callControl(s, x->par);
   } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
     const double steps = std::max(1.0, std::ceil((x->end - now) / x->step - 1e-6));
-    say(at(st.line) + "simulate to t = " + number(x->end) + ", output step " + number(x->step) +
-        " (" + number(steps) + " steps)");
+    say(at(st.line) + "simulate to t = " + text::number(x->end) + ", output step " + text::number(x->step) +
+        " (" + text::number(steps) + " steps)");
     ++s.simulation;
     startSummary(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
@@ -993,28 +988,28 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (!s.writeError.empty()) {
     // A log that cannot be written is reported by main, once.
     if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
-    say("run ended at t = " + number(outcome.time) + ": " + s.writeError);
+    say("run ended at t = " + text::number(outcome.time) + ": " + s.writeError);
     outcome.exit = failed;
   } else if (error) {
-    say("run ended by a deck error at t = " + number(outcome.time));
+    say("run ended by a deck error at t = " + text::number(outcome.time));
     outcome.exit = failed;
   } else if (s.interruptedAt) {
     outcome.signal = interrupt::received();
-    const std::string line = "run interrupted at t = " + number(*s.interruptedAt) + " by " +
+    const std::string line = "run interrupted at t = " + text::number(*s.interruptedAt) + " by " +
                              interrupt::name(outcome.signal) + " after " +
-                             number(wall.count(), 3) + " s of wall time";
+                             text::number(wall.count(), 3) + " s of wall time";
     say(line);
     std::fprintf(stderr, "zelto-host: %s\n", line.c_str());
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
-    say("run stopped by the library at t = " + number(outcome.time) + where);
+    say("run stopped by the library at t = " + text::number(outcome.time) + where);
     outcome.exit = stopped;
   } else {
-    say("run completed at t = " + number(outcome.time));
+    say("run completed at t = " + text::number(outcome.time));
     outcome.exit = completed;
   }
-  std::fprintf(stderr, "zelto-host: wall time %s s\n", number(wall.count(), 3).c_str());
+  std::fprintf(stderr, "zelto-host: wall time %s s\n", text::number(wall.count(), 3).c_str());
   return outcome;
 }
 

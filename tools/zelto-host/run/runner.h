@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "deck/deck.h"
-#include "sys/library.h"
 #include "deck/overrides.h"
+#include "sys/library.h"
 
 namespace runner {
 
@@ -38,8 +38,5 @@ struct Outcome {
 // Runs the deck: zelto_solver_initialize, the statements in order, zelto_solver_terminate.
 // The process works in the run directory from the start of the run on.
 Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& options);
-
-// Shortest text of a number, at most `precision` significant digits.
-std::string number(double value, int precision = 10);
 
 }  // namespace runner

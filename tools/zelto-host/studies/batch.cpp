@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "studies/merge.h"
 #include "sys/interrupt.h"
 #include "sys/lock.h"
-#include "studies/merge.h"
 #include "sys/output.h"
 #include "sys/platform.h"
 

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "results/summary.h"
 #include "sys/interrupt.h"
 #include "sys/output.h"
-#include "results/summary.h"
+#include "sys/text.h"
 
 namespace merge {
 
@@ -160,10 +161,10 @@ std::string csv(const std::string& key, const std::vector<Variant>& variants) {
                     ",state,exit_status,simulations,peak_lateral_acceleration_g,peak_roll_deg,"
                     "wheel_lift,lowest_speed_with_lift_km_h,lift_wheel,run_folder\n";
   for (const Variant& v : variants) {
-    const std::string lift = v.lowestLiftSpeed ? summary::fixed(*v.lowestLiftSpeed, 1) : "";
+    const std::string lift = v.lowestLiftSpeed ? text::fixed(*v.lowestLiftSpeed, 1) : "";
     out += (key == "variant" ? v.folder.filename().string() : v.value) + ',' + v.state + ',' +
            (v.exit ? std::to_string(*v.exit) : "") + ',' + std::to_string(v.simulations) + ',' +
-           summary::fixed(v.peakLateral, 4) + ',' + summary::fixed(v.peakRoll, 3) + ',' +
+           text::fixed(v.peakLateral, 4) + ',' + text::fixed(v.peakRoll, 3) + ',' +
            (v.lowestLiftSpeed ? "yes" : "no") + ',' + lift + ',' + v.liftWheel + ',' +
            v.folder.filename().string() + '\n';
   }
@@ -180,11 +181,11 @@ std::vector<std::string> table(const std::string& key, const std::vector<Variant
     const std::string label = key == "variant" ? v.folder.filename().string() : v.value;
     const std::string exit = v.exit ? std::to_string(*v.exit) : "-";
     const std::string lift = v.lowestLiftSpeed
-                                 ? summary::fixed(*v.lowestLiftSpeed, 1) + " km/h, " + v.liftWheel
+                                 ? text::fixed(*v.lowestLiftSpeed, 1) + " km/h, " + v.liftWheel
                                  : "none";
     std::snprintf(buf, sizeof buf, "%-16s %-11s %4s %5d %8s %9s  %s", label.c_str(),
                   v.state.c_str(), exit.c_str(), v.simulations,
-                  summary::fixed(v.peakLateral, 3).c_str(), summary::fixed(v.peakRoll, 2).c_str(),
+                  text::fixed(v.peakLateral, 3).c_str(), text::fixed(v.peakRoll, 2).c_str(),
                   lift.c_str());
     out.emplace_back(buf);
   }

@@ -1,0 +1,20 @@
+// Numbers as zelto-host writes them, in messages, tables and files: the same text on every
+// platform, from std::to_chars (no locale, no C library's printf).
+#pragma once
+
+#include <string>
+
+namespace text {
+
+// The shortest text with at most `precision` significant digits, as printf's %.{precision}g
+// gives it: 0.1, 1e+20, 208.9477.
+std::string number(double value, int precision = 10);
+
+// The shortest text that reads back as the same double: 0.1, 1080, 1e-05.
+std::string shortest(double value);
+
+// A fixed count of decimals: fixed(2.345, 1) is "2.3". A value that rounds to zero is 0 (0.00),
+// never -0.
+std::string fixed(double value, int decimals);
+
+}  // namespace text
