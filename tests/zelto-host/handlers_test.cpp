@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
+#include "abi/par.h"
 #include "deck/check.h"
 #include "deck/deck.h"
 #include "dispatch/routes.h"
@@ -54,6 +57,19 @@ TEST(Handlers, EveryHandlerIsDescribedWhole) {
     if (const auto* r = std::get_if<deck::RequestStatement>(&last)) given = r->par.size();
     if (const auto* v = std::get_if<deck::VariableStatement>(&last)) given = v->par.size();
     EXPECT_GE(given, static_cast<std::size_t>(handlers::needed(h))) << what;
+  }
+}
+
+// zelto-host reads a statement's ids and switches as the library does, for every double: the
+// halves, the edges of the 32-bit range and what lies past them, NaN and the infinities.
+TEST(Handlers, IntegersOfParAsTheLibraryMakesThem) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (double v : {0.0, -0.0, 2.5, -2.5, 2.49, -2.49, 1155.7, -0.7, 2147483647.0, 2147483647.4,
+                   2147483647.5, -2147483648.0, -2147483648.4, -2147483648.5, 1e20, -1e20,
+                   std::nan(""), kInf, -kInf}) {
+    EXPECT_EQ(handlers::nearest(v), par::nearest(v)) << v;
+    const std::optional<int> id = handlers::functionId(v);
+    EXPECT_EQ(id.value_or(par::kInvalid), par::truncate(v)) << v;
   }
 }
 

@@ -365,6 +365,14 @@ std::optional<int> functionId(double par1) {
   return static_cast<int>(v);
 }
 
+int nearest(double value) {
+  const double r = std::trunc(value >= 0.0 ? value + 0.5 : value - 0.5);
+  if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(r);
+}
+
 std::string unitSuffix(std::string_view unit) {
   if (unit == "-" || unit.empty()) return "";
   std::string out;
@@ -405,8 +413,8 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot,
     for (const Slot& s : handler->results) {
       if (s.slot != slot || s.name.empty()) continue;
       if (component && componentIndex(handler)) {
-        const double c = std::trunc(*component + (*component >= 0 ? 0.5 : -0.5));
-        head.append(c == 1.0 ? "x_" : c == 2.0 ? "y_" : "z_");
+        const int c = handlers::nearest(*component);
+        head.append(c == 1 ? "x_" : c == 2 ? "y_" : "z_");
       }
       head.append(s.name);
       const std::string unit = unitSuffix(s.unit);

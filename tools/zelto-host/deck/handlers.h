@@ -70,6 +70,11 @@ std::string_view entryName(Entry entry);  // "control", "request", "variable"
 // number or lies outside the 32-bit range.
 std::optional<int> functionId(double par1);
 
+// The integer the library makes of a PAR element by the nearest-integer rule (halves away from
+// zero), as the library makes it: a value that is not a number, or whose result lies outside the
+// 32-bit range, gives INT_MIN, which names no marker, id or side.
+int nearest(double value);
+
 // The CSV column of result(slot) of REQUEST `statement` (slot 1 to 8), or of the value of
 // VARIABLE `statement` (slot 0), for a statement that calls `handler` (which may be nullptr):
 // the slot's name and unit ("r40_velocity_km_h", "r60_y_acceleration_mm_s2"), else its number

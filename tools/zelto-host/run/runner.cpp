@@ -283,21 +283,6 @@ std::vector<double> padded(const std::vector<double>& par) {
   return p;
 }
 
-// The function id of a PAR list, as the library takes it (fraction dropped), or nullopt.
-std::optional<int> functionId(const std::vector<double>& par) {
-  const double v = par.empty() ? 0.0 : std::trunc(par[0]);
-  if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<int>(v);
-}
-
-int nearest(double v) {
-  const double r = v >= 0.0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
-  if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) return 0;
-  return static_cast<int>(r);
-}
-
 bool isVehicle(const Session& s, const char* name, std::vector<int> ids) {
   auto it = s.answers.find({name, std::move(ids)});
   return it != s.answers.end() && std::holds_alternative<deck::FromVehicle>(it->second);
@@ -305,8 +290,8 @@ bool isVehicle(const Session& s, const char* name, std::vector<int> ids) {
 
 // A swept-steer request's evaluation: what it read from the model, kept for the plot.
 void sample(Session& s, const Evaluated& r) {
-  if (functionId(r.par) != 1155 || r.par.size() < 7) return;
-  const int side = nearest(r.par[6]);
+  if (r.par.size() < 7 || handlers::functionId(r.par[0]) != 1155) return;
+  const int side = handlers::nearest(r.par[6]);
   if (side != 1 && side != 2) return;
   std::optional<double> az, tacc;
   for (const hostsim::FunctionCall& c : hostsim::functionCalls()) {
@@ -320,8 +305,9 @@ void sample(Session& s, const Evaluated& r) {
     s.sweep.samples.push_back(
         {side, std::fabs(*tacc / kOneG), std::fabs(kDegreesPerRadian * *az)});
   }
-  std::vector<int> azIds = {nearest(r.par[1]), nearest(r.par[2])};
-  std::vector<int> accIds = {nearest(r.par[3]), nearest(r.par[4]), nearest(r.par[5])};
+  std::vector<int> azIds = {handlers::nearest(r.par[1]), handlers::nearest(r.par[2])};
+  std::vector<int> accIds = {handlers::nearest(r.par[3]), handlers::nearest(r.par[4]),
+                             handlers::nearest(r.par[5])};
   if (isVehicle(s, "AZ", azIds) && isVehicle(s, "TACC", accIds)) {
     const double gain = vehicle::steadyStateGain(s.car.parameters);
     if (s.sweepGain && *s.sweepGain != gain) s.sweepGainMixed = true;
