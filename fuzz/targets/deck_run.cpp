@@ -25,7 +25,7 @@
 #include "common.h"
 #include "deck/deck.h"
 #include "sys/library.h"
-#include "deck/overrides.h"
+#include "deck/settings.h"
 #include "run/runner.h"
 #include <vehicle/vehicle.h>
 
@@ -195,7 +195,7 @@ std::string makeDeck(Bytes& b) {
 bool checks(const deck::Parsed& parsed) {
   if (!parsed.errors.empty()) return false;
   if (!check::deck(parsed.deck).errors.empty()) return false;
-  for (const overrides::Finding& f : overrides::checkVehicle(parsed.deck, {})) {
+  for (const settings::Finding& f : settings::checkVehicle(parsed.deck, {})) {
     if (!f.warning) return false;
   }
   return true;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
+#include "deck/settings.h"
 #include "support/names.h"
 
 namespace {
@@ -148,11 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "the built-in vehicle answers AZ, TACC and RDISP only, not DX"},
         BadLine{"answer DZ 1 5", "expected constant, table or vehicle, found \"5\""},
         BadLine{"vehicle weight=1",
-                "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
-                "docs/zelto-host.md lists them), found \"weight\""},
+                "unknown vehicle key \"weight\" (model, mass, cg_height, mu, speed, ...; "
+                "docs/zelto-host.md lists them)"},
         BadLine{"vehicle tire_shape=1.3",
-                "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
-                "docs/zelto-host.md lists them), found \"tire_shape\"; did you mean tyre_shape?"},
+                "unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         BadLine{"simulate end=1 stp=0.1",
                 "expected one of end, step, found \"stp\"; did you mean step?"},
         BadLine{"vehicle mass=-1", "mass must be from 200 to 10000 (kg), not -1"},
@@ -165,14 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "relaxation_length must be from 1e-05 to 3 (m), not 1e-09"},
         BadLine{"vehicle steering_ratio=1e-9", "steering_ratio must be from 5 to 40 (-), not 1e-09"},
         BadLine{"vehicle cg_height=5.5", "cg_height must be from 0.2 to 2.5 (m), not 5.5"},
-        BadLine{"vehicle drive=push", "expected hold or coast after drive=, found \"push\""},
+        BadLine{"vehicle drive=push", "drive must be hold or coast, not \"push\""},
         BadLine{"steer step angle=1200", "angle must be from -1080 to 1080 (degrees of steering "
                                          "wheel, three turns either way), not 1200"},
         BadLine{"steer fishhook amplitude=1500", "amplitude must be from -1080 to 1080 (degrees "
                                                  "of steering wheel, three turns either way), "
                                                  "not 1500"},
         BadLine{"settle now", "expected the end of the statement, found \"now\""},
-        BadLine{"vehicle model=stiff", "expected nonlinear or linear after model=, found \"stiff\""},
+        BadLine{"vehicle model=stiff", "model must be nonlinear or linear, not \"stiff\""},
         BadLine{"steer fishhook amplitude=10 threshold=2",
                 "threshold=DEG_PER_S goes with dwell=roll-rate"},
         BadLine{"vehicle mass=1000 mass=2000", "mass is given twice"},
@@ -193,6 +194,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "no VARIABLE/5 is defined before this line"},
         BadLine{"activate marker 5", "expected request or variable, found \"marker\""},
         BadLine{"input out/", "input names a file, not a folder: \"out/\""}),
+    zt::PrintedName());
+
+// One setting, written in a deck's vehicle statement and given to --set (and to batch --vary,
+// which reads it the same way): taken with the same value, or refused with the same reason.
+struct Setting {
+  std::string text;
+  std::optional<double> value;  // nothing: refused
+  std::string reason;           // for a refusal, the message both give
+};
+
+void PrintTo(const Setting& s, std::ostream* os) {
+  *os << s.text;
+}
+
+class DeckAndSet : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(DeckAndSet, ReadTheSame) {
+  const Setting& want = GetParam();
+  const Parsed deck = parse("vehicle " + want.text);
+  std::string reason;
+  const std::optional<settings::Setting> set = settings::read(want.text, reason);
+  if (want.value) {
+    ASSERT_TRUE(deck.errors.empty()) << deck.errors.front().message;
+    ASSERT_TRUE(set) << reason;
+    const auto& statement = std::get<VehicleStatement>(deck.deck.statements.at(0).body);
+    ASSERT_EQ(statement.settings.size(), 1u);
+    EXPECT_EQ(statement.settings[0], *set);
+    EXPECT_EQ(set->second, *want.value);
+  } else {
+    ASSERT_EQ(deck.errors.size(), 1u);
+    EXPECT_EQ(deck.errors[0].message, want.reason);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(reason, want.reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DeckAndSet,
+    ::testing::Values(
+        Setting{"model=linear", 1.0, ""}, Setting{"model=Linear", 1.0, ""},
+        Setting{"MODEL=LINEAR", 1.0, ""}, Setting{"Cg_Height=0.6", 0.6, ""},
+        Setting{"mass=+1500", 1500.0, ""}, Setting{"mass=1.5e3", 1500.0, ""},
+        Setting{"front_roll_centre=-0.1", -0.1, ""},
+        Setting{"front_roll_centre=+-0.1", std::nullopt,
+                "expected a number for front_roll_centre (m), found \"+-0.1\""},
+        Setting{"front_roll_centre=++0.1", std::nullopt,
+                "expected a number for front_roll_centre (m), found \"++0.1\""},
+        Setting{"mass=1500kg", std::nullopt, "expected a number for mass (kg), found \"1500kg\""},
+        Setting{"mass=inf", std::nullopt, "expected a number for mass (kg), found \"inf\""},
+        Setting{"mass=nan", std::nullopt, "expected a number for mass (kg), found \"nan\""},
+        Setting{"mass=1e400", std::nullopt, "expected a number for mass (kg), found \"1e400\""},
+        Setting{"mass=", std::nullopt, "expected a number for mass (kg), found \"\""},
+        Setting{"mass=10", std::nullopt,
+                "mass must be from 200 to 10000 (kg), not 10: it looks like tonnes"},
+        Setting{"model=lin", std::nullopt, "model must be nonlinear or linear, not \"lin\""},
+        Setting{"masss=1500", std::nullopt, "unknown vehicle key \"masss\"; did you mean mass?"}),
     zt::PrintedName());
 
 TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {

@@ -63,17 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, VehicleUsage,
     ::testing::Values(
         Refused{{"run", "a.deck", "--set", "wings=2"},
-                "--set unknown vehicle key \"wings\" (the keys: model, drive, mass, "
-                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
-                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
-                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
-                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
-                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
-                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
-                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
-                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
-                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
+                "--set unknown vehicle key \"wings\" (model, mass, cg_height, mu, "
+                "speed, ...; docs/zelto-host.md lists them)"},
         Refused{{"run", "a.deck", "--set", "tire_shape=1.3"},
                 "--set unknown vehicle key \"tire_shape\"; did you mean tyre_shape?"},
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
@@ -83,17 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
-                "--vary: unknown vehicle key \"wings\" (the keys: model, drive, mass, "
-                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
-                "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
-                "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
-                "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
-                "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
-                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
-                "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
-                "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
-                "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
-                "kingpin_inclination, kingpin_offset, crown, conicity, ply_steer, side_wind)"},
+                "--vary: unknown vehicle key \"wings\" (model, mass, cg_height, mu, "
+                "speed, ...; docs/zelto-host.md lists them)"},
         Refused{{"batch", "a.deck", "--vary", "speed=50,x"},
                 "--vary: expected a number for speed (km/h), found \"x\""},
         Refused{{"batch", "a.deck", "--vary", "speed=50", "-j", "0"},

@@ -27,7 +27,7 @@
 
 #include "deck/check.h"
 #include "deck/deck.h"
-#include "deck/overrides.h"
+#include "deck/settings.h"
 #include "results/plot.h"
 #include "run/runner.h"
 #include "studies/batch.h"
@@ -115,7 +115,7 @@ struct Arguments {
   std::optional<std::string> lib, out, plot;
   bool noUpdate = false;
   bool trace = false;
-  overrides::Overrides sets;
+  settings::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
   std::optional<std::string> log, vary, jobs, maxSteps;
   check::Limits limits;
@@ -163,9 +163,9 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Ar
                (a.command == "run" || a.command == "batch")) {
       std::optional<std::string> setting;
       if (auto p = value("--set", setting)) return p;
-      std::string error;
-      auto v = overrides::parse(*setting, error);
-      if (!v) return "--set " + error;
+      std::string reason;
+      const std::optional<settings::Setting> v = settings::read(*setting, reason);
+      if (!v) return "--set " + reason;
       a.sets.push_back(*v);
       a.setTexts.push_back(*setting);
     } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
@@ -242,7 +242,7 @@ std::optional<std::string> readDeck(const std::string& file) {
 // Reads, parses and checks the deck; shows its errors and warnings on standard error, and
 // counts the warnings. Nothing when it has errors.
 std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
-                                   const overrides::Overrides& sets = {},
+                                   const settings::Overrides& sets = {},
                                    std::size_t* warnings = nullptr) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
@@ -267,7 +267,7 @@ std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits&
   if (!errors.empty()) return std::nullopt;
   // The car the deck builds, with the command line's values in force.
   bool carErrors = false;
-  for (const overrides::Finding& f : overrides::checkVehicle(parsed.deck, sets)) {
+  for (const settings::Finding& f : settings::checkVehicle(parsed.deck, sets)) {
     const std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
     output::error(where + ": " + (f.warning ? "warning" : "error") + ": " + f.message);
     carErrors = carErrors || !f.warning;

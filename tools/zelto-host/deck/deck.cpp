@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "deck/settings.h"
+#include "deck/words.h"
 #include "sys/text.h"
 
 namespace deck {
@@ -55,18 +57,6 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens) {
       while (i < line.size() && !separator(line[i]) && !special(line[i])) ++i;
       tokens.push_back({line.substr(start, i - start), false, start, i});
     }
-  }
-  return true;
-}
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
@@ -184,35 +174,40 @@ struct Reader {
   }
 };
 
-// key=value settings. `keys` lists the accepted keys; `read` reads the value of one of them
-// and returns false on an error it has reported.
-template <typename Read>
-bool settings(Reader& r, std::string_view keys, Read read) {
+// key=value settings. `known` takes a key (in lower case) or fails the reader with the reason;
+// `read` reads the value of a known one and returns false on an error it has reported.
+template <typename Known, typename Read>
+bool keyedSettings(Reader& r, Known known, Read read) {
   std::set<std::string> seen;
   while (!r.error && !r.atEnd()) {
     const Token& key = r.tokens[r.next];
-    std::string k(key.text);
-    for (char& c : k) c = lower(c);
-    bool known = false;
-    for (std::size_t start = 0; start <= keys.size();) {
-      std::size_t stop = keys.find(' ', start);
-      if (stop == std::string_view::npos) stop = keys.size();
-      if (!key.quoted && keys.substr(start, stop - start) == k) known = true;
-      start = stop + 1;
-    }
-    if (!known) {
-      std::string list(keys);
-      for (std::size_t p = list.find(' '); p != std::string::npos; p = list.find(' ', p + 2)) {
-        list.replace(p, 1, ", ");
-      }
-      return r.fail("one of " + list);
-    }
+    const std::string k = lowered(key.text);
+    if (!known(key, k)) return false;
     if (!seen.insert(k).second) return r.failWith(k + " is given twice");
     ++r.next;
     if (!r.word("=")) return r.fail("\"=\" after " + k);
     if (!read(k)) return false;
   }
   return !r.error;
+}
+
+// key=value settings whose keys `keys` lists, separated by blanks.
+template <typename Read>
+bool settings(Reader& r, std::string_view keys, Read read) {
+  auto known = [&r, keys](const Token& key, const std::string& k) {
+    for (std::size_t start = 0; start <= keys.size();) {
+      std::size_t stop = keys.find(' ', start);
+      if (stop == std::string_view::npos) stop = keys.size();
+      if (!key.quoted && keys.substr(start, stop - start) == k) return true;
+      start = stop + 1;
+    }
+    std::string list(keys);
+    for (std::size_t p = list.find(' '); p != std::string::npos; p = list.find(' ', p + 2)) {
+      list.replace(p, 1, ", ");
+    }
+    return r.fail("one of " + list);
+  };
+  return keyedSettings(r, known, read);
 }
 
 struct Context {
@@ -333,49 +328,30 @@ std::optional<Body> answerStatement(Reader& r) {
   return s;
 }
 
-std::string vehicleKeys() {
-  std::string keys;
-  for (const auto& n : vehicle::kParameterNames) {
-    if (!keys.empty()) keys += ' ';
-    keys += n.key;
-  }
-  return keys;
-}
-
+// The car's values, each read as --set reads it (deck/settings.h): the value is the token after
+// "=" as written, quotes and all, or nothing at the end of the line.
 std::optional<Body> vehicleStatement(Reader& r) {
   VehicleStatement s;
-  const std::string keys = vehicleKeys();
-  const bool ok = settings(r, keys, [&](const std::string& key) {
-    const vehicle::ParameterName* n = vehicle::findParameter(key);
-    if (!n) return false;
-    double v = 0.0;
-    if (n->choice()) {
-      if (r.word(n->words[0])) {
-        v = 0.0;
-      } else if (r.word(n->words[1])) {
-        v = 1.0;
-      } else {
-        return r.fail(std::string(n->words[0]) + " or " + std::string(n->words[1]) + " after " +
-                      key + "=");
-      }
-    } else if (!r.number("a value for " + key + " (" + std::string(n->unit) + ")", v)) {
-      return false;
+  const vehicle::ParameterName* name = nullptr;
+  auto known = [&](const Token& key, const std::string&) {
+    std::string reason;
+    name = settings::key(key.quoted ? r.line.substr(key.begin, key.end - key.begin) : key.text,
+                         reason);
+    return name != nullptr || r.failWith(reason);
+  };
+  const bool ok = keyedSettings(r, known, [&](const std::string&) {
+    std::string_view text;
+    if (const Token* t = r.peek()) {
+      text = t->quoted ? r.line.substr(t->begin, t->end - t->begin) : t->text;
+      ++r.next;
     }
-    if (auto message = vehicle::outOfRange(*n, v)) return r.failWith(*message);
-    s.settings.emplace_back(n->parameter, v);
+    std::string reason;
+    const std::optional<double> v = settings::value(*name, text, reason);
+    if (!v) return r.failWith(reason);
+    s.settings.emplace_back(name->parameter, *v);
     return true;
   });
-  if (!ok) {
-    // The whole list of keys would make the message too long to read: a few, and where all are.
-    const std::string head = "expected one of model, ";
-    if (r.error && r.error->starts_with(head)) {
-      const std::size_t found = r.error->rfind(", found ");
-      r.error = "expected a vehicle key (model, mass, cg_height, mu, speed, ...; "
-                "docs/zelto-host.md lists them)" +
-                (found == std::string::npos ? std::string() : r.error->substr(found));
-    }
-    return {};
-  }
+  if (!ok) return {};
   return s;
 }
 
@@ -694,50 +670,6 @@ Parsed parse(std::string_view text) {
 
 std::string describe(std::string_view file, const Error& error) {
   return std::string(file) + ":" + std::to_string(error.line) + ": error: " + error.message;
-}
-
-std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& names) {
-  // Edit distance (insertions, deletions, substitutions), one row at a time.
-  auto distance = [](std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-      std::size_t diagonal = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= b.size(); ++j) {
-        const std::size_t up = row[j];
-        const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                          std::tolower(static_cast<unsigned char>(b[j - 1]));
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-        diagonal = up;
-      }
-    }
-    return row[b.size()];
-  };
-  if (word.empty()) return std::nullopt;
-  std::optional<std::string> best;
-  std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
-  for (const std::string& n : names) {
-    const std::size_t d = distance(word, n);
-    if (d < bestDistance && n != word) {
-      bestDistance = d;
-      best = n;
-    }
-  }
-  return best;
-}
-
-std::string quoted(std::string_view text, std::size_t limit) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == limit) {
-      out += "...";
-      break;
-    }
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-  }
-  return out + "\"";
 }
 
 }  // namespace deck

@@ -15,6 +15,8 @@
 
 #include <vehicle/vehicle.h>
 
+#include "deck/words.h"
+
 namespace deck {
 
 // The host functions a deck can answer: how many marker ids each is called with and how many
@@ -156,12 +158,5 @@ Parsed parse(std::string_view text);
 
 // "FILE:LINE: error: MESSAGE"
 std::string describe(std::string_view file, const Error& error);
-
-// A text as a deck shows it in messages: printable, and cut to `limit` characters.
-std::string quoted(std::string_view text, std::size_t limit = 40);
-
-// The name among `names` that `word` most likely misspells (one or two letters off, or a third
-// of its length), or nothing: for "did you mean" hints.
-std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& names);
 
 }  // namespace deck

@@ -617,7 +617,7 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       // given before and the car has coasted below it since.
       if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
     }
-    overrides::apply(s.car.parameters, s.options.overrides);
+    settings::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);
   } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
     vehicle::Steer steer = x->steer;
@@ -872,7 +872,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
     }
   }
-  overrides::apply(s.car.parameters, options.overrides);
+  settings::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
   if (!s.writeError.empty()) {
     output::error("zelto-host: " + s.writeError);

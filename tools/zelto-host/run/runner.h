@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "deck/deck.h"
-#include "deck/overrides.h"
+#include "deck/settings.h"
 #include "sys/library.h"
 
 namespace runner {
@@ -23,7 +23,7 @@ struct Options {
   bool results = true;               // write results.csv and vehicle.csv
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
-  overrides::Overrides overrides;    // vehicle values that win over the deck's (--set)
+  settings::Overrides overrides;    // vehicle values that win over the deck's (--set)
   bool reportCrashes = true;         // say where the run was when the library crashes
 };
 

@@ -21,12 +21,10 @@ namespace fs = std::filesystem;
 std::optional<std::string> parseVary(const std::string& text, Options& o) {
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos) return "--vary takes KEY=V1,V2,..., not " + text;
-  o.key = text.substr(0, eq);
-  if (!vehicle::findParameter(o.key)) {
-    std::string error;
-    overrides::parse(text.substr(0, eq) + "=0", error);
-    return "--vary: " + error;
-  }
+  std::string reason;
+  const vehicle::ParameterName* name = settings::key(text.substr(0, eq), reason);
+  if (!name) return "--vary: " + reason;
+  o.key = name->key;
   o.values.clear();
   std::vector<double> numbers;
   std::string values = text.substr(eq + 1);
@@ -35,17 +33,16 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
     if (stop == std::string::npos) stop = values.size();
     const std::string v = values.substr(start, stop - start);
     if (!v.empty()) {
-      std::string error;
-      const auto parsed = overrides::parse(o.key + "=" + v, error);
-      if (!parsed) return "--vary: " + error;
+      const std::optional<double> parsed = settings::value(*name, v, reason);
+      if (!parsed) return "--vary: " + reason;
       // Two variants of one value would run into one folder, or run the same car twice.
       for (std::size_t k = 0; k < o.values.size(); ++k) {
-        if (numbers[k] == parsed->second) {
+        if (numbers[k] == *parsed) {
           return "--vary gives " + o.key + " " + o.values[k] + " and " + v +
                  ": a value may be given once";
         }
       }
-      numbers.push_back(parsed->second);
+      numbers.push_back(*parsed);
       o.values.push_back(v);
     }
     start = stop + 1;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "deck/overrides.h"
+#include "deck/settings.h"
 
 namespace batch {
 

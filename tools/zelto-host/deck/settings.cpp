@@ -1,65 +1,70 @@
-#include "deck/overrides.h"
+#include "deck/settings.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "deck/words.h"
 #include "sys/text.h"
 
-namespace overrides {
+namespace settings {
 
-std::optional<double> parseValue(const vehicle::ParameterName& name, std::string_view value,
-                                 std::string& error) {
-  double v = 0.0;
+const vehicle::ParameterName* key(std::string_view key, std::string& reason) {
+  if (const vehicle::ParameterName* name = vehicle::findParameter(deck::lowered(key))) return name;
+  std::vector<std::string> names;
+  for (const auto& n : vehicle::kParameterNames) names.emplace_back(n.key);
+  reason = "unknown vehicle key " + deck::quoted(key);
+  if (auto hint = deck::closest(deck::lowered(key), names)) {
+    reason += "; did you mean " + *hint + "?";
+  } else {
+    // The whole list would make the message too long to read: a few, and where all are.
+    reason += " (model, mass, cg_height, mu, speed, ...; docs/zelto-host.md lists them)";
+  }
+  return nullptr;
+}
+
+std::optional<double> value(const vehicle::ParameterName& name, std::string_view text,
+                            std::string& reason) {
   if (name.choice()) {
-    if (value == name.words[0]) return 0.0;
-    if (value == name.words[1]) return 1.0;
-    error = std::string(name.key) + " must be " + std::string(name.words[0]) + " or " +
-            std::string(name.words[1]) + ", not \"" + std::string(value) + "\"";
+    const std::string word = deck::lowered(text);
+    if (word == name.words[0]) return 0.0;
+    if (word == name.words[1]) return 1.0;
+    reason = std::string(name.key) + " must be " + std::string(name.words[0]) + " or " +
+             std::string(name.words[1]) + ", not " + deck::quoted(text);
     return std::nullopt;
   }
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
-      !std::isfinite(v)) {
-    error = "expected a number for " + std::string(name.key) + " (" + std::string(name.unit) +
-            "), found \"" + std::string(value) + "\"";
+  // from_chars takes a '-' of its own, not a '+'.
+  std::string_view digits = text;
+  const bool plus = digits.starts_with('+');
+  if (plus) digits.remove_prefix(1);
+  double v = 0.0;
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, v);
+  if (digits.empty() || digits.starts_with('+') || (plus && digits.starts_with('-')) ||
+      ec != std::errc() || stop != end || !std::isfinite(v)) {
+    reason = "expected a number for " + std::string(name.key) + " (" + std::string(name.unit) +
+             "), found " + deck::quoted(text);
     return std::nullopt;
   }
   if (auto message = vehicle::outOfRange(name, v)) {
-    error = *message;
+    reason = *message;
     return std::nullopt;
   }
   return v;
 }
 
-std::optional<std::pair<vehicle::Parameter, double>> parse(std::string_view setting,
-                                                           std::string& error) {
+std::optional<Setting> read(std::string_view setting, std::string& reason) {
   const std::size_t eq = setting.find('=');
   if (eq == std::string_view::npos) {
-    error = "expected KEY=VALUE, found \"" + std::string(setting) + "\"";
+    reason = "expected KEY=VALUE, found " + deck::quoted(setting);
     return std::nullopt;
   }
-  const std::string_view key = setting.substr(0, eq);
-  const vehicle::ParameterName* name = vehicle::findParameter(key);
-  if (!name) {
-    std::string keys;
-    std::vector<std::string> names;
-    for (const auto& n : vehicle::kParameterNames) {
-      keys += (keys.empty() ? "" : ", ") + std::string(n.key);
-      names.emplace_back(n.key);
-    }
-    if (auto hint = deck::closest(key, names)) {
-      error = "unknown vehicle key \"" + std::string(key) + "\"; did you mean " + *hint + "?";
-    } else {
-      error = "unknown vehicle key \"" + std::string(key) + "\" (the keys: " + keys + ")";
-    }
-    return std::nullopt;
-  }
-  auto v = parseValue(*name, setting.substr(eq + 1), error);
+  const vehicle::ParameterName* name = key(setting.substr(0, eq), reason);
+  if (!name) return std::nullopt;
+  const std::optional<double> v = value(*name, setting.substr(eq + 1), reason);
   if (!v) return std::nullopt;
-  return std::pair{name->parameter, *v};
+  return Setting{name->parameter, *v};
 }
 
 void apply(vehicle::Parameters& p, const Overrides& o) {
@@ -122,4 +127,4 @@ std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o) {
   return out;
 }
 
-}  // namespace overrides
+}  // namespace settings

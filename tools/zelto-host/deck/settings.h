@@ -1,0 +1,57 @@
+// A value of the built-in car, KEY=VALUE, as a deck's vehicle statement, --set and each variant
+// of batch --vary write it: one reader for all three, so that a setting the deck takes the
+// command line takes too, and the same text is refused with the same reason.
+//
+// The key is one of vehicle::kParameterNames, in any case ("cg_height", "CG_Height"). A choice
+// takes one of its two words, in any case ("model=Linear"), kept as the index of the word; any
+// other value is a finite number with at most one sign ("+1.5", "-0.1", "1.5e3", not "+-0.1")
+// within the key's range.
+//
+// Also here: the check of the car a deck builds, statement by statement, with the command line's
+// values in force.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <vehicle/vehicle.h>
+
+#include "deck/deck.h"
+
+namespace settings {
+
+// One value: the parameter, and its value (a choice as the index of its word).
+using Setting = std::pair<vehicle::Parameter, double>;
+
+// Values given on the command line: they win over every vehicle statement of the deck.
+using Overrides = std::vector<Setting>;
+
+// The parameter a key names, or nullptr with the reason ("unknown vehicle key "masss"; did you
+// mean mass?").
+const vehicle::ParameterName* key(std::string_view key, std::string& reason);
+
+// The value of the parameter written as `text`, or nothing with the reason.
+std::optional<double> value(const vehicle::ParameterName& name, std::string_view text,
+                            std::string& reason);
+
+// KEY=VALUE, or nothing with the reason.
+std::optional<Setting> read(std::string_view setting, std::string& reason);
+
+// Applies the values to a car's parameters, in order.
+void apply(vehicle::Parameters& p, const Overrides& o);
+
+struct Finding {
+  int line = 0;  // 0: before the first vehicle statement
+  std::string message;
+  bool warning = false;
+};
+
+// The car as the deck leaves it after each vehicle statement, with the overrides in force:
+// an error for a car the models do not take (the key and its allowed range), a warning for the
+// linear model above its critical speed.
+std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o);
+
+}  // namespace settings
