@@ -195,7 +195,7 @@ std::string makeDeck(Bytes& b) {
 bool checks(const deck::Parsed& parsed) {
   if (!parsed.errors.empty()) return false;
   if (!check::deck(parsed.deck).errors.empty()) return false;
-  for (const settings::Finding& f : settings::checkVehicle(parsed.deck, {})) {
+  for (const check::Finding& f : check::car(parsed.deck, {})) {
     if (!f.warning) return false;
   }
   return true;

@@ -267,7 +267,7 @@ std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits&
   if (!errors.empty()) return std::nullopt;
   // The car the deck builds, with the command line's values in force.
   bool carErrors = false;
-  for (const settings::Finding& f : settings::checkVehicle(parsed.deck, sets)) {
+  for (const check::Finding& f : check::car(parsed.deck, sets)) {
     const std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
     output::error(where + ": " + (f.warning ? "warning" : "error") + ": " + f.message);
     carErrors = carErrors || !f.warning;

@@ -1,5 +1,7 @@
 #include "deck/check.h"
 
+#include <vehicle/vehicle.h>
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "deck/handlers.h"
 #include "sys/text.h"
-#include <vehicle/vehicle.h>
 
 namespace check {
 
@@ -63,12 +64,7 @@ struct Request {
 
 Report deck(const deck::Deck& d, const Limits& limits) {
   Report report;
-  bool vehicleUsed = false;
-  for (const deck::Statement& st : d.statements) {
-    if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
-      vehicleUsed = vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
-    }
-  }
+  const bool vehicleUsed = deck::usesVehicle(d);
 
   const std::string raise = "raise the limit with --max-steps N";
   const std::string limit = text::number(limits.maxSteps);
@@ -105,13 +101,15 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       ranBefore = false;
     } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
       report.warnings.push_back(
-          {st.line, "the car is the linear model, which has no roll: the tilt table stands the "
-                    "nonlinear car of the same values on the platform"});
+          {st.line,
+           "the car is the linear model, which has no roll: the tilt table stands the "
+           "nonlinear car of the same values on the platform"});
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
-            {st.line, "this fishhook starts from the motion the simulation before it left; "
-                      "settle before it to start from straight running"});
+            {st.line,
+             "this fishhook starts from the motion the simulation before it left; "
+             "settle before it to start from straight running"});
       }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
       if (vehicleUsed) ranBefore = true;
@@ -121,8 +119,9 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       now = x->end;
       ranBefore = ranBefore || vehicleUsed;
       if (steps > limits.maxSteps) {
-        error = "simulate asks for " + text::number(steps) + " output steps, more than the limit of " +
-                limit + " for one simulate statement; take a larger step, or " + raise;
+        error = "simulate asks for " + text::number(steps) +
+                " output steps, more than the limit of " + limit +
+                " for one simulate statement; take a larger step, or " + raise;
       } else if (vehicleUsed && carSteps > limits.maxSteps) {
         error = "simulate runs the built-in vehicle for " + text::number(span) + " s, at least " +
                 text::number(carSteps) + " integrator steps of at most " +
@@ -137,13 +136,65 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         if (!warned.insert({r.line, speed}).second) continue;
         report.warnings.push_back(
             {r.line, "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                         text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
-                         " km/h in the simulation at line " + std::to_string(st.line)});
+                         text::number(velocity) + " km/h, but the vehicle runs at " +
+                         text::number(speed) + " km/h in the simulation at line " +
+                         std::to_string(st.line)});
       }
     }
     if (error) report.errors.push_back({st.line, *error});
   }
   return report;
+}
+
+std::vector<Finding> car(const deck::Deck& deck, const settings::Overrides& o) {
+  std::vector<Finding> out;
+  vehicle::Parameters p;
+  bool handsOff = false;  // the last steer statement lets go of the wheel
+  int handsOffLine = 0;
+  auto look = [&](int line) {
+    if (auto bad = vehicle::check(p)) {
+      out.push_back({line, bad->message, false});
+      return;
+    }
+    if (handsOff) {
+      if (auto bad = vehicle::checkHandsOff(p)) {
+        out.push_back({std::max(line, handsOffLine), bad->message, false});
+        return;
+      }
+    }
+    if (p.model != vehicle::Model::linear) return;
+    if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
+      out.push_back({line,
+                     "the linear vehicle's critical speed is " + text::number(*critical, 6) +
+                         " km/h; at " + text::number(p.speed, 6) +
+                         " km/h its motion grows without bound",
+                     true});
+    }
+  };
+  if (!deck::usesVehicle(deck)) return out;
+  // The car is looked at where it runs: at each simulate statement, as the vehicle statements
+  // before it left it (several statements may build one car), named by the last of them.
+  settings::apply(p, o);
+  int last = 0;
+  bool pending = true;
+  for (const deck::Statement& st : deck.statements) {
+    if (const auto* steer = std::get_if<deck::SteerStatement>(&st.body)) {
+      const bool off = std::holds_alternative<vehicle::HandsOff>(steer->steer);
+      pending = pending || (off && !handsOff);
+      if (off && !handsOff) handsOffLine = st.line;
+      handsOff = off;
+    } else if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
+      for (const auto& [which, value] : v->settings) vehicle::set(p, which, value);
+      settings::apply(p, o);
+      last = st.line;
+      pending = true;
+    } else if (std::holds_alternative<deck::SimulateStatement>(st.body) && pending) {
+      look(last);
+      pending = false;
+      if (!out.empty() && !out.back().warning) break;
+    }
+  }
+  return out;
 }
 
 std::string describeWarning(std::string_view file, const deck::Error& warning) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deck/deck.h"
+#include "deck/settings.h"
 
 namespace check {
 
@@ -32,6 +33,17 @@ struct Limits {
 };
 
 Report deck(const deck::Deck& d, const Limits& limits = {});
+
+struct Finding {
+  int line = 0;  // 0: before the first vehicle statement
+  std::string message;
+  bool warning = false;
+};
+
+// The car as the deck leaves it after each vehicle statement, with the command line's values in
+// force: an error for a car the models do not take (the key and its allowed range), a warning
+// for the linear model above its critical speed. Nothing for a deck that does not use the car.
+std::vector<Finding> car(const deck::Deck& d, const settings::Overrides& o);
 
 // "FILE:LINE: warning: MESSAGE"
 std::string describeWarning(std::string_view file, const deck::Error& warning);

@@ -668,6 +668,14 @@ Parsed parse(std::string_view text) {
   return result;
 }
 
+bool usesVehicle(const Deck& deck) {
+  for (const Statement& st : deck.statements) {
+    const auto* a = std::get_if<AnswerStatement>(&st.body);
+    if (a && std::holds_alternative<FromVehicle>(a->source)) return true;
+  }
+  return false;
+}
+
 std::string describe(std::string_view file, const Error& error) {
   return std::string(file) + ":" + std::to_string(error.line) + ": error: " + error.message;
 }

@@ -156,6 +156,10 @@ inline constexpr double kRollRateThreshold = 1.5;
 
 Parsed parse(std::string_view text);
 
+// Whether the deck answers a host function from the built-in vehicle: only then does the car run,
+// is it checked, and does a run write vehicle.csv and the summary of its simulations.
+bool usesVehicle(const Deck& deck);
+
 // "FILE:LINE: error: MESSAGE"
 std::string describe(std::string_view file, const Error& error);
 

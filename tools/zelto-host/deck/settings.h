@@ -6,9 +6,6 @@
 // takes one of its two words, in any case ("model=Linear"), kept as the index of the word; any
 // other value is a finite number with at most one sign ("+1.5", "-0.1", "1.5e3", not "+-0.1")
 // within the key's range.
-//
-// Also here: the check of the car a deck builds, statement by statement, with the command line's
-// values in force.
 #pragma once
 
 #include <optional>
@@ -18,8 +15,6 @@
 #include <vector>
 
 #include <vehicle/vehicle.h>
-
-#include "deck/deck.h"
 
 namespace settings {
 
@@ -42,16 +37,5 @@ std::optional<Setting> read(std::string_view setting, std::string& reason);
 
 // Applies the values to a car's parameters, in order.
 void apply(vehicle::Parameters& p, const Overrides& o);
-
-struct Finding {
-  int line = 0;  // 0: before the first vehicle statement
-  std::string message;
-  bool warning = false;
-};
-
-// The car as the deck leaves it after each vehicle statement, with the overrides in force:
-// an error for a car the models do not take (the key and its allowed range), a warning for the
-// linear model above its critical speed.
-std::vector<Finding> checkVehicle(const deck::Deck& deck, const Overrides& o);
 
 }  // namespace settings

@@ -864,10 +864,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   const Snapshot before = snapshot(folder);
 
   Session s(lib, options);
+  s.vehicleUsed = deck::usesVehicle(deck);
   for (const deck::Statement& st : deck.statements) {
-    if (const auto* a = std::get_if<deck::AnswerStatement>(&st.body)) {
-      s.vehicleUsed = s.vehicleUsed || std::holds_alternative<deck::FromVehicle>(a->source);
-    }
     if (const auto* x = std::get_if<deck::SteerStatement>(&st.body)) {
       s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
     }
