@@ -226,20 +226,21 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
   EXPECT_TRUE(has(r.out, "  summary: 50.0 km/h, fishhook-roll-rate right, peak ")) << r.out;
   const auto csv = lines("out/summary.csv");
   ASSERT_EQ(csv.size(), 2u);
-  // The columns batch reads come first, as before; the new ones follow.
+  // The columns of summary.json in its order: those batch reads first, as before.
   EXPECT_EQ(csv[0],
             "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
             "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s,"
             "max_lift_front_left_mm,max_lift_front_right_mm,max_lift_rear_left_mm,"
             "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
             "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
-            "start_speed_km_h,end_speed_km_h,settled_wheel_deg,settle_time_s,drift_100m_m,"
-            "drift_end_m");
+            "start_speed_km_h,end_speed_km_h,fishhook_amplitude_deg,cut_short,"
+            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
-  // The speeds, then the hands-off columns: empty in a run that holds the wheel, but the drift.
-  EXPECT_TRUE(has(csv[1], ",50.000,50.000,,,,")) << csv[1];
+  // The speeds, the amplitude, a cut (none), then the hands-off columns: empty in a run that
+  // holds the wheel, but the drift.
+  EXPECT_TRUE(has(csv[1], ",50.000,50.000,150.0000,,,,,")) << csv[1];
   const std::string json = zt::readFile("out/summary.json");
   EXPECT_TRUE(has(json, "\"speed_km_h\": 50.000")) << json;
   EXPECT_TRUE(has(json, "\"protocol_verdict\": {\"tip_up_lift_mm\": 50.8")) << json;
@@ -268,7 +269,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 30u) << csv[i];
+    ASSERT_EQ(c.size(), 32u) << csv[i];
     EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
     EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
     EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];

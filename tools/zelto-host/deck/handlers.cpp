@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sys/text.h"
+
 namespace handlers {
 
 namespace {
@@ -373,19 +375,6 @@ int nearest(double value) {
   return static_cast<int>(r);
 }
 
-std::string unitSuffix(std::string_view unit) {
-  if (unit == "-" || unit.empty()) return "";
-  std::string out;
-  for (char c : unit) {
-    if (c == '/') {
-      out += '_';
-    } else if (c != '^') {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::optional<int> componentIndex(const Handler* handler) {
   if (!handler) return std::nullopt;
   for (const Parameter& p : handler->parameters) {
@@ -417,7 +406,7 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot,
         head.append(c == 1 ? "x_" : c == 2 ? "y_" : "z_");
       }
       head.append(s.name);
-      const std::string unit = unitSuffix(s.unit);
+      const std::string unit = text::unitSuffix(s.unit);
       if (!unit.empty()) head.append("_").append(unit);
       return head;
     }

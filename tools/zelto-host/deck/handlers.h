@@ -91,9 +91,6 @@ std::vector<int> columnSlots(const Handler* handler);
 // The PAR index of the handler's "component" element, or nullopt.
 std::optional<int> componentIndex(const Handler* handler);
 
-// A unit as a column name ends with it: "mm/s^2" "mm_s2", "km/h" "km_h", "deg" "deg"; "-" none.
-std::string unitSuffix(std::string_view unit);
-
 // docs/handlers.md, made from the table.
 std::string reference();
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "results/plot.h"
-#include "results/summary.h"
+#include "results/row.h"
 
 namespace plot {
 

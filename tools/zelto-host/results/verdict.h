@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "results/summary.h"
+#include "results/row.h"
 
 namespace verdict {
 

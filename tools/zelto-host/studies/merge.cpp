@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "results/summary.h"
+#include "results/columns.h"
 #include "sys/interrupt.h"
 #include "sys/output.h"
 #include "sys/text.h"

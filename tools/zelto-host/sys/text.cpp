@@ -24,4 +24,17 @@ std::string fixed(double value, int decimals) {
   return out;
 }
 
+std::string unitSuffix(std::string_view unit) {
+  if (unit == "-" || unit.empty()) return "";
+  std::string out;
+  for (char c : unit) {
+    if (c == '/') {
+      out += '_';
+    } else if (c != '^') {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace text

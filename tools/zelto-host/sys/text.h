@@ -1,8 +1,10 @@
 // Numbers as zelto-host writes them, in messages, tables and files: the same text on every
-// platform, from std::to_chars (no locale, no C library's printf).
+// platform, from std::to_chars (no locale, no C library's printf); and units as column names end
+// with them.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -16,5 +18,9 @@ std::string shortest(double value);
 // A fixed count of decimals: fixed(2.345, 1) is "2.3". A value that rounds to zero is 0 (0.00),
 // never -0.
 std::string fixed(double value, int decimals);
+
+// A unit as a column's name ends with it: "mm/s^2" "mm_s2", "km/h" "km_h", "deg" "deg"; "-"
+// none.
+std::string unitSuffix(std::string_view unit);
 
 }  // namespace text
