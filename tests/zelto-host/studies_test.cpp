@@ -280,17 +280,36 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.8", "--out", "s/cg_height=0.8"})
                 .status,
             0);
-  const zh::Run r = zh::host(
-      {"merge", "s/cg_height=0.5", "s/cg_height=0.7", "s/cg_height=0.8", "s/cg_height=0.9"});
+  // Summaries read by their columns' names, whatever their order, and each simulation's state
+  // from summary.json: a run cut by a signal without a log of its own; one whose two files
+  // disagree.
+  fs::create_directories("s/cg_height=0.6");
+  fs::create_directories("s/cg_height=0.65");
+  zt::writeFile("s/cg_height=0.6/summary.csv",
+                "state,cut_short,lift_wheel,wheel_lift,peak_roll_deg,simulation,"
+                "peak_lateral_acceleration_g,speed_km_h\n"
+                "completed,,front-left,yes,3.25,1,0.51,72.000\n"
+                "interrupted,\"cut, at t = 2\",,no,4.5,2,0.62,64.000\n");
+  zt::writeFile("s/cg_height=0.6/summary.json",
+                "{\"simulations\": [{\"simulation\": 1, \"state\": \"completed\"},\n"
+                "{\"simulation\": 2, \"state\": \"interrupted\"}], \"tilt_tables\": []}\n");
+  zt::writeFile("s/cg_height=0.65/summary.csv", zt::readFile("s/cg_height=0.6/summary.csv"));
+  zt::writeFile("s/cg_height=0.65/summary.json",
+                "{\"simulations\": [{\"state\": \"completed\"}]}\n");
+  const zh::Run r = zh::host({"merge", "s/cg_height=0.5", "s/cg_height=0.6", "s/cg_height=0.65",
+                              "s/cg_height=0.7", "s/cg_height=0.8", "s/cg_height=0.9"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(has(r.err, "summary.csv:2: \"-\" is not a number")) << r.err;
+  EXPECT_TRUE(has(r.err, "summary.json holds 1 simulations, summary.csv beside it 2")) << r.err;
   const auto rows = lines("s/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 5u) << r.out;
+  ASSERT_EQ(rows.size(), 7u) << r.out;
   EXPECT_EQ(rows[0].substr(0, 25), "cg_height,state,exit_stat");
   EXPECT_TRUE(rows[1].starts_with("0.5,done,0,1,")) << rows[1];
-  EXPECT_TRUE(rows[2].starts_with("0.7,failed,0,0,")) << rows[2];
-  EXPECT_TRUE(rows[3].starts_with("0.8,done,,1,")) << rows[3];
-  EXPECT_TRUE(rows[4].starts_with("0.9,not started,,0,")) << rows[4];
+  EXPECT_EQ(rows[2], "0.6,interrupted,,2,0.6200,4.500,yes,72.0,front-left,cg_height=0.6");
+  EXPECT_TRUE(rows[3].starts_with("0.65,failed,,2,")) << rows[3];
+  EXPECT_TRUE(rows[4].starts_with("0.7,failed,0,0,")) << rows[4];
+  EXPECT_TRUE(rows[5].starts_with("0.8,done,,1,")) << rows[5];
+  EXPECT_TRUE(rows[6].starts_with("0.9,not started,,0,")) << rows[6];
 }
 
 // Many variants at once, many workers: each variant's folder is made and checked before it

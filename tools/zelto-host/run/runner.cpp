@@ -21,6 +21,7 @@
 #include "results/plot.h"
 #include "results/summary.h"
 #include "results/verdict.h"
+#include "run/ending.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
 #include "sys/output.h"
@@ -972,14 +973,17 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (!s.writeError.empty()) {
     // A log that cannot be written is reported by main, once.
     if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
-    say("run ended at t = " + text::number(outcome.time) + ": " + s.writeError);
+    say(std::string(ending::words(ending::Kind::failed)) + "at t = " + text::number(outcome.time) +
+        ": " + s.writeError);
     outcome.exit = failed;
   } else if (error) {
-    say("run ended by a deck error at t = " + text::number(outcome.time));
+    say(std::string(ending::words(ending::Kind::failed)) + "by a deck error at t = " +
+        text::number(outcome.time));
     outcome.exit = failed;
   } else if (s.interruptedAt) {
     outcome.signal = interrupt::received();
-    const std::string line = "run interrupted at t = " + text::number(*s.interruptedAt) + " by " +
+    const std::string line = std::string(ending::words(ending::Kind::interrupted)) +
+                             text::number(*s.interruptedAt) + " by " +
                              interrupt::name(outcome.signal) + " after " +
                              text::number(wall.count(), 3) + " s of wall time";
     say(line);
@@ -987,10 +991,10 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
-    say("run stopped by the library at t = " + text::number(outcome.time) + where);
+    say(std::string(ending::words(ending::Kind::stopped)) + text::number(outcome.time) + where);
     outcome.exit = stopped;
   } else {
-    say("run completed at t = " + text::number(outcome.time));
+    say(std::string(ending::words(ending::Kind::completed)) + text::number(outcome.time));
     outcome.exit = completed;
   }
   std::fprintf(stderr, "zelto-host: wall time %s s\n", text::number(wall.count(), 3).c_str());

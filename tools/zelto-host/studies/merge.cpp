@@ -1,12 +1,17 @@
 #include "studies/merge.h"
 
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "results/columns.h"
+#include "run/ending.h"
+#include "sys/inputfile.h"
 #include "sys/interrupt.h"
 #include "sys/output.h"
 #include "sys/text.h"
@@ -17,15 +22,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line of CSV as cells (the summaries hold no quoted cells).
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    out.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+// One line of CSV as cells, a cell in double quotes as RFC 4180 has it (summary.csv quotes a text
+// with a comma).
+std::vector<std::string> cells(std::string_view line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
   }
   return out;
 }
@@ -38,44 +51,60 @@ std::optional<double> parseNumber(const std::string& text) {
   return v;
 }
 
-bool readLines(const fs::path& file, std::vector<std::string>& lines) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
+// The lines of a file a run left, or nothing with the reason (read as input files are: no FIFO,
+// no device, at most 64 MB).
+std::optional<std::vector<std::string>> readLines(const fs::path& file, std::string& why) {
+  const std::optional<std::string> text = inputfile::read(file, why);
+  if (!text) return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text->size();) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    start = end + 1;
   }
-  return !in.bad();
+  return lines;
 }
 
-// How the run ended, from the closing line of its log.
+// How the run ended, from the closing line of its log (run/ending.h).
 void ending(const fs::path& log, Variant& v) {
-  std::vector<std::string> lines;
-  if (!readLines(log, lines)) {
+  std::error_code ec;
+  if (!fs::exists(log, ec)) {
     v.state = "not started";
     return;
   }
   v.state = "failed";
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    const std::string& l = *it;
-    if (l.starts_with("run completed at")) {
-      v.state = "done";
-      v.exit = 0;
-    } else if (l.starts_with("run stopped by the library")) {
-      v.state = "stopped";
-      v.exit = 1;
-    } else if (l.starts_with("run interrupted at")) {
-      v.state = "interrupted";
-      for (int s : {2, 15, 1}) {
-        if (l.find(" by " + interrupt::name(s) + " ") != std::string::npos) {
-          v.exit = interrupt::exitStatus(s);
+  std::string why;
+  const auto lines = readLines(log, why);
+  if (!lines) {
+    v.problem = "cannot read " + log.string() + ": " + why;
+    return;
+  }
+  for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
+    const std::optional<ending::Kind> kind = ending::of(*it);
+    if (!kind) continue;
+    switch (*kind) {
+      case ending::Kind::completed:
+        v.state = "done";
+        v.exit = 0;
+        break;
+      case ending::Kind::stopped:
+        v.state = "stopped";
+        v.exit = 1;
+        break;
+      case ending::Kind::interrupted:
+        v.state = "interrupted";
+        for (int s : {2, 15, 1}) {
+          if (it->find(" by " + interrupt::name(s) + " ") != std::string::npos) {
+            v.exit = interrupt::exitStatus(s);
+          }
         }
-      }
-    } else if (l.starts_with("run ended")) {
-      v.exit = 2;
-    } else {
-      continue;
+        break;
+      case ending::Kind::failed:
+        v.exit = 2;
+        break;
     }
     return;
   }
@@ -83,40 +112,85 @@ void ending(const fs::path& log, Variant& v) {
               log.string();
 }
 
-// The summary rows: false, with the problem, when the file cannot be read as one.
+// The summary rows, read by their columns' names: false, with the problem, when the file cannot
+// be read as a summary.
 bool summaryRows(const fs::path& file, Variant& v) {
-  std::vector<std::string> lines;
-  if (!readLines(file, lines)) {
-    v.problem = "cannot read " + file.string();
+  std::string why;
+  const auto lines = readLines(file, why);
+  if (!lines) {
+    v.problem = "cannot read " + file.string() + ": " + why;
     return false;
   }
-  if (lines.empty() || !lines[0].starts_with("simulation,speed_km_h,")) {
-    v.problem = file.string() + " is not a summary: its first line is not the header";
+  if (lines->empty()) {
+    v.problem = file.string() + " is not a summary: it is empty";
     return false;
   }
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> c = split(lines[i]);
-    auto bad = [&](const std::string& why) {
-      v.problem = file.string() + ":" + std::to_string(i + 1) + ": " + why;
+  const std::vector<std::string> header = cells(lines->front());
+  auto index = [&](std::string_view name) -> std::optional<std::size_t> {
+    const std::string wanted = summary::fileName(summary::column(name));
+    for (std::size_t k = 0; k < header.size(); ++k) {
+      if (header[k] == wanted) return k;
+    }
+    v.problem = file.string() + " has no column " + wanted;
+    return std::nullopt;
+  };
+  const auto speed = index("speed"), lateral = index("peak_lateral_acceleration"),
+             roll = index("peak_roll"), lifted = index("wheel_lift"), wheel = index("lift_wheel");
+  if (!speed || !lateral || !roll || !lifted || !wheel) return false;
+  for (std::size_t i = 1; i < lines->size(); ++i) {
+    const std::vector<std::string> c = cells((*lines)[i]);
+    auto bad = [&](const std::string& reason) {
+      v.problem = file.string() + ":" + std::to_string(i + 1) + ": " + reason;
       return false;
     };
-    if (c.size() < 10) return bad("a row of " + std::to_string(c.size()) + " cells");
-    const auto speed = parseNumber(c[1]);
-    const auto lateral = parseNumber(c[4]);
-    const auto roll = parseNumber(c[5]);
-    if (!speed || !lateral || !roll) {
-      const std::string& cell = !speed ? c[1] : !lateral ? c[4] : c[5];
-      return bad("\"" + cell + "\" is not a number");
+    if (c.size() != header.size()) {
+      return bad("a row of " + std::to_string(c.size()) + " cells under a header of " +
+                 std::to_string(header.size()));
+    }
+    for (std::size_t k : {*speed, *lateral, *roll}) {
+      if (!parseNumber(c[k])) return bad("\"" + c[k] + "\" is not a number");
     }
     ++v.simulations;
-    v.peakLateral = std::max(v.peakLateral, *lateral);
-    v.peakRoll = std::max(v.peakRoll, *roll);
-    if (c[7] == "yes" && (!v.lowestLiftSpeed || *speed < *v.lowestLiftSpeed)) {
-      v.lowestLiftSpeed = *speed;
-      v.liftWheel = c[8];
+    v.peakLateral = std::max(v.peakLateral, *parseNumber(c[*lateral]));
+    v.peakRoll = std::max(v.peakRoll, *parseNumber(c[*roll]));
+    const double entry = *parseNumber(c[*speed]);
+    if (c[*lifted] == "yes" && (!v.lowestLiftSpeed || entry < *v.lowestLiftSpeed)) {
+      v.lowestLiftSpeed = entry;
+      v.liftWheel = c[*wheel];
     }
-    if (c.size() > 10 && c[10] == "interrupted" && v.state == "done") v.state = "interrupted";
   }
+  return true;
+}
+
+// The state of each simulation, from summary.json beside summary.csv: false, with the problem,
+// when it cannot be read or does not hold one state for each row of summary.csv.
+bool simulationStates(const fs::path& file, Variant& v) {
+  std::string why;
+  const std::optional<std::string> text = inputfile::read(file, why);
+  if (!text) {
+    v.problem = "cannot read " + file.string() + ": " + why;
+    return false;
+  }
+  std::vector<std::string> states;
+  try {
+    boost::property_tree::ptree tree;
+    std::istringstream in(*text);
+    boost::property_tree::read_json(in, tree);
+    for (const auto& simulation : tree.get_child("simulations")) {
+      states.push_back(simulation.second.get<std::string>(
+          summary::fileName(summary::column("state"))));
+    }
+  } catch (const boost::property_tree::ptree_error& e) {
+    v.problem = file.string() + " is not a summary: " + e.what();
+    return false;
+  }
+  if (states.size() != static_cast<std::size_t>(v.simulations)) {
+    v.problem = file.string() + " holds " + std::to_string(states.size()) +
+                " simulations, summary.csv beside it " + std::to_string(v.simulations);
+    return false;
+  }
+  const bool cut = std::find(states.begin(), states.end(), "interrupted") != states.end();
+  if (cut && v.state == "done") v.state = "interrupted";
   return true;
 }
 
@@ -140,7 +214,7 @@ Variant read(const fs::path& folder) {
     // A run without the vehicle writes none; a run that got so far and should have, says why.
     return v;
   }
-  if (!summaryRows(file, v)) v.state = "failed";
+  if (!summaryRows(file, v) || !simulationStates(folder / "summary.json", v)) v.state = "failed";
   return v;
 }
 
