@@ -24,6 +24,29 @@ std::string fixed(double value, int decimals) {
   return out;
 }
 
+std::string join(std::span<const double> values, std::string_view separator) {
+  std::string out;
+  for (double v : values) {
+    if (!out.empty()) out += separator;
+    out += number(v == 0.0 ? 0.0 : v);
+  }
+  return out;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += (u >= 32 && u != 127) ? c : '?';
+  }
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string unitSuffix(std::string_view unit) {
   if (unit == "-" || unit.empty()) return "";
   std::string out;

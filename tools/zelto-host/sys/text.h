@@ -1,8 +1,9 @@
 // Numbers as zelto-host writes them, in messages, tables and files: the same text on every
-// platform, from std::to_chars (no locale, no C library's printf); and units as column names end
-// with them.
+// platform, from std::to_chars (no locale, no C library's printf); the library's texts made safe
+// to show; and units as column names end with them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ std::string shortest(double value);
 // A fixed count of decimals: fixed(2.345, 1) is "2.3". A value that rounds to zero is 0 (0.00),
 // never -0.
 std::string fixed(double value, int decimals);
+
+// Numbers as the model holds them, separated by `separator`, each with up to 10 significant
+// digits; a zero of either sign is 0.
+std::string join(std::span<const double> values, std::string_view separator = " ");
+
+// A text the library or a deck gave, safe to show: every control character (and DEL) as '?'.
+std::string printable(std::string_view text);
+
+// The text without the blanks at its end (the library's fixed-length texts are blank-filled).
+std::string trimmed(std::string_view text);
 
 // A unit as a column's name ends with it: "mm/s^2" "mm_s2", "km/h" "km_h", "deg" "deg"; "-"
 // none.

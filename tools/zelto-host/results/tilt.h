@@ -1,0 +1,29 @@
+// The tilt-table test of the built-in car, as a run shows it and summary.json holds it: the
+// angle at which both uphill wheels left the platform beside the closed forms.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <vehicle/vehicle.h>
+
+namespace tilt {
+
+struct Test {
+  int line = 0;       // of the tilt statement
+  double rate = 0.0;  // deg/s
+  vehicle::TiltResult result;
+  double stabilityFactor = 0.0;  // the car's static stability factor
+  double thresholdAngle = 0.0;   // deg, the closed form's lift threshold on the tilt table
+};
+
+// Runs the test on the car as its parameters stand.
+Test run(const vehicle::Parameters& p, double rate, int line);
+
+// What the run shows after the statement's line.
+std::vector<std::string> lines(const Test& t);
+
+// The tests as summary.json's "tilt_tables" array; empty without any.
+std::string json(const std::vector<Test>& tests);
+
+}  // namespace tilt
