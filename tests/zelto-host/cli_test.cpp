@@ -260,6 +260,17 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
       << r.out;
 }
 
+// The hands-off check reports a portion cut short with its own id, 207 for control 207: the same
+// id as the swept steer's report when neither side ran, but no advice about the swept steer.
+TEST(Cli, HandsOffReportWithTheSweptSteersIdGetsNoSweptSteerAdvice) {
+  zh::Run r = runDeck("simulate end=1 step=0.5\ncontrol 207\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "*** ERROR (id 207) from the control at line 2, t = 1:\n"
+                         "*** handsoff portion did not complete.\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "swept steer")) << r.out;
+}
+
 TEST(Cli, LibraryThatCannotRun) {
   zh::Run none = zh::host({"run", "x.deck", "--lib", "/no/such/libzelto.so"});
   EXPECT_EQ(none.status, 2);  // the deck is read first

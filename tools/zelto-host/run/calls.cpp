@@ -2,6 +2,7 @@
 
 #include <hostsim/hostsim.h>
 
+#include "deck/handlers.h"
 #include "run/recorder.h"
 #include "sys/platform.h"
 #include "sys/text.h"
@@ -18,14 +19,21 @@ std::vector<double> padded(const std::vector<double>& par) {
   return p;
 }
 
+// The statement the library runs from now on, by its PAR.
+void calling(Session& s, const std::vector<double>& par) {
+  s.function = handlers::functionId(par.empty() ? 0.0 : par.front());
+}
+
 }  // namespace
 
 void enter(Session& s, std::string caller) {
   s.caller = std::move(caller);
+  s.function.reset();
   platform::crashContext(s.caller + ", t = " + text::number(hostsim::time()));
 }
 
 void callControl(Session& s, const std::vector<double>& par) {
+  calling(s, par);
   hostsim::clearRecords();
   const std::vector<double> p = padded(par);
   s.lib.consub(p.data());
@@ -33,6 +41,7 @@ void callControl(Session& s, const std::vector<double>& par) {
 
 std::array<double, 8> callRequest(Session& s, int id, const Evaluated& r, double time) {
   enter(s, "REQUEST/" + std::to_string(id) + " (line " + std::to_string(r.line) + ")");
+  calling(s, r.par);
   hostsim::clearRecords();
   std::array<double, 8> result{};
   const std::vector<double> p = padded(r.par);
@@ -45,6 +54,7 @@ std::array<double, 8> callRequest(Session& s, int id, const Evaluated& r, double
 
 double callVariable(Session& s, int id, const Evaluated& v, double time) {
   enter(s, "VARIABLE/" + std::to_string(id) + " (line " + std::to_string(v.line) + ")");
+  calling(s, v.par);
   hostsim::clearRecords();
   double value = 0.0;
   const std::vector<double> p = padded(v.par);

@@ -13,7 +13,12 @@ namespace runner {
 
 namespace {
 
-// After the library's report that a swept steer fell short: how far each side got,
+// The swept-steer handlers' function id: request 1155 reports id 207 when neither side reached
+// its target, control 1155 id 211 when one fell short. (Control 207, the hands-off check, reports
+// a short hands-off portion with its own id, 207 too.)
+constexpr int kSweptSteer = 1155;
+
+// After the swept-steer handlers' report that a swept steer fell short: how far each side got,
 // what it needs, and what to change.
 void sweptSteerShort(const Session& s) {
   constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
@@ -42,7 +47,7 @@ void report(Session& s, const hostsim::ErrorReport& r) {
   output::say("*** end flag \"" + text::printable(r.endFlag) +
               "\": " + (stops ? "the run stops when this call returns" : "the run goes on"));
   if (stops) s.stop = true;
-  if (r.id == 207 || r.id == 211) sweptSteerShort(s);
+  if ((r.id == 207 || r.id == 211) && s.function == kSweptSteer) sweptSteerShort(s);
 }
 
 // The id after "ARRAY/" or "MARKER/" at the start of a command.

@@ -91,6 +91,7 @@ struct Session {
   bool outputAtStart = true;  // the first simulation also evaluates at its start time
   bool stop = false;          // the library asked to end the run
   std::string caller = "zelto_solver_initialize";  // who calls the library now
+  std::optional<int> function;  // the function id of the statement the library runs, if any
   std::optional<double> interruptedAt;  // the time of the last row before a signal ended the run
 
   // The CSV files, written as the run goes: their columns are every REQUEST and VARIABLE of the
