@@ -10,6 +10,7 @@
 
 #include "deck/check.h"
 #include "common.h"
+#include "sys/error.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const deck::Error& e : parsed.errors) {
     FUZZ_CHECK(e.line >= 0 && static_cast<std::size_t>(e.line) <= lines);
-    const std::string shown = deck::describe("fuzz.deck", e);
+    const std::string shown = error::text(error::at("fuzz.deck", e.line, e.message));
     FUZZ_CHECK(printable(shown));
     FUZZ_CHECK(shown.size() <= 400);
   }
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::vector<deck::Error>* list : {&report.errors, &report.warnings}) {
     for (const deck::Error& e : *list) {
       FUZZ_CHECK(e.line > 0 && static_cast<std::size_t>(e.line) <= lines);
-      const std::string shown = check::describeWarning("fuzz.deck", e);
+      const std::string shown =
+          error::text(error::at("fuzz.deck", e.line, e.message));
       FUZZ_CHECK(printable(shown));
       FUZZ_CHECK(shown.size() <= 400);
     }

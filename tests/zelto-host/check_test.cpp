@@ -8,6 +8,7 @@
 
 #include "deck/deck.h"
 #include "support/names.h"
+#include "sys/error.h"
 
 namespace {
 
@@ -99,7 +100,9 @@ TEST(Check, FishhookVelocityOtherThanTheVehicleSpeedIsAWarning) {
   EXPECT_EQ(r.warnings[0].message,
             "request 40 (function 1154) gives the velocity 64 km/h, but the vehicle runs at 56 "
             "km/h in the simulation at line 5");
-  EXPECT_EQ(check::describeWarning("f.deck", r.warnings[0]).substr(0, 17), "f.deck:3: warning");
+  const error::Error shown =
+      error::at("f.deck", r.warnings[0].line, r.warnings[0].message, true);
+  EXPECT_EQ(error::text(shown).substr(0, 17), "f.deck:3: warning");
 }
 
 TEST(Check, FishhookVelocityWarningOnlyWhereItApplies) {

@@ -413,7 +413,7 @@ TEST(Cli, PlotThatGnuplotCannotDrawIsAnError) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_TRUE(has(r.err, "cannot write the picture\n")) << r.err;
   EXPECT_TRUE(has(r.err, "zelto-host: gnuplot could not draw ")) << r.err;
-  EXPECT_TRUE(has(r.err, "swept-steer.png (exit status 3)\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "swept-steer.png: exit status 3\n")) << r.err;
   EXPECT_FALSE(has(r.out, "run completed")) << r.out;
   EXPECT_TRUE(fs::exists("out/swept-steer.gp"));
 }

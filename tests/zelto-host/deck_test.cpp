@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deck/settings.h"
+#include "sys/error.h"
 #include "support/names.h"
 
 namespace {
@@ -260,7 +261,8 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
   EXPECT_EQ(p.errors[1].line, 5);
   EXPECT_EQ(p.deck.statements.size(), 2u);
   EXPECT_EQ(p.deck.statements[1].line, 6);
-  EXPECT_EQ(describe("a.deck", p.errors[1]), "a.deck:5: error: expected the ARRAY id, found \"x\"");
+  EXPECT_EQ(error::text(error::at("a.deck", p.errors[1].line, p.errors[1].message)),
+            "a.deck:5: error: expected the ARRAY id, found \"x\"");
 }
 
 // LF, CR LF and a CR alone all end a line, and may be mixed in one deck.

@@ -197,8 +197,4 @@ std::vector<Finding> car(const deck::Deck& deck, const settings::Overrides& o) {
   return out;
 }
 
-std::string describeWarning(std::string_view file, const deck::Error& warning) {
-  return std::string(file) + ":" + std::to_string(warning.line) + ": warning: " + warning.message;
-}
-
 }  // namespace check

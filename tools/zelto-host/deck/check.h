@@ -45,7 +45,4 @@ struct Finding {
 // for the linear model above its critical speed. Nothing for a deck that does not use the car.
 std::vector<Finding> car(const deck::Deck& d, const settings::Overrides& o);
 
-// "FILE:LINE: warning: MESSAGE"
-std::string describeWarning(std::string_view file, const deck::Error& warning);
-
 }  // namespace check

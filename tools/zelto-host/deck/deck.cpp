@@ -676,8 +676,4 @@ bool usesVehicle(const Deck& deck) {
   return false;
 }
 
-std::string describe(std::string_view file, const Error& error) {
-  return std::string(file) + ":" + std::to_string(error.line) + ": error: " + error.message;
-}
-
 }  // namespace deck

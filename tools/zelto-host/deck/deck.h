@@ -160,7 +160,4 @@ Parsed parse(std::string_view text);
 // is it checked, and does a run write vehicle.csv and the summary of its simulations.
 bool usesVehicle(const Deck& deck);
 
-// "FILE:LINE: error: MESSAGE"
-std::string describe(std::string_view file, const Error& error);
-
 }  // namespace deck

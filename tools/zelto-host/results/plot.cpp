@@ -123,8 +123,7 @@ void draw(Outcome& out, const std::filesystem::path& folder, const std::string& 
   // gnuplot writes the picture itself and says why it could not on standard error.
   const std::filesystem::path image = folder / (name + "." + format);
   if (status != 0 || !std::filesystem::is_regular_file(image, ec)) {
-    out.error = "gnuplot could not draw " + image.string() + " (exit status " +
-                std::to_string(status) + ")";
+    out.error = error::doing("gnuplot could not draw", image.string(), "exit status " + std::to_string(status));
     return;
   }
   out.drawn = true;

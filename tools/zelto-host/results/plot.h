@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/error.h"
+
 namespace plot {
 
 // One evaluation of a swept-steer request, as the handler saw it: the lateral acceleration in g
@@ -26,7 +28,7 @@ struct Outcome {
   bool drawn = false;
   std::filesystem::path image;  // the picture, when drawn
   std::string note;             // why not, or what is left for the user to run
-  std::string error;            // a file that could not be written: its name and the reason
+  std::optional<error::Error> error;  // a file that could not be written or drawn
 };
 
 // "svg" or "png".
@@ -41,7 +43,7 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
 std::string terminal(const std::string& format, int width, int height, int fontSize);
 
 // Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat: sets drawn and
-// image, or a note that begins "no WHAT: " and says why not.
+// image, or a note that begins "no WHAT: " and says why not, or the error when gnuplot failed.
 void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
           const std::string& format, const std::string& what);
 

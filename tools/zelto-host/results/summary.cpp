@@ -232,7 +232,7 @@ std::string json(const std::vector<Row>& rows, const Extras& extras) {
   return out + "\n}\n";
 }
 
-std::optional<std::string> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
                                  const Extras& extras) {
   if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;
   return output::writeFile(folder / "summary.json", json(rows, extras));

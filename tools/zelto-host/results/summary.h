@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "results/row.h"
+#include "sys/error.h"
 
 namespace summary {
 
@@ -32,7 +33,7 @@ struct Extras {
 std::string json(const std::vector<Row>& rows, const Extras& extras = {});
 
 // summary.csv and summary.json in `folder`; on a failure, the file and the system's reason.
-std::optional<std::string> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
                                  const Extras& extras = {});
 
 }  // namespace summary

@@ -96,7 +96,7 @@ void endSimulation(Session& s, bool whole) {
   if (!whole && !e.rolledOver && !row.interruptedAt) {
     const std::string when = " at t = " + text::number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
-                   : !s.writeError.empty() ? "a file could not be written" + when
+                   : s.writeError || output::logError() ? "a file could not be written" + when
                                            : "the library stopped the run" + when;
   }
   output::say("  summary: " + summary::sentence(row));

@@ -9,36 +9,36 @@ namespace runner {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> enterFolder(const fs::path& directory, std::string& error) {
+std::optional<error::Error> enterFolder(const fs::path& directory, fs::path& folder) {
   std::error_code ec;
   fs::create_directories(directory, ec);
   if (std::error_code e2; !fs::is_directory(directory, e2)) {
-    const std::string why = ec                      ? ec.message()
-                            : fs::exists(directory) ? "it is not a folder"
-                                                    : "the system gave no reason";
-    error = "cannot create the run directory " + directory.string() + ": " + why;
-    return std::nullopt;
+    return error::doing("cannot create the run directory", directory.string(), ec                      ? ec.message()
+                                  : fs::exists(directory) ? "it is not a folder"
+                                                          : "the system gave no reason");
   }
   // The library works in the run directory: nothing runs unless the process can enter it.
-  const fs::path folder = fs::absolute(directory, ec);
+  folder = fs::absolute(directory, ec);
   if (!ec) fs::current_path(folder, ec);
   if (ec) {
-    error = "cannot enter the run directory " + directory.string() + ": " + ec.message();
-    return std::nullopt;
+    return error::doing("cannot enter the run directory", directory.string(), ec.message());
   }
-  return folder;
+  return std::nullopt;
 }
 
-std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
+std::optional<error::Error> copyInputs(const deck::Deck& deck, const Options& o,
                                        const fs::path& folder) {
   for (const deck::Statement& st : deck.statements) {
+    auto fail = [&](std::string reason) {
+      return error::at(o.deckName, st.line, std::move(reason));
+    };
     const auto* in = std::get_if<deck::InputStatement>(&st.body);
     if (!in) continue;
     const fs::path source =
         fs::path(in->path).is_absolute() ? fs::path(in->path) : o.deckFolder / in->path;
     std::error_code ec;
     if (auto why = inputfile::refused(source)) {
-      return RuntimeError{st.line, "cannot read the input file " + source.string() + ": " + *why};
+      return fail("cannot read the input file " + source.string() + ": " + *why);
     }
     const fs::path target = folder / source.filename();
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
@@ -54,8 +54,8 @@ std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
                       fs::perm_options::add, ec);
     }
     if (ec) {
-      return RuntimeError{st.line, "cannot copy " + source.string() + " into " +
-                                       o.directory.string() + ": " + ec.message()};
+      return fail("cannot copy " + source.string() + " into " + o.directory.string() + ": " +
+                  ec.message());
     }
   }
   return std::nullopt;

@@ -15,17 +15,19 @@
 #include "deck/deck.h"
 #include "run/runner.h"
 #include "run/session.h"
+#include "sys/error.h"
 
 namespace runner {
 
-// Makes the run folder when missing and makes it the working folder: its absolute path, or
-// nothing with the error ("cannot create the run directory out/x: ...").
-std::optional<std::filesystem::path> enterFolder(const std::filesystem::path& directory,
-                                                 std::string& error);
+// Makes the run folder when missing and makes it the working folder, `folder` its absolute path;
+// the error when it cannot ("cannot create the run directory out/x: ...").
+std::optional<error::Error> enterFolder(const std::filesystem::path& directory,
+                                        std::filesystem::path& folder);
 
 // Copies the files of the deck's input statements into the folder, each replacing an earlier
-// copy, writable by the user as by the library.
-std::optional<RuntimeError> copyInputs(const deck::Deck& deck, const Options& o,
+// copy, writable by the user as by the library; the error at the statement's line when one
+// cannot be.
+std::optional<error::Error> copyInputs(const deck::Deck& deck, const Options& o,
                                        const std::filesystem::path& folder);
 
 // The files of a folder, each with its size and time of last change.

@@ -67,8 +67,7 @@ bool outputStep(Session& s, double time) {
   }
   writeRow(s, row);
   traceStep(s, time);
-  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
-  return going && s.writeError.empty();
+  return going && !s.writeError && !output::logError();
 }
 
 void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, int line,
@@ -77,13 +76,18 @@ void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, in
   table[id] = {line, par, true};
 }
 
-using Result = std::optional<RuntimeError>;
+using Result = std::optional<error::Error>;
 
 // One overload per statement kind; `now` is the simulation time when the statement starts.
 struct Statement {
   Session& s;
   int line;
   double now;
+
+  // The statement cannot go on: the deck's line and why.
+  error::Error fail(std::string reason) const {
+    return error::at(s.options.deckName, line, std::move(reason));
+  }
 
   Result operator()(const deck::StringStatement& x) {
     hostsim::setString(x.id, x.text);
@@ -130,22 +134,21 @@ struct Statement {
       const auto values = hostsim::array(*x.amplitudeArray);
       const std::string name = "ARRAY/" + std::to_string(*x.amplitudeArray);
       if (!values || values->empty()) {
-        return RuntimeError{line, "the fishhook amplitude comes from " + name +
-                                      ", which the model does not hold at this point"};
+        return fail("the fishhook amplitude comes from " + name +
+                    ", which the model does not hold at this point");
       }
       auto& f = std::get<vehicle::Fishhook>(steer);
       f.amplitude = std::fabs(values->front() * x.scale);
       // What the deck could not give as amplitude=DEG, the model's ARRAY may not give either.
       if (!std::isfinite(f.amplitude)) {
-        return RuntimeError{line, "the fishhook amplitude from " + name + " is " +
-                                      text::number(values->front()) + " times scale " +
-                                      text::number(x.scale) + ", not a finite angle in degrees"};
+        return fail("the fishhook amplitude from " + name + " is " +
+                    text::number(values->front()) + " times scale " + text::number(x.scale) +
+                    ", not a finite angle in degrees");
       }
       if (!(f.amplitude <= vehicle::kMaxSteeringWheel)) {
-        return RuntimeError{line, "the fishhook amplitude from " + name + " is " +
-                                      text::number(f.amplitude) +
-                                      " deg, beyond the steering wheel's " +
-                                      text::number(vehicle::kMaxSteeringWheel) + " deg"};
+        return fail("the fishhook amplitude from " + name + " is " + text::number(f.amplitude) +
+                    " deg, beyond the steering wheel's " +
+                    text::number(vehicle::kMaxSteeringWheel) + " deg");
       }
       output::say(at(line) + "fishhook amplitude " + text::number(f.amplitude) + " deg (" + name +
                   " = " + text::number(values->front()) + ", scale " + text::number(x.scale) +
@@ -166,7 +169,7 @@ struct Statement {
     output::say(at(line) + "tilt table: the car at rest on a platform tilting left side up at " +
                 text::number(x.rate) + " deg/s");
     const tilt::Test test = tilt::run(s.car.parameters, x.rate, line);
-    if (test.result.failure) return RuntimeError{line, "the tilt table: " + *test.result.failure};
+    if (test.result.failure) return fail("the tilt table: " + *test.result.failure);
     for (const std::string& l : tilt::lines(test)) output::say(l);
     s.tilts.push_back(test);
     return {};
@@ -225,7 +228,7 @@ struct Statement {
     s.outputAtStart = false;
     if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
     endSimulation(s, whole);
-    if (s.car.failure) return RuntimeError{line, *s.car.failure};
+    if (s.car.failure) return fail(*s.car.failure);
     return {};
   }
 
@@ -236,7 +239,7 @@ struct Statement {
 
 }  // namespace
 
-std::optional<RuntimeError> execute(Session& s, const deck::Statement& statement) {
+std::optional<error::Error> execute(Session& s, const deck::Statement& statement) {
   return std::visit(Statement{s, statement.line, hostsim::time()}, statement.body);
 }
 

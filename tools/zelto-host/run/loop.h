@@ -7,10 +7,12 @@
 
 #include "deck/deck.h"
 #include "run/session.h"
+#include "sys/error.h"
 
 namespace runner {
 
-// Carries out one statement; an error for one that cannot go on at run time (the run ends).
-std::optional<RuntimeError> execute(Session& s, const deck::Statement& statement);
+// Carries out one statement; an error at its line for one that cannot go on at run time (the
+// run ends).
+std::optional<error::Error> execute(Session& s, const deck::Statement& statement);
 
 }  // namespace runner

@@ -83,7 +83,7 @@ std::string cell(double value) {
 }
 
 void writeLine(Session& s, output::File& file, const std::string& line) {
-  if (file.isOpen() && !file.write(line) && s.writeError.empty()) s.writeError = file.error();
+  if (file.isOpen() && !file.write(line) && !s.writeError) s.writeError = file.error();
 }
 
 bool isVehicle(const Session& s, const char* name, std::vector<int> ids) {
@@ -120,7 +120,7 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
     if (!s.results.open(folder / "results.csv")) s.writeError = s.results.error();
     writeLine(s, s.results, header + '\n');
   }
-  if (s.vehicleUsed && s.writeError.empty()) {
+  if (s.vehicleUsed && !s.writeError) {
     if (!s.vehicleCsv.open(folder / "vehicle.csv")) s.writeError = s.vehicleCsv.error();
     std::string header = "simulation,time_s";
     for (const CarColumn& c : kCarColumns) header.append(",").append(c.name);

@@ -35,13 +35,13 @@ void drawPlots(Session& s, const fs::path& folder) {
     s.sweep.steadyStateSlope = kDegreesPerRadian * (kOneG / 1000.0) / *s.sweepGain;
   }
   const plot::Outcome p = plot::sweptSteer(s.sweep, folder, *s.options.plot);
-  if (!p.error.empty()) s.writeError = p.error;
+  if (p.error) s.writeError = p.error;
   if (!p.note.empty()) output::say(p.note);
   if (s.fishhooks.empty()) return;
   const plot::Outcome f =
       plot::fishhooks(s.fishhooks, folder, *s.options.plot,
                       fs::path(s.options.deckName).filename().string() + ": " + s.fishhookCar);
-  if (!f.error.empty() && s.writeError.empty()) s.writeError = f.error;
+  if (f.error && !s.writeError) s.writeError = f.error;
   if (!f.note.empty()) output::say(f.note);
 }
 
@@ -50,26 +50,18 @@ void drawPlots(Session& s, const fs::path& folder) {
 Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   Outcome outcome;
-  std::string problem;
-  const std::optional<fs::path> entered = enterFolder(options.directory, problem);
-  if (!entered) {
-    output::error("zelto-host: " + problem);
+  auto failure = [&outcome](const error::Error& e) {
+    output::show(e);
     outcome.exit = failed;
     return outcome;
-  }
-  const fs::path folder = *entered;
-  if (auto e = copyInputs(deck, options, folder)) {
-    output::error(deck::describe(options.deckName, {e->line, e->message}));
-    outcome.exit = failed;
-    return outcome;
-  }
+  };
+  fs::path folder;
+  if (auto e = enterFolder(options.directory, folder)) return failure(*e);
+  if (auto e = copyInputs(deck, options, folder)) return failure(*e);
   if (options.results) {
-    const std::vector<std::string> problems = output::clearRunFiles(folder);
-    for (const std::string& p : problems) output::error("zelto-host: " + p);
-    if (!problems.empty()) {
-      outcome.exit = failed;
-      return outcome;
-    }
+    const std::vector<error::Error> problems = output::clearRunFiles(folder);
+    for (const error::Error& e : problems) output::show(e);
+    if (!problems.empty()) return failure(problems.front());
   }
   const Snapshot before = snapshot(folder);
 
@@ -82,11 +74,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   settings::apply(s.car.parameters, options.overrides);
   if (options.results) openOutputs(s, deck, folder);
-  if (!s.writeError.empty()) {
-    output::error("zelto-host: " + s.writeError);
-    outcome.exit = failed;
-    return outcome;
-  }
+  if (s.writeError) return failure(*s.writeError);
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
   hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
     return answer(s, name, ids, time);
@@ -95,7 +83,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   enter(s, "zelto_solver_initialize");
   if (options.reportCrashes) platform::reportCrashes();
   lib.initialize();
-  std::optional<RuntimeError> error;
+  std::optional<error::Error> error;
   int stopLine = 0;
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
@@ -104,7 +92,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
         break;
       }
       error = execute(s, st);
-      if (error || !s.writeError.empty() || s.interruptedAt) break;
+      if (error || s.writeError || output::logError() || s.interruptedAt) break;
       if (s.stop) {
         stopLine = st.line;
         break;
@@ -118,14 +106,14 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   hostsim::setEventObserver(nullptr);
   hostsim::setFunctionSource(nullptr);
 
-  if (error) {
-    output::error(deck::describe(options.deckName, {error->line, error->message}));
-  }
+  if (error) output::show(*error);
   for (output::File* f : {&s.results, &s.vehicleCsv}) {
-    if (!f->close() && s.writeError.empty()) s.writeError = f->error();
+    if (!f->close() && !s.writeError) s.writeError = f->error();
   }
-  if (options.plot && s.writeError.empty() && !s.interruptedAt) drawPlots(s, folder);
-  std::optional<std::string> summaryError;
+  if (options.plot && !s.writeError && !output::logError() && !s.interruptedAt) {
+    drawPlots(s, folder);
+  }
+  std::optional<error::Error> summaryError;
   const std::optional<verdict::Verdict> protocol = verdict::judge(s.summary);
   if (options.results && (!s.summary.empty() || !s.tilts.empty())) {
     summaryError = summary::write(folder, s.summary,
@@ -142,14 +130,14 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (protocol) {
     for (const std::string& line : verdict::lines(*protocol)) output::say(line);
   }
-  if (summaryError && s.writeError.empty()) s.writeError = *summaryError;
-  if (!output::logError().empty() && s.writeError.empty()) s.writeError = output::logError();
+  if (summaryError && !s.writeError) s.writeError = summaryError;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (!s.writeError.empty()) {
-    // A log that cannot be written is reported by main, once.
-    if (s.writeError != output::logError()) output::error("zelto-host: " + s.writeError);
+  if (s.writeError || output::logError()) {
+    // A log that cannot be written is shown by main, once, and takes no closing line.
+    if (s.writeError) output::show(*s.writeError);
+    const error::Error& e = s.writeError ? *s.writeError : *output::logError();
     output::say(std::string(ending::words(ending::Kind::failed)) + "at t = " +
-                text::number(outcome.time) + ": " + s.writeError);
+                text::number(outcome.time) + ": " + error::message(e));
     outcome.exit = failed;
   } else if (error) {
     output::say(std::string(ending::words(ending::Kind::failed)) + "by a deck error at t = " +
@@ -162,7 +150,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
                              interrupt::name(outcome.signal) + " after " +
                              text::number(wall.count(), 3) + " s of wall time";
     output::say(line);
-    std::fprintf(stderr, "zelto-host: %s\n", line.c_str());
+    output::note("zelto-host: " + line);
     outcome.exit = failed;
   } else if (stoppedByLibrary) {
     const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
@@ -173,7 +161,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     output::say(std::string(ending::words(ending::Kind::completed)) + text::number(outcome.time));
     outcome.exit = completed;
   }
-  std::fprintf(stderr, "zelto-host: wall time %s s\n", text::number(wall.count(), 3).c_str());
+  output::note("zelto-host: wall time " + text::number(wall.count(), 3) + " s");
   return outcome;
 }
 

@@ -29,6 +29,7 @@
 #include "results/row.h"
 #include "results/tilt.h"
 #include "run/runner.h"
+#include "sys/error.h"
 #include "sys/library.h"
 #include "sys/output.h"
 
@@ -65,12 +66,6 @@ struct Evaluated {  // a REQUEST or VARIABLE statement in effect
   bool active = true;
 };
 
-// A statement that could not be carried out while the deck ran: its line and why.
-struct RuntimeError {
-  int line;
-  std::string message;
-};
-
 struct Session {
   Session(const library::Library& l, const Options& o) : lib(l), options(o) {}
 
@@ -99,7 +94,9 @@ struct Session {
   std::vector<int> requestColumns, variableColumns;
   std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
-  std::string writeError;  // the first file zelto-host could not write; the run ends there
+  // The first file zelto-host could not write but the log (output::logError()); the run ends
+  // there, as it does when the log cannot be written.
+  std::optional<error::Error> writeError;
 
   // For the messages, the summary and the plots.
   std::set<Key> noted;  // host functions the deck gives no answer for, noted once

@@ -18,12 +18,12 @@ namespace batch {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> parseVary(const std::string& text, Options& o) {
+std::optional<error::Error> parseVary(const std::string& text, Options& o) {
   const std::size_t eq = text.find('=');
-  if (eq == std::string::npos) return "--vary takes KEY=V1,V2,..., not " + text;
+  if (eq == std::string::npos) return error::plain("--vary takes KEY=V1,V2,..., not " + text);
   std::string reason;
   const vehicle::ParameterName* name = settings::key(text.substr(0, eq), reason);
-  if (!name) return "--vary: " + reason;
+  if (!name) return error::plain("--vary: " + reason);
   o.key = name->key;
   o.values.clear();
   std::vector<double> numbers;
@@ -34,12 +34,12 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
     const std::string v = values.substr(start, stop - start);
     if (!v.empty()) {
       const std::optional<double> parsed = settings::value(*name, v, reason);
-      if (!parsed) return "--vary: " + reason;
+      if (!parsed) return error::plain("--vary: " + reason);
       // Two variants of one value would run into one folder, or run the same car twice.
       for (std::size_t k = 0; k < o.values.size(); ++k) {
         if (numbers[k] == *parsed) {
-          return "--vary gives " + o.key + " " + o.values[k] + " and " + v +
-                 ": a value may be given once";
+          return error::plain("--vary gives " + o.key + " " + o.values[k] + " and " + v +
+                 ": a value may be given once");
         }
       }
       numbers.push_back(*parsed);
@@ -47,7 +47,7 @@ std::optional<std::string> parseVary(const std::string& text, Options& o) {
     }
     start = stop + 1;
   }
-  if (o.values.empty()) return "--vary " + o.key + " needs at least one value";
+  if (o.values.empty()) return error::plain("--vary " + o.key + " needs at least one value");
   return std::nullopt;
 }
 
@@ -60,7 +60,7 @@ struct Variant {
   std::atomic<long> pid{0};       // the running process, or 0
   std::atomic<bool> started{false};
   int status = -1;                // exit status; -1 when it could not be started
-  std::string problem;            // why it could not be started
+  std::optional<error::Error> problem;  // why it could not be started
 };
 
 std::string program() {
@@ -75,20 +75,18 @@ std::string program() {
 
 // The variant's folder, made and checked, without the files of an earlier run: nothing on
 // success, else why not. Each call has its own error state: workers share none.
-std::optional<std::string> prepare(const fs::path& folder) {
+std::optional<error::Error> prepare(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   std::error_code check;
   if (!fs::is_directory(folder, check)) {
-    return "cannot create the run folder " + folder.string() + ": " +
-           (ec ? ec.message() : std::string("it is not a folder"));
+    return error::doing("cannot create the run folder", folder.string(), ec ? ec.message() : std::string("it is not a folder"));
   }
-  std::vector<std::string> errors = output::clearRunFiles(folder);
+  std::vector<error::Error> errors = output::clearRunFiles(folder);
   for (const char* name : {"stdout.txt", "stderr.txt"}) {
     std::error_code e;
     if (fs::is_regular_file(folder / name, e) && !fs::remove(folder / name, e) && e) {
-      errors.push_back("cannot remove " + (folder / name).string() + " of an earlier run: " +
-                       e.message());
+      errors.push_back(error::doing("cannot remove the earlier run's", (folder / name).string(), e.message()));
     }
   }
   if (!errors.empty()) return errors.front();
@@ -98,7 +96,7 @@ std::optional<std::string> prepare(const fs::path& folder) {
 // What the variant wrote on its standard error, shown labelled with the variant. A variant that
 // ended before it opened its log (a deck error) gets those lines as its stdout.txt; a later one
 // wrote its errors there itself.
-std::optional<std::string> relay(const Variant& v, const std::string& label) {
+std::optional<error::Error> relay(const Variant& v, const std::string& label) {
   const fs::path file = v.folder / "stderr.txt";
   std::ifstream in(file, std::ios::binary);
   std::string line, text, labelled;
@@ -106,7 +104,7 @@ std::optional<std::string> relay(const Variant& v, const std::string& label) {
     text += line + "\n";
     labelled += label + ": " + line + "\n";
   }
-  if (!labelled.empty()) std::fputs(labelled.c_str(), stderr);
+  if (!labelled.empty()) output::note(labelled.substr(0, labelled.size() - 1));
   in.close();
   std::error_code ec;
   fs::remove(file, ec);
@@ -122,14 +120,12 @@ int run(const Options& o) {
   std::error_code ec;
   fs::create_directories(o.directory, ec);
   if (std::error_code e; !fs::is_directory(o.directory, e)) {
-    std::fprintf(stderr, "zelto-host: cannot create the batch folder %s: %s\n",
-                 o.directory.string().c_str(),
-                 ec ? ec.message().c_str() : "it is not a folder");
+    output::show(error::doing("cannot create the batch folder", o.directory.string(), ec ? ec.message() : "it is not a folder"));
     return 2;
   }
   lock::Folder held;
   if (auto why = held.take(o.directory, "batch folder")) {
-    std::fprintf(stderr, "zelto-host: %s\n", why->c_str());
+    output::show(error::plain(*why));
     return 2;
   }
   // The summary of an earlier batch is not this one's.
@@ -148,7 +144,7 @@ int run(const Options& o) {
       Variant& v = variants[i];
       v.started = true;
       if (auto why = prepare(v.folder)) {
-        v.problem = *why;
+        v.problem = why;
         continue;
       }
       std::vector<std::string> args = {program(),
@@ -168,8 +164,8 @@ int run(const Options& o) {
       if (const int s = interrupt::received(); s != 0) platform::signal(child, s);
       v.status = platform::finish(child);
       v.pid = 0;
-      if (v.status < 0 && child.pid == 0) v.problem = "cannot start " + args[0];
-      if (auto e = relay(v, o.key + "=" + v.value)) v.problem = *e;
+      if (v.status < 0 && child.pid == 0) v.problem = error::plain("cannot start " + args[0]);
+      if (auto e = relay(v, o.key + "=" + v.value)) v.problem = e;
     }
   };
   std::vector<std::thread> workers;
@@ -201,7 +197,7 @@ int run(const Options& o) {
       r.value = v.value;
       r.folder = v.folder;
       r.state = "not started";
-    } else if (!v.problem.empty()) {
+    } else if (v.problem) {
       r.value = v.value;
       r.folder = v.folder;
       r.state = "failed";
@@ -220,7 +216,7 @@ int run(const Options& o) {
   if (shown != 0 && worst == 0) worst = 2;
   if (interrupt::requested()) {
     const int s = interrupt::received();
-    std::fprintf(stderr, "zelto-host: batch interrupted by %s\n", interrupt::name(s).c_str());
+    output::note("zelto-host: batch interrupted by " + interrupt::name(s));
     return interrupt::exitStatus(s);
   }
   return worst;

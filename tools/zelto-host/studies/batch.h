@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deck/settings.h"
+#include "sys/error.h"
 
 namespace batch {
 
@@ -23,8 +24,8 @@ struct Options {
   std::optional<std::string> maxSteps;  // --max-steps, passed on to every variant
 };
 
-// Reads "KEY=v1,v2,..." into the options; a problem for a usage error, or nothing.
-std::optional<std::string> parseVary(const std::string& text, Options& o);
+// Reads "KEY=v1,v2,..." into the options; a usage error, or nothing.
+std::optional<error::Error> parseVary(const std::string& text, Options& o);
 
 // Runs the variants and writes batch-summary.csv; the exit status: 0 when every variant
 // completed, else the worst of the variants' statuses.

@@ -79,7 +79,7 @@ void ending(const fs::path& log, Variant& v) {
   std::string why;
   const auto lines = readLines(log, why);
   if (!lines) {
-    v.problem = "cannot read " + log.string() + ": " + why;
+    v.problem = error::doing("cannot read", log.string(), why);
     return;
   }
   for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
@@ -108,8 +108,8 @@ void ending(const fs::path& log, Variant& v) {
     }
     return;
   }
-  v.problem = "the run in " + log.parent_path().string() + " did not end normally: see " +
-              log.string();
+  v.problem = error::plain("the run in " + log.parent_path().string() +
+                                     " did not end normally: see " + log.string());
 }
 
 // The summary rows, read by their columns' names: false, with the problem, when the file cannot
@@ -118,11 +118,11 @@ bool summaryRows(const fs::path& file, Variant& v) {
   std::string why;
   const auto lines = readLines(file, why);
   if (!lines) {
-    v.problem = "cannot read " + file.string() + ": " + why;
+    v.problem = error::doing("cannot read", file.string(), why);
     return false;
   }
   if (lines->empty()) {
-    v.problem = file.string() + " is not a summary: it is empty";
+    v.problem = error::at(file.string(), 0, "not a summary: it is empty");
     return false;
   }
   const std::vector<std::string> header = cells(lines->front());
@@ -131,7 +131,7 @@ bool summaryRows(const fs::path& file, Variant& v) {
     for (std::size_t k = 0; k < header.size(); ++k) {
       if (header[k] == wanted) return k;
     }
-    v.problem = file.string() + " has no column " + wanted;
+    v.problem = error::at(file.string(), 0, "no column " + wanted);
     return std::nullopt;
   };
   const auto speed = index("speed"), lateral = index("peak_lateral_acceleration"),
@@ -140,7 +140,8 @@ bool summaryRows(const fs::path& file, Variant& v) {
   for (std::size_t i = 1; i < lines->size(); ++i) {
     const std::vector<std::string> c = cells((*lines)[i]);
     auto bad = [&](const std::string& reason) {
-      v.problem = file.string() + ":" + std::to_string(i + 1) + ": " + reason;
+      v.problem =
+          error::at(file.string(), static_cast<int>(i + 1), reason);
       return false;
     };
     if (c.size() != header.size()) {
@@ -168,7 +169,7 @@ bool simulationStates(const fs::path& file, Variant& v) {
   std::string why;
   const std::optional<std::string> text = inputfile::read(file, why);
   if (!text) {
-    v.problem = "cannot read " + file.string() + ": " + why;
+    v.problem = error::doing("cannot read", file.string(), why);
     return false;
   }
   std::vector<std::string> states;
@@ -181,12 +182,14 @@ bool simulationStates(const fs::path& file, Variant& v) {
           summary::fileName(summary::column("state"))));
     }
   } catch (const boost::property_tree::ptree_error& e) {
-    v.problem = file.string() + " is not a summary: " + e.what();
+    v.problem =
+        error::at(file.string(), 0, std::string("not a summary: ") + e.what());
     return false;
   }
   if (states.size() != static_cast<std::size_t>(v.simulations)) {
-    v.problem = file.string() + " holds " + std::to_string(states.size()) +
-                " simulations, summary.csv beside it " + std::to_string(v.simulations);
+    v.problem = error::at(file.string(), 0, "it holds " + std::to_string(states.size()) +
+                                       " simulations where summary.csv beside it has " +
+                                       std::to_string(v.simulations));
     return false;
   }
   const bool cut = std::find(states.begin(), states.end(), "interrupted") != states.end();
@@ -268,11 +271,11 @@ std::vector<std::string> table(const std::string& key, const std::vector<Variant
 
 int show(const std::string& key, const std::vector<Variant>& variants, const fs::path& file) {
   for (const Variant& v : variants) {
-    if (!v.problem.empty()) std::fprintf(stderr, "zelto-host: %s\n", v.problem.c_str());
+    if (v.problem) output::show(*v.problem);
   }
   for (const std::string& line : table(key, variants)) output::say(line);
   if (auto e = output::writeFile(file, csv(key, variants))) {
-    std::fprintf(stderr, "zelto-host: %s\n", e->c_str());
+    output::show(*e);
     return 2;
   }
   output::say("batch summary: " + file.string());
@@ -292,7 +295,7 @@ int command(const std::vector<std::string>& folders, const std::optional<std::st
     // A folder that does not exist is a variant whose run never started.
     std::error_code ec;
     if (fs::exists(p, ec) && !fs::is_directory(p, ec)) {
-      std::fprintf(stderr, "zelto-host: %s is not a run folder\n", f.c_str());
+      output::show(error::plain(f + " is not a run folder"));
       return 2;
     }
     const fs::path up = fs::absolute(p, ec).parent_path();
@@ -301,9 +304,8 @@ int command(const std::vector<std::string>& folders, const std::optional<std::st
     paths.push_back(p);
   }
   if (!out && !common) {
-    std::fprintf(stderr,
-                 "zelto-host: the folders are not side by side in one folder: name the summary "
-                 "file with --out FILE\n");
+    output::show(error::plain("the folders are not side by side in one folder: name the summary "
+                            "file with --out FILE"));
     return 2;
   }
   const fs::path file = out ? fs::path(*out) : *parent / "batch-summary.csv";

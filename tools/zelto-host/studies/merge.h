@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/error.h"
+
 namespace merge {
 
 // What one run folder holds.
@@ -17,7 +19,7 @@ struct Variant {
   std::filesystem::path folder;  // the run folder
   std::string state;             // done, interrupted, stopped, failed or not started
   std::optional<int> exit;       // the run's exit status, when it is known
-  std::string problem;           // why a folder reads as failed, when its files tell
+  std::optional<error::Error> problem;  // why a folder reads as failed, when its files tell
   int simulations = 0;
   double peakLateral = 0.0, peakRoll = 0.0;  // g, deg: the largest over its simulations
   std::optional<double> lowestLiftSpeed;     // km/h

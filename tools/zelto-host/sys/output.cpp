@@ -73,8 +73,8 @@ File::~File() {
 }
 
 void File::fail(const char* what, int code) {
-  if (error_.empty()) {
-    error_ = std::string(what) + " " + path_.string() + ": " + reason(code);
+  if (!error_) {
+    error_ = error::doing(what, path_.string(), reason(code));
     failures.push_back(path_);
   }
 }
@@ -82,7 +82,7 @@ void File::fail(const char* what, int code) {
 bool File::open(const fs::path& path) {
   if (file_ != nullptr) close();
   path_ = path;
-  error_.clear();
+  error_.reset();
   pending_.clear();
   written_ = 0;
   errno = 0;
@@ -141,7 +141,7 @@ bool File::close() {
   return !failed();
 }
 
-std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
+std::optional<error::Error> writeFile(const fs::path& path, std::string_view text) {
   File f;
   if (f.open(path) && f.write(text) && f.close()) return std::nullopt;
   f.close();
@@ -151,7 +151,7 @@ std::optional<std::string> writeFile(const fs::path& path, std::string_view text
 namespace {
 
 std::string logFile = "standard output";
-std::string logFailure;
+std::optional<error::Error> logFailure;
 bool logOwnFile = false;
 
 }  // namespace
@@ -161,7 +161,7 @@ void logName(const std::string& name) {
 }
 
 bool say(std::string_view line) {
-  if (!logFailure.empty()) return false;
+  if (logFailure) return false;
   std::string text(line);
   text += '\n';
   // Where the log is a file, a line that goes part way is cut off again.
@@ -170,13 +170,13 @@ bool say(std::string_view line) {
   if (!putAll(stdout, text) || std::fflush(stdout) != 0) {
     const int code = errno;
     if (before >= 0) cutBack(stdout, static_cast<std::uintmax_t>(before));
-    logFailure = "cannot write " + logFile + ": " + reason(code);
+    logFailure = error::doing("cannot write", logFile, reason(code));
     return false;
   }
   return true;
 }
 
-const std::string& logError() {
+const std::optional<error::Error>& logError() {
   return logFailure;
 }
 
@@ -184,10 +184,15 @@ void logIsFile(bool yes) {
   logOwnFile = yes;
 }
 
-void error(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
+void show(const error::Error& e) {
+  const std::string line = error::text(e);
+  note(line);
   if (logOwnFile) say(line);
+}
+
+void note(std::string_view line) {
+  std::fputs((std::string(line) + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 std::optional<std::string_view> describeRunFile(std::string_view name) {
@@ -197,15 +202,15 @@ std::optional<std::string_view> describeRunFile(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<std::string> clearRunFiles(const fs::path& folder) {
-  std::vector<std::string> errors;
+std::vector<error::Error> clearRunFiles(const fs::path& folder) {
+  std::vector<error::Error> errors;
   for (const RunFile& f : kRunFiles) {
     const fs::path file = folder / f.name;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
     if (!fs::remove(file, ec) && ec) {
-      errors.push_back("cannot remove " + file.string() + " of an earlier run: " + ec.message());
+      errors.push_back(error::doing("cannot remove the earlier run's", file.string(), ec.message()));
     }
   }
   return errors;

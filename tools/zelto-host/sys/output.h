@@ -10,9 +10,9 @@
 // cut back to the last whole line; what came before stays. Callers hand over whole lines.
 //
 //   output::File f;
-//   if (!f.open(folder / "results.csv")) return fail(f.error());
+//   if (!f.open(folder / "results.csv")) return fail(*f.error());
 //   f.write("simulation,time\n");   // false once anything failed; later writes do nothing
-//   if (!f.close()) return fail(f.error());
+//   if (!f.close()) return fail(*f.error());
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sys/error.h"
 
 namespace output {
 
@@ -43,9 +45,9 @@ class File {
   bool close();
 
   bool isOpen() const { return file_ != nullptr; }
-  bool failed() const { return !error_.empty(); }
-  // "cannot create PATH: REASON" or "cannot write PATH: REASON"; empty while all went well.
-  const std::string& error() const { return error_; }
+  bool failed() const { return error_.has_value(); }
+  // "cannot create PATH: REASON" or "cannot write PATH: REASON"; nothing while all went well.
+  const std::optional<error::Error>& error() const { return error_; }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -55,11 +57,11 @@ class File {
   std::string pending_;        // whole lines not yet handed to the system
   std::uintmax_t written_ = 0;  // bytes the system took, all of them whole lines
   std::filesystem::path path_;
-  std::string error_;
+  std::optional<error::Error> error_;
 };
 
 // Writes a whole file at once: nullopt when it is complete, else the error of File.
-std::optional<std::string> writeFile(const std::filesystem::path& path, std::string_view text);
+std::optional<error::Error> writeFile(const std::filesystem::path& path, std::string_view text);
 
 // Every file of this process whose writing failed, as its path was given: a run lists none of
 // them as written.
@@ -73,10 +75,16 @@ const std::vector<std::filesystem::path>& failedFiles();
 // named (--log FILE).
 void logName(const std::string& name);
 bool say(std::string_view line);                       // adds the line end
-const std::string& logError();                         // empty while all went well
-// An error line: on standard error, and in the log too when the log is a file of its own.
-void error(const std::string& line);
+const std::optional<error::Error>& logError();         // nothing while all went well
 void logIsFile(bool yes);
+
+// ---- Standard error --------------------------------------------------------------------------
+
+// Shows an error (sys/error.h): on standard error, and in the log too when the log is a file of
+// its own. Every error of zelto-host is shown here.
+void show(const error::Error& e);
+// A line on standard error that is no error (the wall time, a signal's notice).
+void note(std::string_view line);
 
 // The system's text for an errno value.
 std::string reason(int code);
@@ -115,6 +123,6 @@ std::optional<std::string_view> describeRunFile(std::string_view name);
 // Removes those of kRunFiles that exist in the folder as files (or links); a folder or anything
 // else of the same name stays, and the run's own write then reports it. Returns the errors, each
 // naming the file and the reason.
-std::vector<std::string> clearRunFiles(const std::filesystem::path& folder);
+std::vector<error::Error> clearRunFiles(const std::filesystem::path& folder);
 
 }  // namespace output

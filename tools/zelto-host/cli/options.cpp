@@ -1,0 +1,158 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "results/plot.h"
+#include "run/runner.h"
+#include "sys/output.h"
+
+namespace cli {
+
+const char* const kUsage =
+    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
+    "                      [--log FILE] [--trace] [--max-steps N]\n"
+    "       zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR]\n"
+    "                      [--set KEY=VALUE]... [--max-steps N]\n"
+    "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
+    "       zelto-host check DECK [--max-steps N]\n"
+    "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
+    "       zelto-host --version\n"
+    "       zelto-host --help\n";
+
+const char* const kHelp =
+    "zelto-host runs the zelto_solver library the way the solver does, with a substitute host.\n"
+    "\n"
+    "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
+    "                     error reports and model commands appear here; request and variable\n"
+    "                     values go to results.csv, the library's files to the run directory\n"
+    "  batch DECK         run the deck once per value of --vary, each variant in a process of\n"
+    "                     its own and a run folder DIR/KEY=VALUE of its own (default DIR:\n"
+    "                     out/<deck name>-batch), then write batch-summary.csv across them\n"
+    "  merge FOLDER...    write batch-summary.csv across run folders made anywhere (by batch,\n"
+    "                     by hand, by GNU Parallel or a scheduler), each folder's state shown\n"
+    "  check DECK         check a deck without running it: every statement, and every control,\n"
+    "                     request and variable against the handlers of the library\n"
+    "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
+    "                     control file, in the control file's folder, and show the total\n"
+    "                     weight that ARRAY 779 received\n"
+    "\n"
+    "options:\n"
+    "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
+    "  --out DIR          run directory (default: out/<deck name>); created when missing;\n"
+    "                     (merge) the summary file (default: batch-summary.csv beside the\n"
+    "                     folders)\n"
+    "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
+    "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
+    "                     histories on one page\n"
+    "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
+    "                     that wins over the deck's; may be given more than once\n"
+    "  --log FILE         (run) write what the run shows, its errors included, into FILE\n"
+    "                     instead of standard output (after the run directory is made)\n"
+    "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
+    "  -j N               (batch) run N variants at a time (default 1)\n"
+    "  --max-steps N      (run, batch, check) the most steps one simulate statement may take:\n"
+    "                     output steps, and the built-in vehicle's integrator steps\n"
+    "                     (default 100000000)\n"
+    "  --no-update        convert without sending the total weight to ARRAY 779\n"
+    "  --trace            show every host service call the library makes\n"
+    "  --version          show the version of zelto-host and of the library\n"
+    "  --help             show this text\n"
+    "\n"
+    "exit status: 0 the run completed, 1 the library stopped it (ERRMES with \"STOP\"),\n"
+    "             2 a usage, deck or set-up error, 130/143/129 SIGINT/SIGTERM/SIGHUP cut it\n"
+    "             short (the rows written are whole and the summary says where it was cut)\n"
+    "\n"
+    "The deck format is described in docs/zelto-host.md.\n";
+
+int usage(const error::Error& problem) {
+  output::show(problem);
+  output::note(std::string_view(kUsage).substr(0, std::string_view(kUsage).size() - 1));
+  return runner::failed;
+}
+
+std::optional<error::Error> parseOptions(const std::vector<std::string>& args, Arguments& a) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* name,
+                     std::optional<std::string>& into) -> std::optional<error::Error> {
+      const std::string n = name;
+      if (arg == n) {
+        if (i + 1 >= args.size()) return error::plain(n + " needs a value");
+        into = args[++i];
+      } else {
+        into = arg.substr(n.size() + 1);
+      }
+      if (into->empty()) return error::plain(n + " needs a value");
+      return std::nullopt;
+    };
+    if (arg == "--lib" || arg.starts_with("--lib=")) {
+      if (auto p = value("--lib", a.lib)) return p;
+    } else if ((arg == "--out" || arg.starts_with("--out=")) &&
+               (a.command == "run" || a.command == "batch" || a.command == "merge")) {
+      if (auto p = value("--out", a.out)) return p;
+    } else if (arg == "--plot" && a.command == "run") {
+      a.plot = "svg";
+    } else if (arg.starts_with("--plot=") && a.command == "run") {
+      a.plot = arg.substr(7);
+      if (!plot::knownFormat(*a.plot))
+        return error::plain("--plot takes svg or png, not " + *a.plot);
+    } else if ((arg == "--log" || arg.starts_with("--log=")) && a.command == "run") {
+      if (auto p = value("--log", a.log)) return p;
+    } else if ((arg == "--vary" || arg.starts_with("--vary=")) && a.command == "batch") {
+      if (a.vary) return error::plain("--vary is given twice");
+      if (auto p = value("--vary", a.vary)) return p;
+    } else if ((arg == "-j" || arg.starts_with("-j")) && a.command == "batch") {
+      if (arg == "-j") {
+        if (auto p = value("-j", a.jobs)) return p;
+      } else {
+        a.jobs = arg.substr(2);
+      }
+    } else if ((arg == "--set" || arg.starts_with("--set=")) &&
+               (a.command == "run" || a.command == "batch")) {
+      std::optional<std::string> setting;
+      if (auto p = value("--set", setting)) return p;
+      std::string reason;
+      const std::optional<settings::Setting> v = settings::read(*setting, reason);
+      if (!v) return error::plain("--set " + reason);
+      a.sets.push_back(*v);
+      a.setTexts.push_back(*setting);
+    } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
+               a.command != "convert") {
+      if (auto p = value("--max-steps", a.maxSteps)) return p;
+      double n = 0.0;
+      const char* end = a.maxSteps->data() + a.maxSteps->size();
+      auto [stop, ec] = std::from_chars(a.maxSteps->data(), end, n);
+      if (ec != std::errc() || stop != end || !(n >= 1.0) || !std::isfinite(n)) {
+        return error::plain("--max-steps takes a number of steps of 1 or more, not " + *a.maxSteps);
+      }
+      a.limits.maxSteps = std::floor(n);
+    } else if (arg == "--no-update" && a.command == "convert") {
+      a.noUpdate = true;
+    } else if (arg == "--trace") {
+      a.trace = true;
+    } else if (arg.starts_with("-") && arg.size() > 1) {
+      return error::plain("unknown option " + arg + " for " + a.command);
+    } else if (a.command == "merge") {
+      a.folders.push_back(arg);
+    } else if (a.file.empty()) {
+      a.file = arg;
+    } else {
+      return error::plain("one " + std::string(a.command == "convert" ? "control file" : "deck") +
+                          " at a time: " + arg);
+    }
+  }
+  if (a.command == "merge") {
+    if (a.folders.empty()) return error::plain("merge needs one or more run folders");
+    return std::nullopt;
+  }
+  if (a.file.empty()) {
+    return error::plain(a.command == "convert" ? "convert needs a control file"
+                                               : a.command + " needs a deck");
+  }
+  if (a.command == "batch" && !a.vary) return error::plain("batch needs --vary KEY=V1,V2,...");
+  return std::nullopt;
+}
+
+}  // namespace cli

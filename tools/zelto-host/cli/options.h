@@ -1,0 +1,38 @@
+// The command line of zelto-host: the commands, their options as the user gives them, and the
+// usage and help texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deck/check.h"
+#include "deck/settings.h"
+#include "sys/error.h"
+
+namespace cli {
+
+struct Arguments {
+  std::string command;
+  std::string file;
+  std::optional<std::string> lib, out, plot;
+  bool noUpdate = false;
+  bool trace = false;
+  settings::Overrides sets;
+  std::vector<std::string> setTexts;  // as written, for batch to pass on
+  std::optional<std::string> log, vary, jobs, maxSteps;
+  check::Limits limits;
+  std::vector<std::string> folders;  // merge
+};
+
+// Reads the options after the command (args[0]); a usage error, or nothing.
+std::optional<error::Error> parseOptions(const std::vector<std::string>& args, Arguments& a);
+
+// Shows the usage error and the usage text; the exit status of a usage error.
+int usage(const error::Error& problem);
+
+// The usage text and the help text (--help).
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+}  // namespace cli
