@@ -38,7 +38,8 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
       if (blocks++ > 0) dat << "\n\n";
       dat << "# side " << side << ": lateral acceleration [g], steering-wheel angle [deg]\n";
       for (const Sample& s : data.samples) {
-        if (s.side == side) dat << text::number(s.acceleration) << ' ' << text::number(s.angle) << '\n';
+        if (s.side == side)
+          dat << text::number(s.acceleration) << ' ' << text::number(s.angle) << '\n';
       }
     }
     if (auto e = output::writeFile(folder / "swept-steer.dat", dat.str())) {
@@ -123,11 +124,10 @@ void draw(Outcome& out, const std::filesystem::path& folder, const std::string& 
   // gnuplot writes the picture itself and says why it could not on standard error.
   const std::filesystem::path image = folder / (name + "." + format);
   if (status != 0 || !std::filesystem::is_regular_file(image, ec)) {
-    out.error = error::doing("gnuplot could not draw", image.string(), "exit status " + std::to_string(status));
+    out.error = error::doing("gnuplot could not draw", image.string(),
+                             "exit status " + std::to_string(status));
     return;
   }
-  out.drawn = true;
-  out.image = image;
 }
 
 }  // namespace plot

@@ -25,9 +25,7 @@ struct SweptSteer {
 };
 
 struct Outcome {
-  bool drawn = false;
-  std::filesystem::path image;  // the picture, when drawn
-  std::string note;             // why not, or what is left for the user to run
+  std::string note;  // why not drawn, or what is left for the user to run
   std::optional<error::Error> error;  // a file that could not be written or drawn
 };
 
@@ -42,8 +40,8 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
 // sans font of fontSize points, an SVG on a white background.
 std::string terminal(const std::string& format, int width, int height, int fontSize);
 
-// Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat: sets drawn and
-// image, or a note that begins "no WHAT: " and says why not, or the error when gnuplot failed.
+// Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat; sets a note that
+// begins "no WHAT: " and says why it did not, or the error when gnuplot failed.
 void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
           const std::string& format, const std::string& what);
 

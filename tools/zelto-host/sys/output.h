@@ -38,8 +38,6 @@ class File {
   bool open(const std::filesystem::path& path);
   // Adds the text (whole lines). False, with error(), when a write or an earlier step failed.
   bool write(std::string_view text);
-  // Hands what is kept to the system now. False, with error(), on a failure.
-  bool flush();
   // Flushes and closes. False, with error(), when this or an earlier step failed. A file that
   // was never opened closes without error.
   bool close();
@@ -48,9 +46,10 @@ class File {
   bool failed() const { return error_.has_value(); }
   // "cannot create PATH: REASON" or "cannot write PATH: REASON"; nothing while all went well.
   const std::optional<error::Error>& error() const { return error_; }
-  const std::filesystem::path& path() const { return path_; }
 
  private:
+  // Hands what is kept to the system now. False, with error(), on a failure.
+  bool flush();
   void fail(const char* what, int code);
 
   std::FILE* file_ = nullptr;
