@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "deck/settings.h"
@@ -139,6 +139,13 @@ struct Reader {
     ++next;
     return true;
   }
+  // As many finite numbers as `values` holds.
+  bool numbers(std::string_view what, std::span<double> values) {
+    for (double& v : values) {
+      if (!number(what, v)) return false;
+    }
+    return true;
+  }
   // A PAR value: any number, "nan" and "inf" included.
   bool par(std::string_view what, double& value) {
     if (error) return false;
@@ -174,26 +181,36 @@ struct Reader {
   }
 };
 
+// The keys a statement's key=value settings gave (in lower case), or nothing after an error.
+using Given = std::optional<std::set<std::string>>;
+
 // key=value settings. `known` takes a key (in lower case) or fails the reader with the reason;
 // `read` reads the value of a known one and returns false on an error it has reported.
 template <typename Known, typename Read>
-bool keyedSettings(Reader& r, Known known, Read read) {
+Given keyedSettings(Reader& r, Known known, Read read) {
   std::set<std::string> seen;
   while (!r.error && !r.atEnd()) {
     const Token& key = r.tokens[r.next];
     const std::string k = lowered(key.text);
-    if (!known(key, k)) return false;
-    if (!seen.insert(k).second) return r.failWith(k + " is given twice");
+    if (!known(key, k)) return std::nullopt;
+    if (!seen.insert(k).second) {
+      r.failWith(k + " is given twice");
+      return std::nullopt;
+    }
     ++r.next;
-    if (!r.word("=")) return r.fail("\"=\" after " + k);
-    if (!read(k)) return false;
+    if (!r.word("=")) {
+      r.fail("\"=\" after " + k);
+      return std::nullopt;
+    }
+    if (!read(k)) return std::nullopt;
   }
-  return !r.error;
+  if (r.error) return std::nullopt;
+  return seen;
 }
 
 // key=value settings whose keys `keys` lists, separated by blanks.
 template <typename Read>
-bool settings(Reader& r, std::string_view keys, Read read) {
+Given settings(Reader& r, std::string_view keys, Read read) {
   auto known = [&r, keys](const Token& key, const std::string& k) {
     for (std::size_t start = 0; start <= keys.size();) {
       std::size_t stop = keys.find(' ', start);
@@ -235,23 +252,18 @@ std::optional<Body> arrayStatement(Reader& r) {
 
 std::optional<Body> gravityStatement(Reader& r) {
   GravityStatement s;
-  for (double& g : s.vector) {
-    if (!r.number("three gravity components", g)) return {};
-  }
-  if (!r.end()) return {};
+  if (!r.numbers("three gravity components", s.vector) || !r.end()) return {};
   return s;
 }
 
 std::optional<Body> markerStatement(Reader& r) {
   MarkerStatement s;
-  if (!r.integer("the marker id", s.id)) return {};
-  for (double& x : s.position) {
-    if (!r.number("the marker's x, y and z", x)) return {};
+  if (!r.integer("the marker id", s.id) || !r.numbers("the marker's x, y and z", s.position)) {
+    return {};
   }
-  if (!r.atEnd()) {
-    for (double& a : s.orientation) {
-      if (!r.number("the marker's three orientation angles (radians)", a)) return {};
-    }
+  const bool angles = !r.atEnd();
+  if (angles && !r.numbers("the marker's three orientation angles (radians)", s.orientation)) {
+    return {};
   }
   if (!r.end()) return {};
   return s;
@@ -282,12 +294,8 @@ std::optional<Body> answerStatement(Reader& r) {
       shape->values == 1 ? "one value" : std::to_string(shape->values) + " values";
   if (r.word("constant")) {
     Constant c;
-    for (int i = 0; i < shape->values; ++i) {
-      double v = 0.0;
-      if (!r.number(values + " for " + s.function, v)) return {};
-      c.values.push_back(v);
-    }
-    if (!r.end()) return {};
+    c.values.resize(static_cast<std::size_t>(shape->values));
+    if (!r.numbers(values + " for " + s.function, c.values) || !r.end()) return {};
     s.source = std::move(c);
   } else if (r.word("table")) {
     Table t;
@@ -299,12 +307,8 @@ std::optional<Body> answerStatement(Reader& r) {
                    " does not come after the time before it");
         return {};
       }
-      std::vector<double> point;
-      for (int i = 0; i < shape->values; ++i) {
-        double v = 0.0;
-        if (!r.number(values + " after the time", v)) return {};
-        point.push_back(v);
-      }
+      std::vector<double> point(static_cast<std::size_t>(shape->values));
+      if (!r.numbers(values + " after the time", point)) return {};
       t.times.push_back(time);
       t.values.push_back(std::move(point));
       if (r.atEnd()) break;
@@ -339,7 +343,7 @@ std::optional<Body> vehicleStatement(Reader& r) {
                          reason);
     return name != nullptr || r.failWith(reason);
   };
-  const bool ok = keyedSettings(r, known, [&](const std::string&) {
+  const Given given = keyedSettings(r, known, [&](const std::string&) {
     std::string_view text;
     if (const Token* t = r.peek()) {
       text = t->quoted ? r.line.substr(t->begin, t->end - t->begin) : t->text;
@@ -351,7 +355,7 @@ std::optional<Body> vehicleStatement(Reader& r) {
     s.settings.emplace_back(name->parameter, *v);
     return true;
   });
-  if (!ok) return {};
+  if (!given) return {};
   return s;
 }
 
@@ -362,6 +366,66 @@ bool wheelAngle(Reader& r, const std::string& key, double degrees) {
                     text::shortest(vehicle::kMaxSteeringWheel) +
                     " (degrees of steering wheel, three turns either way), not " +
                     text::shortest(degrees));
+}
+
+// A non-negative duration or a positive rate.
+bool bounded(Reader& r, const std::string& key, double& v, bool positive) {
+  if (!r.number("a value for " + key, v)) return false;
+  if (positive ? !(v > 0.0) : v < 0.0) {
+    return r.failWith(key + (positive ? " must be positive" : " must not be negative"));
+  }
+  return true;
+}
+
+// steer fishhook ...: its amplitude as given or from an ARRAY, its countersteer after a dwell or
+// once the roll rate falls below a threshold.
+std::optional<Body> fishhookSteer(Reader& r, SteerStatement& s) {
+  vehicle::Fishhook f;
+  bool rollRate = false;  // dwell=roll-rate
+  auto read = [&](const std::string& key) {
+    if (key == "amplitude")
+      return bounded(r, key, f.amplitude, false) && wheelAngle(r, key, f.amplitude);
+    if (key == "array") return r.integer("an ARRAY id", s.amplitudeArray.emplace());
+    if (key == "scale") return r.number("a value for scale", s.scale);
+    if (key == "rate") return bounded(r, key, f.rate, true);
+    if (key == "dwell") {
+      rollRate = r.word("roll-rate");
+      return rollRate || bounded(r, key, f.dwell, false);
+    }
+    if (key == "threshold") return bounded(r, key, f.rollRateThreshold.emplace(), true);
+    if (key == "hold") return bounded(r, key, f.hold, false);
+    if (key == "delay") return bounded(r, key, f.delay, false);
+    if (r.word("left")) {
+      f.direction = 1.0;
+    } else if (r.word("right")) {
+      f.direction = -1.0;
+    } else {
+      return r.fail("left or right");
+    }
+    return true;
+  };
+  const Given given =
+      settings(r, "amplitude array scale rate dwell threshold hold direction delay", read);
+  if (!given) return {};
+  if (given->contains("amplitude") == given->contains("array")) {
+    r.failWith("a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)");
+    return {};
+  }
+  if (given->contains("threshold") && !rollRate) {
+    r.failWith("threshold=DEG_PER_S goes with dwell=roll-rate");
+    return {};
+  }
+  if (rollRate) {
+    f.dwell = std::numeric_limits<double>::infinity();
+    if (!f.rollRateThreshold) f.rollRateThreshold = kRollRateThreshold;
+  }
+  s.steer = f;
+  return s;
+}
+
+// A key the statement must have: false, with the error, when it was not given.
+bool required(Reader& r, bool given, std::string_view expected) {
+  return given || r.fail(expected);
 }
 
 std::optional<Body> steerStatement(Reader& r) {
@@ -376,33 +440,18 @@ std::optional<Body> steerStatement(Reader& r) {
     s.steer = vehicle::HandsOff{};
     return s;
   }
-  // A non-negative duration or a positive rate.
-  auto value = [&r](const std::string& key, double& v, bool positive) {
-    if (!r.number("a value for " + key, v)) return false;
-    if (positive ? !(v > 0.0) : v < 0.0) {
-      return r.failWith(key + (positive ? " must be positive" : " must not be negative"));
-    }
-    return true;
-  };
   if (r.word("ramp")) {
     vehicle::Ramp ramp;
-    bool rate = false;
-    const bool ok = settings(r, "rate angle delay", [&](const std::string& key) {
-      if (key == "rate") {
-        rate = true;
+    const Given given = settings(r, "rate angle delay", [&](const std::string& key) {
+      if (key == "rate")
         return r.number("the rate in degrees of steering wheel per second", ramp.rate);
-      }
-      if (key == "angle") {
-        double target = 0.0;
-        if (!r.number("the steering-wheel angle to hold, in degrees", target)) return false;
-        ramp.target = target;
-        return wheelAngle(r, key, target);
-      }
-      return value(key, ramp.delay, false);
+      if (key == "delay") return bounded(r, key, ramp.delay, false);
+      const bool read =
+          r.number("the steering-wheel angle to hold, in degrees", ramp.target.emplace());
+      return read && wheelAngle(r, key, *ramp.target);
     });
-    if (!ok) return {};
-    if (!rate) {
-      r.fail("rate=DEG_PER_S (positive counter-clockwise)");
+    if (!given ||
+        !required(r, given->contains("rate"), "rate=DEG_PER_S (positive counter-clockwise)")) {
       return {};
     }
     if (ramp.target && ramp.rate == 0.0) {
@@ -413,82 +462,21 @@ std::optional<Body> steerStatement(Reader& r) {
     return s;
   }
   if (r.word("step")) {
-    vehicle::Step st;
-    bool angle = false;
-    const bool ok = settings(r, "angle delay", [&](const std::string& key) {
-      if (key == "angle") {
-        angle = true;
-        return r.number("the steering-wheel angle in degrees", st.angle) &&
-               wheelAngle(r, key, st.angle);
-      }
-      return value(key, st.delay, false);
-    });
-    if (!ok) return {};
-    if (!angle) {
-      r.fail("angle=DEG (positive counter-clockwise)");
+    vehicle::Step step;
+    auto read = [&](const std::string& key) {
+      if (key == "delay") return bounded(r, key, step.delay, false);
+      return r.number("the steering-wheel angle in degrees", step.angle) &&
+             wheelAngle(r, key, step.angle);
+    };
+    const Given given = settings(r, "angle delay", read);
+    if (!given ||
+        !required(r, given->contains("angle"), "angle=DEG (positive counter-clockwise)")) {
       return {};
     }
-    s.steer = st;
+    s.steer = step;
     return s;
   }
-  if (r.word("fishhook")) {
-    vehicle::Fishhook f;
-    bool amplitude = false;
-    bool rollRate = false;   // dwell=roll-rate
-    bool threshold = false;  // threshold=DEG_PER_S
-    const bool ok = settings(r, "amplitude array scale rate dwell threshold hold direction delay",
-                             [&](const std::string& key) {
-                               if (key == "amplitude") {
-                                 amplitude = true;
-                                 return value(key, f.amplitude, false) &&
-                                        wheelAngle(r, key, f.amplitude);
-                               }
-                               if (key == "array") {
-                                 int id = 0;
-                                 if (!r.integer("an ARRAY id", id)) return false;
-                                 s.amplitudeArray = id;
-                                 return true;
-                               }
-                               if (key == "scale") return r.number("a value for scale", s.scale);
-                               if (key == "rate") return value(key, f.rate, true);
-                               if (key == "dwell") {
-                                 if (r.word("roll-rate")) {
-                                   rollRate = true;
-                                   return true;
-                                 }
-                                 return value(key, f.dwell, false);
-                               }
-                               if (key == "threshold") {
-                                 threshold = true;
-                                 return value(key, f.rollRateThreshold.emplace(), true);
-                               }
-                               if (key == "hold") return value(key, f.hold, false);
-                               if (key == "delay") return value(key, f.delay, false);
-                               if (r.word("left")) {
-                                 f.direction = 1.0;
-                               } else if (r.word("right")) {
-                                 f.direction = -1.0;
-                               } else {
-                                 return r.fail("left or right");
-                               }
-                               return true;
-                             });
-    if (!ok) return {};
-    if (amplitude == s.amplitudeArray.has_value()) {
-      r.failWith("a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)");
-      return {};
-    }
-    if (threshold && !rollRate) {
-      r.failWith("threshold=DEG_PER_S goes with dwell=roll-rate");
-      return {};
-    }
-    if (rollRate) {
-      f.dwell = std::numeric_limits<double>::infinity();
-      if (!f.rollRateThreshold) f.rollRateThreshold = kRollRateThreshold;
-    }
-    s.steer = f;
-    return s;
-  }
+  if (r.word("fishhook")) return fishhookSteer(r, s);
   r.fail("none, ramp, step, fishhook or hands-off");
   return {};
 }
@@ -548,20 +536,14 @@ std::optional<Body> controlStatement(Reader& r) {
 
 std::optional<Body> simulateStatement(Reader& r, Context& c) {
   SimulateStatement s;
-  bool end = false, step = false;
-  const bool ok = settings(r, "end step", [&](const std::string& key) {
-    if (key == "end") {
-      end = true;
-      return r.number("the end time in seconds", s.end);
-    }
-    step = true;
+  const Given given = settings(r, "end step", [&](const std::string& key) {
+    if (key == "end") return r.number("the end time in seconds", s.end);
     if (!r.number("the output step in seconds", s.step)) return false;
-    if (!(s.step > 0.0)) return r.failWith("the output step must be positive");
-    return true;
+    return s.step > 0.0 || r.failWith("the output step must be positive");
   });
-  if (!ok) return {};
-  if (!end || !step) {
-    r.fail(end ? "step=SECONDS" : "end=SECONDS");
+  if (!given) return {};
+  if (!given->contains("end") || !given->contains("step")) {
+    r.fail(given->contains("end") ? "step=SECONDS" : "end=SECONDS");
     return {};
   }
   if (!(s.end > c.time)) {
@@ -575,7 +557,7 @@ std::optional<Body> simulateStatement(Reader& r, Context& c) {
 
 std::optional<Body> tiltStatement(Reader& r) {
   TiltStatement s;
-  const bool ok = settings(r, "rate", [&](const std::string&) {
+  const Given given = settings(r, "rate", [&](const std::string&) {
     if (!r.number("the platform's tilt rate in deg/s", s.rate)) return false;
     if (!(s.rate >= kMinTiltRate && s.rate <= kMaxTiltRate)) {
       return r.failWith("the tilt rate must lie between " + text::shortest(kMinTiltRate) + " and " +
@@ -584,7 +566,7 @@ std::optional<Body> tiltStatement(Reader& r) {
     }
     return true;
   });
-  if (!ok) return {};
+  if (!given) return {};
   return s;
 }
 

@@ -12,52 +12,56 @@ namespace {
 
 using enum Integer;
 
+// A PAR element that is an id, a switch or a code: no unit, taken as the nearest integer.
+constexpr Parameter id(int index, std::string_view name, std::string_view meaning,
+                       bool optional = false) {
+  return {index, name, "-", Integer::nearest, meaning, optional};
+}
+
 // ---- Control handlers ------------------------------------------------------------------
 
 constexpr int kTableIds[] = {102, 1162};
 constexpr Parameter kTablePar[] = {
-    {2, "file_string", "-", nearest, "STRING id of the test data table's file name"},
+    id(2, "file_string", "STRING id of the test data table's file name"),
     {3, "value", "-", none, "first value of the files_are record (%8.2f)"},
 };
 
 constexpr int kRecordIds[] = {1159};
 constexpr Parameter kRecordPar[] = {
-    {2, "file_string", "-", nearest, "STRING id of the test data table's file name"},
-    {3, "direction", "-", nearest, "direction code, written as given (%8d)"},
+    id(2, "file_string", "STRING id of the test data table's file name"),
+    id(3, "direction", "direction code, written as given (%8d)"),
     {4, "value_1", "-", none, "first value (%12.2f), e.g. the fishhook multiplier"},
     {5, "value_2", "-", none, "second value (%12.1f), e.g. the initial velocity"},
     {6, "value_3", "-", none, "third value (%12.1f), e.g. the final velocity"},
-    {7, "integer", "-", nearest, "integer value (%8d)"},
-    {8, "open_mode", "-", nearest,
-     "2 appends to the file; any other value creates or overwrites it"},
+    id(7, "integer", "integer value (%8d)"),
+    id(8, "open_mode", "2 appends to the file; any other value creates or overwrites it"),
 };
 
 constexpr Parameter kSweepPar[] = {
-    {2, "az_marker_1", "-", nearest, "first marker of the steering angle \"AZ\""},
-    {3, "az_marker_2", "-", nearest, "second marker of \"AZ\""},
-    {4, "tacc_marker_1", "-", nearest, "first marker of the acceleration \"TACC\""},
-    {5, "tacc_marker_2", "-", nearest, "second marker of \"TACC\""},
-    {6, "tacc_marker_3", "-", nearest, "third marker of \"TACC\""},
-    {7, "side", "-", nearest,
-     "1 right-hand event, 2 left-hand event; any other value: the final check (control) or "
-     "nothing (request)"},
+    id(2, "az_marker_1", "first marker of the steering angle \"AZ\""),
+    id(3, "az_marker_2", "second marker of \"AZ\""),
+    id(4, "tacc_marker_1", "first marker of the acceleration \"TACC\""),
+    id(5, "tacc_marker_2", "second marker of \"TACC\""),
+    id(6, "tacc_marker_3", "third marker of \"TACC\""),
+    id(7, "side",
+       "1 right-hand event, 2 left-hand event; any other value: the final check (control) or "
+       "nothing (request)"),
 };
 constexpr int kSweepIds[] = {1155};
 
 constexpr int kSetupIds[] = {1153};
 constexpr Parameter kSetupPar[] = {
-    {2, "summary_string", "-", nearest, "STRING id of the swept-steer summary's file name"},
-    {3, "summary", "-", nearest, "1 writes the swept-steer summary; any other value does not"},
-    {4, "mode", "-", nearest,
-     "1 or less: the swept-steer angle; 2: the angle from a file; 3: mark both sides reached, "
-     "no command; 4 or more: the summary only, no command"},
-    {5, "angle_string", "-", nearest, "STRING id of the angle input file's name (mode 2 only)",
-     true},
+    id(2, "summary_string", "STRING id of the swept-steer summary's file name"),
+    id(3, "summary", "1 writes the swept-steer summary; any other value does not"),
+    id(4, "mode",
+       "1 or less: the swept-steer angle; 2: the angle from a file; 3: mark both sides reached, "
+       "no command; 4 or more: the summary only, no command"),
+    id(5, "angle_string", "STRING id of the angle input file's name (mode 2 only)", true),
 };
 
 constexpr int kCommandIds[] = {1154, 1161};
 constexpr Parameter kCommandPar[] = {
-    {2, "command_string", "-", nearest, "STRING id of the operating-system command"},
+    id(2, "command_string", "STRING id of the operating-system command"),
 };
 
 constexpr int kHandsOffIds[] = {1167, 207};
@@ -65,7 +69,7 @@ constexpr int kGateIds[] = {1163};
 
 constexpr int kMarkerIds[] = {206};
 constexpr Parameter kMarkerPar[] = {
-    {2, "height_marker", "-", nearest, "marker whose height (\"DZ\") marker 5141 takes"},
+    id(2, "height_marker", "marker whose height (\"DZ\") marker 5141 takes"),
 };
 
 constexpr int kConversionIds[] = {1151, 122};
@@ -81,20 +85,20 @@ constexpr int kFishhookIds[] = {1154};
 constexpr Parameter kFishhookPar[] = {
     {2, "velocity", "km/h", none,
      "the velocity of this event; logged on change, returned as result(2)"},
-    {3, "direction", "-", nearest,
-     "the direction of this event, an integer code logged as given (%8d) at every change"},
-    {4, "file_string", "-", nearest, "STRING id of the fishhook summary and log file"},
+    id(3, "direction",
+       "the direction of this event, an integer code logged as given (%8d) at every change"),
+    id(4, "file_string", "STRING id of the fishhook summary and log file"),
     {5, "speed_increment", "km/h", none, "speed increment (summary)"},
     {6, "initial_velocity", "km/h", none, "initial velocity (summary); returned as result(3)"},
-    {7, "fishhook_direction", "-", nearest, "fishhook direction code (summary, %8d)"},
+    id(7, "fishhook_direction", "fishhook direction code (summary, %8d)"),
     {8, "final_velocity", "km/h", none, "final velocity (summary)"},
     {9, "multiplier", "-", none, "amplitude multiplier (summary); returned as result(6)"},
-    {10, "switch", "-", nearest,
-     "the last element given: 1 or less, no file work; 2 or more, the file is written"},
-    {11, "amplitude_array", "-", nearest,
-     "ARRAY id of the steering amplitude, read only when the switch exceeds 10 and 11 or more "
-     "values are given; otherwise ARRAY 777",
-     true},
+    id(10, "switch",
+       "the last element given: 1 or less, no file work; 2 or more, the file is written"),
+    id(11, "amplitude_array",
+       "ARRAY id of the steering amplitude, read only when the switch exceeds 10 and 11 or more "
+       "values are given; otherwise ARRAY 777",
+       true),
 };
 constexpr Slot kFishhookResults[] = {
     {2, "velocity", "km/h", "PAR(2)"},
@@ -106,40 +110,38 @@ constexpr Slot kFishhookResults[] = {
 
 constexpr int kAngleIds[] = {1163, 203};
 constexpr Parameter kAnglePar[] = {
-    {2, "az_marker_1", "-", nearest, "first marker of the angle \"AZ\""},
-    {3, "az_marker_2", "-", nearest, "second marker of \"AZ\""},
+    id(2, "az_marker_1", "first marker of the angle \"AZ\""),
+    id(3, "az_marker_2", "second marker of \"AZ\""),
 };
 
 constexpr Parameter kAccelerometerPar[] = {
-    {2, "marker", "-", nearest, "I, the measuring marker (the accelerometer)"},
-    {3, "reference_marker", "-", nearest, "J, the reference marker"},
+    id(2, "marker", "I, the measuring marker (the accelerometer)"),
+    id(3, "reference_marker", "J, the reference marker"),
     {4, "scale", "-", none, "s, the factor every output is multiplied by"},
 };
 constexpr Parameter kComponentPar[] = {
-    {2, "marker", "-", nearest, "I, the measuring marker (the accelerometer)"},
-    {3, "reference_marker", "-", nearest, "J, the reference marker"},
+    id(2, "marker", "I, the measuring marker (the accelerometer)"),
+    id(3, "reference_marker", "J, the reference marker"),
     {4, "scale", "-", none, "s, the factor the output is multiplied by"},
-    {5, "component", "-", nearest, "1 x, 2 y, any other value z"},
+    id(5, "component", "1 x, 2 y, any other value z"),
 };
 constexpr int k1164Ids[] = {1164};
 constexpr int k204Ids[] = {204};
 constexpr int kComponentIds[] = {1101};
+// The two requests share their x and y outputs and write 0 into the slots after them; 204
+// reverses z and gives the vertical acceleration in slot 6.
+constexpr Slot kXAcceleration = {2, "x_acceleration", "mm/s^2", "-s (ax + G sin(theta) sin(phi))"};
+constexpr Slot kYAcceleration = {3, "y_acceleration", "mm/s^2", "-s (ay + G sin(theta) cos(phi))"};
+constexpr Slot kZero6 = {6, "", "-", "0"}, kZero7 = {7, "", "-", "0"}, kZero8 = {8, "", "-", "0"};
 constexpr Slot k1164Results[] = {
-    {2, "x_acceleration", "mm/s^2", "-s (ax + G sin(theta) sin(phi))"},
-    {3, "y_acceleration", "mm/s^2", "-s (ay + G sin(theta) cos(phi))"},
-    {4, "z_acceleration", "mm/s^2", "s (az + G cos(theta))"},
-    {6, "", "-", "0"},
-    {7, "", "-", "0"},
-    {8, "", "-", "0"},
-};
-constexpr Slot k204Results[] = {
-    {2, "x_acceleration", "mm/s^2", "-s (ax + G sin(theta) sin(phi))"},
-    {3, "y_acceleration", "mm/s^2", "-s (ay + G sin(theta) cos(phi))"},
-    {4, "z_acceleration", "mm/s^2", "-s (az + G cos(theta))"},
-    {6, "vertical_acceleration", "mm/s^2", "s (az - G cos(theta))"},
-    {7, "", "-", "0"},
-    {8, "", "-", "0"},
-};
+    kXAcceleration, kYAcceleration, {4, "z_acceleration", "mm/s^2", "s (az + G cos(theta))"},
+    kZero6,         kZero7,         kZero8};
+constexpr Slot k204Results[] = {kXAcceleration,
+                                kYAcceleration,
+                                {4, "z_acceleration", "mm/s^2", "-s (az + G cos(theta))"},
+                                {6, "vertical_acceleration", "mm/s^2", "s (az - G cos(theta))"},
+                                kZero7,
+                                kZero8};
 constexpr Slot kComponentResults[] = {
     {0, "acceleration", "mm/s^2",
      "the component of request 1164 that PAR(5) names: 1 result(2), 2 result(3), otherwise "
@@ -348,15 +350,8 @@ int needed(const Handler& h) {
 }
 
 std::string_view entryName(Entry entry) {
-  switch (entry) {
-    case Entry::control:
-      return "control";
-    case Entry::request:
-      return "request";
-    case Entry::variable:
-      return "variable";
-  }
-  return "";
+  constexpr std::string_view kNames[] = {"control", "request", "variable"};  // Entry's order
+  return kNames[static_cast<std::size_t>(entry)];
 }
 
 std::optional<int> functionId(double par1) {
@@ -417,15 +412,10 @@ std::string column(Entry entry, int statement, const Handler* handler, int slot,
 namespace {
 
 std::string_view integerText(Integer i) {
-  switch (i) {
-    case Integer::none:
-      return "used as a number";
-    case Integer::nearest:
-      return "nearest integer, halves away from zero";
-    case Integer::truncate:
-      return "fraction dropped";
-  }
-  return "";
+  constexpr std::string_view kTexts[] = {"used as a number",
+                                         "nearest integer, halves away from zero",
+                                         "fraction dropped"};  // Integer's order
+  return kTexts[static_cast<std::size_t>(i)];
 }
 
 std::string idText(std::span<const int> ids, std::string_view last) {

@@ -9,66 +9,82 @@ namespace summary {
 namespace {
 
 Value optional(const std::optional<double>& v) {
-  if (v) return *v;
-  return {};
-}
-
-Value optionalText(bool applies, std::string text) {
-  if (applies) return text;
-  return {};
+  return v ? Value(*v) : Value();
 }
 
 std::string sideName(vehicle::Side side) {
   return side == vehicle::Side::left ? "left" : "right";
 }
 
-// In the order of summary.csv and summary.json.
+// Each value of a row, as the columns below take it, one a line.
+// clang-format off
+Value simulation(const Row& r) { return r.simulation; }
+Value speed(const Row& r) { return r.speed; }
+Value steer(const Row& r) { return r.profile; }
+Value direction(const Row& r) { return r.direction; }
+Value peakLateral(const Row& r) { return r.peakLateral; }
+Value peakRoll(const Row& r) { return r.peakRoll; }
+Value peakYawRate(const Row& r) { return r.peakYawRate; }
+Value lifted(const Row& r) { return r.lift.has_value(); }
+Value liftWheel(const Row& r) {
+  return r.lift ? Value(std::string(vehicle::kWheelNames[r.lift->wheel])) : Value();
+}
+Value liftTime(const Row& r) { return r.lift ? Value(r.lift->time) : Value(); }
+Value simulationState(const Row& r) { return state(r); }
+Value interruptedAt(const Row& r) { return optional(r.interruptedAt); }
+Value maxLift(const Row& r) { return r.maxLift; }
+Value twoWheelLift(const Row& r) { return r.twoWheelLift.has_value(); }
+Value twoWheelSide(const Row& r) {
+  return r.twoWheelLift ? Value(sideName(r.twoWheelLift->side)) : Value();
+}
+Value twoWheelTime(const Row& r) { return r.twoWheelLift ? Value(r.twoWheelLift->time) : Value(); }
+Value rolledOver(const Row& r) { return r.rolledOver.has_value(); }
+Value rolledOverTime(const Row& r) { return optional(r.rolledOver); }
+Value spunOut(const Row& r) { return r.spunOut.has_value(); }
+Value spunOutTime(const Row& r) { return optional(r.spunOut); }
+Value peakSideslip(const Row& r) { return r.peakSideslip; }
+Value startSpeed(const Row& r) { return r.startSpeed; }
+Value endSpeed(const Row& r) { return r.endSpeed; }
+Value amplitude(const Row& r) { return optional(r.amplitude); }
+Value cutShort(const Row& r) { return r.cutShort ? Value(*r.cutShort) : Value(); }
+Value settledWheel(const Row& r) { return optional(r.settledAngle); }
+Value settleTime(const Row& r) { return optional(r.settleTime); }
+Value drift100m(const Row& r) { return optional(r.driftAt100m); }
+Value driftEnd(const Row& r) { return r.driftAtEnd; }
+// clang-format on
+
+// In the order of summary.csv and summary.json: name, unit, decimals in the files and where a run
+// shows it, the table's heading, the value.
 constexpr Column kColumns[] = {
-    {"simulation", "-", 0, 0, "sim", [](const Row& r) -> Value { return r.simulation; }},
-    {"speed", "km/h", 3, 1, "", [](const Row& r) -> Value { return r.speed; }},
-    {"steer", "-", 0, 0, "steer", [](const Row& r) -> Value { return r.profile; }},
-    {"direction", "-", 0, 0, "dir", [](const Row& r) -> Value { return r.direction; }},
-    {"peak_lateral_acceleration", "g", 4, 3, "ay",
-     [](const Row& r) -> Value { return r.peakLateral; }},
-    {"peak_roll", "deg", 3, 2, "roll", [](const Row& r) -> Value { return r.peakRoll; }},
-    {"peak_yaw_rate", "deg/s", 3, 2, "yaw", [](const Row& r) -> Value { return r.peakYawRate; }},
-    {"wheel_lift", "-", 0, 0, "wheel lift",
-     [](const Row& r) -> Value { return r.lift.has_value(); }},
-    {"lift_wheel", "-", 0, 0, "",
-     [](const Row& r) -> Value {
-       return optionalText(r.lift.has_value(),
-                           r.lift ? std::string(vehicle::kWheelNames[r.lift->wheel]) : "");
-     }},
-    {"lift_time", "s", 4, 3, "",
-     [](const Row& r) -> Value { return r.lift ? Value(r.lift->time) : Value(); }},
-    {"state", "-", 0, 0, "", [](const Row& r) -> Value { return state(r); }},
-    {"interrupted_at", "s", 4, 4, "", [](const Row& r) -> Value { return optional(r.interruptedAt); }},
-    {"max_lift", "mm", 2, 1, "lift", [](const Row& r) -> Value { return r.maxLift; }},
-    {"two_wheel_lift", "-", 0, 0, "",
-     [](const Row& r) -> Value { return r.twoWheelLift.has_value(); }},
-    {"two_wheel_lift_side", "-", 0, 0, "",
-     [](const Row& r) -> Value {
-       return optionalText(r.twoWheelLift.has_value(),
-                           r.twoWheelLift ? sideName(r.twoWheelLift->side) : "");
-     }},
-    {"two_wheel_lift_time", "s", 4, 3, "",
-     [](const Row& r) -> Value { return r.twoWheelLift ? Value(r.twoWheelLift->time) : Value(); }},
-    {"rolled_over", "-", 0, 0, "", [](const Row& r) -> Value { return r.rolledOver.has_value(); }},
-    {"rolled_over_time", "s", 4, 3, "", [](const Row& r) -> Value { return optional(r.rolledOver); }},
-    {"spun_out", "-", 0, 0, "", [](const Row& r) -> Value { return r.spunOut.has_value(); }},
-    {"spun_out_time", "s", 4, 3, "", [](const Row& r) -> Value { return optional(r.spunOut); }},
-    {"peak_sideslip", "deg", 3, 2, "slip", [](const Row& r) -> Value { return r.peakSideslip; }},
-    {"start_speed", "km/h", 3, 1, "speed", [](const Row& r) -> Value { return r.startSpeed; }},
-    {"end_speed", "km/h", 3, 1, "", [](const Row& r) -> Value { return r.endSpeed; }},
-    {"fishhook_amplitude", "deg", 4, 3, "", [](const Row& r) -> Value { return optional(r.amplitude); }},
-    {"cut_short", "-", 0, 0, "",
-     [](const Row& r) -> Value { return optionalText(r.cutShort.has_value(), r.cutShort.value_or("")); }},
-    {"settled_wheel", "deg", 3, 2, "settled",
-     [](const Row& r) -> Value { return optional(r.settledAngle); }},
-    {"settle_time", "s", 3, 2, "settle", [](const Row& r) -> Value { return optional(r.settleTime); }},
-    {"drift_100m", "m", 4, 3, "drift@100m",
-     [](const Row& r) -> Value { return optional(r.driftAt100m); }},
-    {"drift_end", "m", 4, 3, "drift end", [](const Row& r) -> Value { return r.driftAtEnd; }},
+    {"simulation", "-", 0, 0, "sim", simulation},
+    {"speed", "km/h", 3, 1, "", speed},
+    {"steer", "-", 0, 0, "steer", steer},
+    {"direction", "-", 0, 0, "dir", direction},
+    {"peak_lateral_acceleration", "g", 4, 3, "ay", peakLateral},
+    {"peak_roll", "deg", 3, 2, "roll", peakRoll},
+    {"peak_yaw_rate", "deg/s", 3, 2, "yaw", peakYawRate},
+    {"wheel_lift", "-", 0, 0, "wheel lift", lifted},
+    {"lift_wheel", "-", 0, 0, "", liftWheel},
+    {"lift_time", "s", 4, 3, "", liftTime},
+    {"state", "-", 0, 0, "", simulationState},
+    {"interrupted_at", "s", 4, 4, "", interruptedAt},
+    {"max_lift", "mm", 2, 1, "lift", maxLift},
+    {"two_wheel_lift", "-", 0, 0, "", twoWheelLift},
+    {"two_wheel_lift_side", "-", 0, 0, "", twoWheelSide},
+    {"two_wheel_lift_time", "s", 4, 3, "", twoWheelTime},
+    {"rolled_over", "-", 0, 0, "", rolledOver},
+    {"rolled_over_time", "s", 4, 3, "", rolledOverTime},
+    {"spun_out", "-", 0, 0, "", spunOut},
+    {"spun_out_time", "s", 4, 3, "", spunOutTime},
+    {"peak_sideslip", "deg", 3, 2, "slip", peakSideslip},
+    {"start_speed", "km/h", 3, 1, "speed", startSpeed},
+    {"end_speed", "km/h", 3, 1, "", endSpeed},
+    {"fishhook_amplitude", "deg", 4, 3, "", amplitude},
+    {"cut_short", "-", 0, 0, "", cutShort},
+    {"settled_wheel", "deg", 3, 2, "settled", settledWheel},
+    {"settle_time", "s", 3, 2, "settle", settleTime},
+    {"drift_100m", "m", 4, 3, "drift@100m", drift100m},
+    {"drift_end", "m", 4, 3, "drift end", driftEnd},
 };
 
 }  // namespace

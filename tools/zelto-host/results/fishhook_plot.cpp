@@ -11,9 +11,9 @@ namespace plot {
 namespace {
 
 // Colours far enough apart to tell ten runs apart; more runs take them again.
-constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
-                                    "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22",
-                                    "#000080", "#008080"};
+constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                    "#9467bd", "#8c564b", "#e377c2", "#17becf",
+                                    "#7f7f7f", "#bcbd22", "#000080", "#008080"};
 
 // A text inside gnuplot's double quotes.
 std::string quotedText(const std::string& text) {
@@ -29,34 +29,26 @@ std::string quotedText(const std::string& text) {
 
 Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem::path& folder,
                   const std::string& format, const std::string& title) {
-  Outcome out;
   std::vector<summary::Trace> runs;  // a run that ended at its start has nothing to draw
   for (const summary::Trace& t : all) {
     if (!t.points.empty()) runs.push_back(t);
   }
   const std::string image = "fishhooks." + format;
-  {
-    std::ostringstream dat;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (i > 0) dat << "\n\n";
-      dat << "# simulation " << runs[i].simulation << ", " << text::fixed(runs[i].speed, 1)
-          << " km/h, " << runs[i].direction
-          << " first: time [s], steering-wheel angle [deg], roll angle [deg], lateral "
-             "acceleration [g], yaw rate [deg/s], lift of the front-left, front-right, "
-             "rear-left and rear-right wheels [mm]\n";
-      for (const auto& p : runs[i].points) {
-        dat << text::fixed(p[0], 4) << ' ' << text::fixed(p[1], 4) << ' '
-            << text::fixed(p[2], 4) << ' ' << text::fixed(p[3], 5) << ' '
-            << text::fixed(p[4], 4);
-        for (std::size_t k = 5; k < summary::kTraceColumns; ++k) {
-          dat << ' ' << text::fixed(p[k], 3);
-        }
-        dat << '\n';
+  std::ostringstream dat;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) dat << "\n\n";
+    dat << "# simulation " << runs[i].simulation << ", " << text::fixed(runs[i].speed, 1)
+        << " km/h, " << runs[i].direction
+        << " first: time [s], steering-wheel angle [deg], roll angle [deg], lateral "
+           "acceleration [g], yaw rate [deg/s], lift of the front-left, front-right, "
+           "rear-left and rear-right wheels [mm]\n";
+    for (const auto& p : runs[i].points) {
+      dat << text::fixed(p[0], 4) << ' ' << text::fixed(p[1], 4) << ' ' << text::fixed(p[2], 4)
+          << ' ' << text::fixed(p[3], 5) << ' ' << text::fixed(p[4], 4);
+      for (std::size_t k = 5; k < summary::kTraceColumns; ++k) {
+        dat << ' ' << text::fixed(p[k], 3);
       }
-    }
-    if (auto e = output::writeFile(folder / "fishhooks.dat", dat.str())) {
-      out.error = *e;
-      return out;
+      dat << '\n';
     }
   }
   std::ostringstream gp;
@@ -79,16 +71,14 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
     const char* label;
   };
   const Panel panels[] = {
-      {"2", "steering-wheel angle [deg]"},
-      {"3", "roll angle [deg]"},
-      {"4", "lateral acceleration [g]"},
-      {"", "lift height [mm]"},
+      {"2", "steering-wheel angle [deg]"}, {"3", "roll angle [deg]"},
+      {"4", "lateral acceleration [g]"},   {"", "lift height [mm]"},
       {"5", "yaw rate [deg/s]"},
   };
   const std::string tipUp = text::fixed(vehicle::kTipUpLift, 1);
   auto name = [&runs](std::size_t i) {
-    return "sim " + std::to_string(runs[i].simulation) + ", " +
-           text::fixed(runs[i].speed, 0) + " km/h " + runs[i].direction + " first";
+    return "sim " + std::to_string(runs[i].simulation) + ", " + text::fixed(runs[i].speed, 0) +
+           " km/h " + runs[i].direction + " first";
   };
   gp << "unset key\n";
   for (const Panel& panel : panels) {
@@ -108,8 +98,8 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
       gp << (i ? ", \\\n     " : "");
       if (lift) {
         gp << data << "(higher(higher($6, $7), higher($8, $9))) with lines linetype " << i + 1
-           << " linewidth 0.8, \\\n     " << data
-           << "(tipup($6, $7, $8, $9)) with lines linetype " << i + 1 << " linewidth 2.5";
+           << " linewidth 0.8, \\\n     " << data << "(tipup($6, $7, $8, $9)) with lines linetype "
+           << i + 1 << " linewidth 2.5";
       } else {
         gp << data << panel.column << " with lines linetype " << i + 1;
       }
@@ -127,13 +117,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
   }
   gp << "\n";
   gp << "unset multiplot\n";
-  if (auto e = output::writeFile(folder / "fishhooks.gp", gp.str())) {
-    out.error = *e;
-    return out;
-  }
-
-  draw(out, folder, "fishhooks", format, "fishhook plot");
-  return out;
+  return render(folder, "fishhooks", format, "fishhook plot", dat.str(), gp.str());
 }
 
 }  // namespace plot

@@ -28,23 +28,17 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
     return out;
   }
   const std::string image = "swept-steer." + format;
-  {
-    std::ostringstream dat;
-    int blocks = 0;
-    for (int side : {1, 2}) {
-      bool any = false;
-      for (const Sample& s : data.samples) any = any || s.side == side;
-      if (!any) continue;
-      if (blocks++ > 0) dat << "\n\n";
-      dat << "# side " << side << ": lateral acceleration [g], steering-wheel angle [deg]\n";
-      for (const Sample& s : data.samples) {
-        if (s.side == side)
-          dat << text::number(s.acceleration) << ' ' << text::number(s.angle) << '\n';
-      }
-    }
-    if (auto e = output::writeFile(folder / "swept-steer.dat", dat.str())) {
-      out.error = *e;
-      return out;
+  std::ostringstream dat;
+  int blocks = 0;
+  for (int side : {1, 2}) {
+    bool any = false;
+    for (const Sample& s : data.samples) any = any || s.side == side;
+    if (!any) continue;
+    if (blocks++ > 0) dat << "\n\n";
+    dat << "# side " << side << ": lateral acceleration [g], steering-wheel angle [deg]\n";
+    for (const Sample& s : data.samples) {
+      if (s.side == side)
+        dat << text::number(s.acceleration) << ' ' << text::number(s.angle) << '\n';
     }
   }
   std::ostringstream gp;
@@ -99,12 +93,20 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
   } else {
     gp << "\n";
   }
-  if (auto e = output::writeFile(folder / "swept-steer.gp", gp.str())) {
-    out.error = *e;
-    return out;
-  }
+  return render(folder, "swept-steer", format, "plot", dat.str(), gp.str());
+}
 
-  draw(out, folder, "swept-steer", format, "plot");
+Outcome render(const std::filesystem::path& folder, const std::string& name,
+               const std::string& format, const std::string& what, const std::string& dat,
+               const std::string& gp) {
+  Outcome out;
+  for (const auto& [file, text] : {std::pair{name + ".dat", &dat}, std::pair{name + ".gp", &gp}}) {
+    if (auto e = output::writeFile(folder / file, *text)) {
+      out.error = e;
+      return out;
+    }
+  }
+  draw(out, folder, name, format, what);
   return out;
 }
 
