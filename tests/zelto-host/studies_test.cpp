@@ -299,8 +299,8 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   const zh::Run r = zh::host({"merge", "s/cg_height=0.5", "s/cg_height=0.6", "s/cg_height=0.65",
                               "s/cg_height=0.7", "s/cg_height=0.8", "s/cg_height=0.9"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(has(r.err, "/summary.csv:2: error: \"-\" is not a number")) << r.err;
-  EXPECT_TRUE(has(r.err, "/summary.json: error: it holds 1 simulations where summary.csv beside "
+  EXPECT_TRUE(has(r.err, "summary.csv:2: error: \"-\" is not a number")) << r.err;
+  EXPECT_TRUE(has(r.err, "summary.json: error: it holds 1 simulations where summary.csv beside "
                          "it has 2"))
       << r.err;
   const auto rows = lines("s/batch-summary.csv");
