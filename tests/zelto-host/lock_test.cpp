@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform.h"
+#if !defined(_WIN32)
+#include "faults/faults.h"
+#endif
 #include "support/library.h"
 
 namespace {
@@ -46,6 +49,27 @@ TEST(Lock, AFileNobodyHoldsIsTakenWhateverItHolds) {
     EXPECT_EQ(held.take("out", "run folder"), std::nullopt) << content;
   }
 }
+
+#if !defined(_WIN32)  // no child process of another user
+// A lock file another user left, in a folder this user may write: locked as it is, without the
+// right to write this process's id into it.
+TEST(Lock, AFileOfAnotherUserIsLockedAsItIs) {
+  zt::freshWorkdir();
+  fs::create_directory("out");
+  zt::writeFile("out/.zelto-host.lock", "1\n");
+  fs::permissions("out/.zelto-host.lock",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions("out", fs::perms::all);
+  fs::permissions(fs::current_path(), fs::perms::all);
+  const bool ran = faults::runUnprivileged([] {
+    lock::Folder held;
+    ASSERT_EQ(held.take("out", "run folder"), std::nullopt);
+    lock::Folder second;
+    EXPECT_NE(second.take("out", "run folder"), std::nullopt);
+  });
+  if (!ran) GTEST_SKIP() << "running as root without a user 'nobody' to drop to";
+}
+#endif
 
 // Threads taking and letting go of one folder as fast as they can: each let-go removes the
 // file another thread may just have opened, and never are two holders at once.
