@@ -277,8 +277,10 @@ std::optional<std::string> Folder::take(const fs::path& folder, const std::strin
     int fd = open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {
       // A lock file another user left in a folder this process may write is locked as it is.
+      const int denied = errno;
       writable = false;
       fd = open(file.c_str(), O_RDONLY | kFlags);
+      if (fd < 0) errno = denied;
     }
     if (fd < 0) {
       // A folder this process may not write needs no lock: no run of it can write there either,
