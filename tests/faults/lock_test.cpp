@@ -4,6 +4,8 @@
 // nobody holds never keeps a folder from being taken, whatever it holds; the system's lock, not
 // the file's content, decides.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,9 +15,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "program.h"
 #include "support/library.h"
@@ -75,7 +74,9 @@ long leadingNumber(std::string_view text) {
 long namedProcess(const std::string& message) {
   const std::string head = "(process ";
   const std::size_t at = message.find(head);
-  return at == std::string::npos ? 0 : leadingNumber(std::string_view(message).substr(at + head.size()));
+  return at == std::string::npos
+             ? 0
+             : leadingNumber(std::string_view(message).substr(at + head.size()));
 }
 
 class FolderLock : public ::testing::TestWithParam<LockFile> {};
@@ -114,8 +115,9 @@ TEST_P(FolderLock, LetsOneOfTwoRunsInAndRefusesTheOther) {
     const zh::Run ran = zh::wait(other);
 
     EXPECT_EQ(first->status, 2) << first->out << first->err;
-    EXPECT_TRUE(first->err.starts_with("zelto-host: the run folder out is in use by another "
-                                       "zelto-host"))
+    EXPECT_TRUE(
+        first->err.starts_with("zelto-host: the run folder out is in use by another "
+                               "zelto-host"))
         << first->err;
     // The holder writes its id just after taking the lock; a refusal in between may name none,
     // or still the id the file held before.

@@ -102,7 +102,10 @@ const Reader kReaders[] = {
        EXPECT_TRUE(hostsim::commands().empty());
      }},
     {"AngleFile", [](const std::string& file) { hostsim::setString(kAngleString, file); },
-     [] { zt::control({1153, 0, 0, 2, kAngleString}); }, [] { return std::string("  41.5\n"); },
+     [] {
+       zt::control({1153, 0, 0, 2, kAngleString});
+     },
+     [] { return std::string("  41.5\n"); },
      [](const std::string& file, const std::string&) {
        expectReport("COULD NOT OPEN ANGLE FILE: " + file, 1153);
      },
@@ -137,13 +140,22 @@ std::string pastTheLimit(const Reader& reader) {
 }
 
 const Hostile kHostiles[] = {
-    {"Folder", [](const Reader&) { fs::create_directory("folder"); return std::string("folder"); },
+    {"Folder",
+     [](const Reader&) {
+       fs::create_directory("folder");
+       return std::string("folder");
+     },
      "Is a directory"},
     {"PastTheLimit", pastTheLimit, nullptr},
 #if defined(_WIN32)
     {"NullDevice", [](const Reader&) { return std::string("NUL"); }, kNotRegular},
 #else
-    {"Fifo", [](const Reader&) { mkfifo("fifo", 0644); return std::string("fifo"); }, kNotRegular},
+    {"Fifo",
+     [](const Reader&) {
+       mkfifo("fifo", 0644);
+       return std::string("fifo");
+     },
+     kNotRegular},
     {"DevZero", [](const Reader&) { return std::string("/dev/zero"); }, kNotRegular},
     {"DevUrandom", [](const Reader&) { return std::string("/dev/urandom"); }, kNotRegular},
     {"DevNull", [](const Reader&) { return std::string("/dev/null"); }, kNotRegular},

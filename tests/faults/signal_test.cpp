@@ -53,8 +53,7 @@ TEST_P(HangUp, EndsTheRunUnlessItWasStartedIgnored) {
   zh::signal(b, SIGTERM);
   const zh::Run r = zh::wait(b);
   EXPECT_EQ(r.status, start.status) << r.err;
-  EXPECT_NE(r.err.find(std::string(" by ") + start.signal + " after "), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find(std::string(" by ") + start.signal + " after "), std::string::npos) << r.err;
   EXPECT_NE(zt::readFile("out/summary.csv").find(",interrupted,"), std::string::npos);
 }
 

@@ -27,16 +27,15 @@ namespace {
 // just let go (each new try means another process took and let go of the folder meanwhile).
 constexpr int kTries = 1000;
 
-// The process id a lock file holds, or 0 when it holds none.
+// The process id a lock file holds, or 0 when it holds none (or a number no process id is).
 long parseId(std::string_view text) {
+  auto digit = [&text](std::size_t i) {
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+  };
   long pid = 0;
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const std::size_t first = i;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && pid < 100000000L; ++i) {
-    pid = pid * 10 + (text[i] - '0');
-  }
-  return i > first ? pid : 0;
+  for (; digit(i) && i < 9; ++i) pid = pid * 10 + (text[i] - '0');
+  return digit(i) ? 0 : pid;
 }
 
 std::string idText() {
@@ -100,8 +99,8 @@ namespace {
 
 std::string systemReason(DWORD code) {
   char text[512] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, sizeof text, nullptr);
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 sizeof text, nullptr);
   std::string reason = text;
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                              reason.back() == ' ' || reason.back() == '.')) {
@@ -147,8 +146,8 @@ bool sameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x{};
   BY_HANDLE_FILE_INFORMATION y{};
   return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
 }
 
 // Removes the file of a lock still held, when the name is still that file's. The holder's own
@@ -213,9 +212,8 @@ std::optional<std::string> Folder::take(const fs::path& folder, const std::strin
     const std::string text = idText();
     DWORD n = 0;
     OVERLAPPED at{};
-    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &at) ||
-        n != text.size() || SetFilePointer(h, static_cast<LONG>(n), nullptr, FILE_BEGIN) ==
-                                INVALID_SET_FILE_POINTER ||
+    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &at) || n != text.size() ||
+        SetFilePointer(h, static_cast<LONG>(n), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !SetEndOfFile(h)) {
       const DWORD code = GetLastError();
       removeHeld(h, file);
