@@ -59,6 +59,15 @@ bool isDirectoryName(const char* name) {
   struct _stat64 st;
   return _stat64(name, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
 }
+// What the name names, Regular when it names nothing (the open then says why).
+Kind kindOfName(const char* name) {
+  struct _stat64 st;
+  if (_stat64(name, &st) != 0) return Kind::Regular;
+  if ((st.st_mode & _S_IFDIR) != 0) return Kind::Directory;
+  return (st.st_mode & _S_IFREG) != 0 ? Kind::Regular : Kind::Other;
+}
+constexpr int kNoWait = 0;
+void blockingReads(int) {}
 #else
 using Offset = off_t;
 int osOpen(const char* name, int flags) {
@@ -90,12 +99,32 @@ bool isDirectoryName(const char* name) {
   struct stat st;
   return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
+// What the name names, Regular when it names nothing (the open then says why).
+Kind kindOfName(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0) return Kind::Regular;
+  if (S_ISDIR(st.st_mode)) return Kind::Directory;
+  return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+// Opening a FIFO to read waits for a writer: a file to be read is opened without waiting, and
+// reads wait again once it is known to be a regular file.
+constexpr int kNoWait = O_NONBLOCK;
+void blockingReads(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 #endif
 
 // ---- The channel table -------------------------------------------------------------------
 
 constexpr std::size_t kNameCapacity = 256;
 constexpr std::size_t kBufferSize = 8192;
+
+// A file is read up to this many bytes, then ends: a file of the proc file system gives its size
+// as 0 and may go on for ever.
+constexpr std::uint64_t kReadLimit = 64u * 1024u * 1024u;
+
+constexpr std::string_view kNotRegular = "not a regular file";
 
 struct Channel {
   int fd = -1;
@@ -117,6 +146,7 @@ struct Channel {
   std::array<char, kBufferSize> in;
   std::size_t inPos = 0;
   std::size_t inSize = 0;
+  std::uint64_t bytesRead = 0;
   bool atEnd = false;
 };
 
@@ -199,6 +229,7 @@ void release(Channel& c) {
   c.nameSize = 0;
   c.outSize = 0;
   c.inPos = c.inSize = 0;
+  c.bytesRead = 0;
   c.atEnd = false;
   c.truncatePending = false;
   c.breakPending = false;
@@ -252,8 +283,10 @@ bool seekToEnd(int fd, Kind kind, bool& unterminated) {
 
 bool fill(Channel& c) {
   if (c.atEnd) return false;
+  const std::size_t room =
+      static_cast<std::size_t>(std::min<std::uint64_t>(c.in.size(), kReadLimit - c.bytesRead));
   for (;;) {
-    const long n = osRead(c.fd, c.in.data(), c.in.size());
+    const long n = room == 0 ? 0 : osRead(c.fd, c.in.data(), room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       c.atEnd = true;
@@ -261,6 +294,7 @@ bool fill(Channel& c) {
     }
     c.inPos = 0;
     c.inSize = static_cast<std::size_t>(n);
+    c.bytesRead += c.inSize;
     return true;
   }
 }
@@ -355,18 +389,29 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   std::memcpy(c->name.data(), name.data(), name.size());
   c->name[name.size()] = '\0';
 
+  // The files the library reads are text files: anything else (a FIFO, a device, a folder) is
+  // refused before it is opened, and the open does not wait on a FIFO put in its place since.
+  const bool readFirst = mode == Mode::Read || mode == Mode::OverwriteExisting;
+  const int readFlags = readFirst ? kNoWait : 0;
+  if (readFirst) {
+    const Kind named = kindOfName(c->name.data());
+    if (named == Kind::Directory) return refuse(reasonOf(EISDIR));
+    if (named == Kind::Other) return refuse(kNotRegular);
+  }
+
   int fd = -1;
   int refused = 0;
   switch (mode) {
     case Mode::CreateOrOverwrite:
     case Mode::OverwriteExisting:
-      fd = osOpen(c->name.data(), mode == Mode::CreateOrOverwrite ? O_RDWR | O_CREAT : O_RDWR);
+      fd = osOpen(c->name.data(),
+                  mode == Mode::CreateOrOverwrite ? O_RDWR | O_CREAT : O_RDWR | readFlags);
       // A file that may be read but not written (a conversion control file, say) still opens; a
       // line written to it is then reported with the reason the system gave here. When it cannot
       // be read either, that first reason is the one reported.
       if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         refused = errno;
-        fd = osOpen(c->name.data(), O_RDONLY);
+        fd = osOpen(c->name.data(), O_RDONLY | readFlags);
         if (fd < 0) errno = refused;
       }
       break;
@@ -379,7 +424,7 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
       }
       break;
     case Mode::Read:
-      fd = osOpen(c->name.data(), O_RDONLY);
+      fd = osOpen(c->name.data(), O_RDONLY | readFlags);
       break;
   }
   if (fd < 0) {
@@ -391,6 +436,13 @@ bool open(int unit, std::string_view name, Mode mode, int handlerId) {
   if (kind == Kind::Directory) {
     osClose(fd);
     return refuse(reasonOf(EISDIR));
+  }
+  if (readFirst) {
+    if (kind != Kind::Regular) {
+      osClose(fd);
+      return refuse(kNotRegular);
+    }
+    blockingReads(fd);
   }
   bool unterminated = false;
   if (mode == Mode::Append && !seekToEnd(fd, kind, unterminated)) {

@@ -14,8 +14,13 @@
 //     (its last byte is neither LF nor CR), the first line written starts with CR LF, so that it
 //     stands on a line of its own.
 //  5. A read takes the next line as 80 characters, blank-filled; characters past column 80 are not
-//     read. LF and CR LF line ends are accepted.
+//     read. LF and CR LF line ends are accepted. A file ends after its first 64 MB (a file of the
+//     proc file system has no size and may not end).
 //  6. A channel stays open until a handler closes it, across calls and handlers.
+//  7. The files the library reads (the modes read and overwrite-existing, which the conversion's
+//     control file is opened in) are regular files: a folder, a FIFO or a device is refused as a
+//     file that cannot be opened, before it is opened, so that nothing waits for a FIFO's writer
+//     or reads a device for ever. The modes that only write take any file (/dev/null, a FIFO).
 //
 // Lines are kept in a fixed buffer per channel and handed to the operating system when the
 // buffer fills and when the handler's call ends (CallScope): every line written reaches the

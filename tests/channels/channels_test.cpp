@@ -4,6 +4,7 @@
 #include <hostsim/hostsim.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,25 @@ TEST(Channels, ReadOfAnEmptyOrCrOnlyFile) {
   const auto lines = readAll("cr.txt");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], zt::padded("a\rb\rc", 80));
+}
+
+// A file is read for its first 64 MB and then ends, as a file of the proc file system that never
+// ends must (it gives its size as 0). The file is sparse: 64 MB of NUL bytes cost no disk.
+TEST(Channels, ReadEndsAfterTheFirst64Megabytes) {
+  zt::freshWorkdir();
+  constexpr std::streamoff kLimit = 64 * 1024 * 1024;
+  {
+    std::ofstream out("big.txt", std::ios::binary);
+    // The line "abc" ends on the limit's last byte; "def" comes after it.
+    out.seekp(kLimit - 5);
+    out << "\nabc\ndef\n";
+  }
+  const auto lines = readAll("big.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(80, '\0'));
+  EXPECT_EQ(lines[1], zt::padded("abc", 80));
+  // Opened again, the file is read from its start with the whole allowance again.
+  EXPECT_EQ(readAll("big.txt").size(), 2u);
 }
 
 TEST(Channels, ReadModeFailureIsLeftToTheCaller) {

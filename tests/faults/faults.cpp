@@ -12,6 +12,8 @@
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "support/library.h"
@@ -118,6 +120,29 @@ bool runUnprivileged(const std::function<void()>& check) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the unprivileged check failed (status " << status << ")";
   return true;
+}
+
+void runWithAlarm(const std::function<void()>& check, unsigned seconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed";
+    return;
+  }
+  if (child == 0) {
+    alarm(seconds);  // its default action ends the child
+    check();
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    ADD_FAILURE() << "the check did not end within " << seconds << " s";
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the check failed (status " << status << ")";
 }
 #endif
 

@@ -42,4 +42,9 @@ std::string vehicleData(const std::string& name);
 // Not on Windows.
 bool runUnprivileged(const std::function<void()>& check);
 
+// Runs `check` in a child process that an alarm ends after `seconds`, so that a check that never
+// ends (a read that waits for ever) fails the calling test instead of hanging the suite; a
+// failure inside the child fails the calling test. Not on Windows.
+void runWithAlarm(const std::function<void()>& check, unsigned seconds);
+
 }  // namespace faults

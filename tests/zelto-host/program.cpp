@@ -117,7 +117,7 @@ Run hostOnTerminal(const std::vector<std::string>& args) {
 #endif
 
 #if !defined(_WIN32)
-Background start(const std::vector<std::string>& args) {
+Background start(const std::vector<std::string>& args, bool hangUpIgnored) {
   std::random_device rd;
   Background b;
   b.dir = std::filesystem::temp_directory_path() / ("zelto-host-bg-" + std::to_string(rd()));
@@ -133,6 +133,8 @@ Background start(const std::vector<std::string>& args) {
     if (o < 0 || e < 0) _exit(127);
     dup2(o, 1);
     dup2(e, 2);
+    // Not as the test program was started: a suite run under nohup starts its runs the same.
+    ::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
@@ -147,9 +149,9 @@ void signal(const Background& b, int signal) {
   kill(static_cast<pid_t>(b.pid), signal);
 }
 
-Run wait(const Background& b) {
-  int status = 0;
-  waitpid(static_cast<pid_t>(b.pid), &status, 0);
+namespace {
+
+Run ended(const Background& b, int status) {
   Run r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = zt::readFile(b.dir / "stdout.txt");
@@ -157,6 +159,22 @@ Run wait(const Background& b) {
   dropWallTime(r);
   std::filesystem::remove_all(b.dir);
   return r;
+}
+
+}  // namespace
+
+Run wait(const Background& b) {
+  int status = 0;
+  waitpid(static_cast<pid_t>(b.pid), &status, 0);
+  return ended(b, status);
+}
+
+std::optional<Run> poll(const Background& b) {
+  int status = 0;
+  if (waitpid(static_cast<pid_t>(b.pid), &status, WNOHANG) != static_cast<pid_t>(b.pid)) {
+    return std::nullopt;
+  }
+  return ended(b, status);
 }
 #endif
 

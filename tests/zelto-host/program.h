@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,13 @@ struct Background {
   long pid = 0;
   std::filesystem::path dir;  // where its standard output and error go
 };
-Background start(const std::vector<std::string>& args);
+// With `hangUpIgnored`, zelto-host starts with SIGHUP ignored, as nohup starts a program.
+Background start(const std::vector<std::string>& args, bool hangUpIgnored = false);
 void signal(const Background& b, int signal);
 // The run, with `status` 128 + N when signal N ended the process.
 Run wait(const Background& b);
+// The run when the process has ended, as wait() gives it; nothing, without waiting, while it runs.
+std::optional<Run> poll(const Background& b);
 // Waits up to `seconds` until the file exists and holds at least `bytes`; false if it did not.
 bool waitForFile(const std::filesystem::path& file, std::uintmax_t bytes, double seconds);
 

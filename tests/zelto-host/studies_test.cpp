@@ -177,28 +177,29 @@ TEST(InterruptedBatch, KilledOutrightTakesItsVariantsAlong) {
   }
 }
 
-TEST(FolderLock, AFolderInUseIsRefusedAndAStaleLockTakenOver) {
+// A lock file that no zelto-host holds (the id of an ended process, nothing at all) is taken
+// over: tests/faults/lock_test.cpp.
+TEST(FolderLock, AFolderInUseIsRefusedNamingTheRunThatHoldsIt) {
   zt::freshWorkdir();
   zh::plainEnvironment();
+  zt::writeFile("long.deck", kLongDeck);
   zt::writeFile("short.deck", kShortDeck);
-  fs::create_directories("out");
-  // Held by a process that runs (this test).
-  zt::writeFile("out/.zelto-host.lock", std::to_string(getpid()) + "\n");
+  const zh::Background holder = zh::start({"run", "long.deck", "--out", "out"});
+  ASSERT_TRUE(zh::waitForFile("out/vehicle.csv", 1, 30.0));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"run", "short.deck", "--out", "out"},
         std::vector<std::string>{"batch", "short.deck", "--vary", "mu=0.8", "--out", "out"}}) {
     const zh::Run r = zh::host(args);
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_TRUE(has(r.err, " out is in use by another zelto-host (process " +
-                               std::to_string(getpid()) + ")"))
-        << r.err;
+    EXPECT_EQ(r.err, "zelto-host: the " + std::string(args[0] == "run" ? "run" : "batch") +
+                         " folder out is in use by another zelto-host (process " +
+                         std::to_string(holder.pid) + ")\n")
+        << args[0];
   }
-  EXPECT_FALSE(fs::exists("out/summary.csv"));
-  // Held by a process that has ended.
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  zt::writeFile("out/.zelto-host.lock", std::to_string(gone) + "\n");
+  EXPECT_FALSE(fs::exists("out/summary.csv")) << "a refused run writes nothing";
+  EXPECT_FALSE(fs::exists("out/mu=0.8"));
+  zh::signal(holder, SIGTERM);
+  EXPECT_EQ(zh::wait(holder).status, 143);
   const zh::Run r = zh::host({"run", "short.deck", "--out", "out"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists("out/.zelto-host.lock"));

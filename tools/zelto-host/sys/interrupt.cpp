@@ -27,8 +27,19 @@ void install() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   action.sa_flags = 0;  // no SA_RESTART: a wait for a child returns to look
+  // Each blocks the others while it runs: two signals that come together (both pending when the
+  // process next runs) would otherwise both be delivered at once, the later one's handler
+  // running first and taking the report.
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A hang-up that zelto-host was started with ignored (by nohup, say) stays ignored: the run
+  // is meant to outlive its terminal.
+  struct sigaction inherited {};
+  if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 #endif
 }
 

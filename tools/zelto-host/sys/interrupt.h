@@ -3,7 +3,8 @@
 // rows. It then finishes the row it is writing, flushes its files, writes the summary rows of
 // the simulations that ended and marks the one that was cut. A signal that comes again (a
 // scheduler and a batch both passing it on) changes nothing; SIGKILL still ends the process at
-// once, and every file then still ends on a whole row.
+// once, and every file then still ends on a whole row. A SIGHUP that zelto-host was started
+// with ignored (`nohup zelto-host run ...`) stays ignored.
 #pragma once
 
 #include <string>

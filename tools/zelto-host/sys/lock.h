@@ -1,7 +1,14 @@
-// A run folder or batch folder is used by one zelto-host at a time: a lock file in it
-// (.zelto-host.lock, holding the process id) is made when the folder is taken and removed when
-// the lock ends, on every way out of the program. A lock whose process no longer runs is stale
-// and taken over.
+// A run folder or batch folder is used by one zelto-host at a time. Taking it takes the system's
+// lock on the folder's lock file, .zelto-host.lock (flock on POSIX, LockFileEx on Windows), made
+// when missing; the lock is held for as long as the run and the system lets it go when the
+// process ends, however it ends (a kill -9 or a crash included). So a lock file nobody holds is
+// free whatever it holds: the id of a process that has ended, nothing at all (a process killed
+// between making the file and writing into it), or another process's id that the system gave out
+// again. The holder writes its process id into the file, for the message of a zelto-host that is
+// refused, and removes the file when it lets go.
+//
+// Removing the file is safe against a process that opened it just before: whoever gets the lock
+// then checks that the file it locked is still the one at that name, and starts again if not.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +36,11 @@ class Folder {
 
  private:
   std::filesystem::path file_;
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
 };
 
 }  // namespace lock
