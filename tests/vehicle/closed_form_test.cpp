@@ -58,7 +58,7 @@ Lift rampToLift(const vehicle::Parameters& p, double rate) {
     if (v.failure) return out;
     const vehicle::Outputs o = vehicle::outputs(v);
     if (vehicle::rolledOver(v) || (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0)) {
-      out.acceleration = o.lateralAcceleration / 1000.0 / kG;
+      out.acceleration = o.lateralAcceleration / kG;
       break;
     }
   }
@@ -144,7 +144,7 @@ TEST(Energy, ACoastingCarOnAStraightRoadNeverGainsSpeed) {
   const double u = p.speed / 3.6;
   const double expected = p.rollingResistance * kG + 0.5 * 1.2 * p.dragArea * u * u / p.mass;
   vehicle::advance(v, 0.01);
-  const double measured = (u - vehicle::outputs(v).speed / 3.6) / 0.01;
+  const double measured = (u - vehicle::outputs(v).speed) / 0.01;
   std::printf("coasting at 100 km/h: deceleration %.5f m/s^2, closed form %.5f (%+.3f %%)\n",
               measured, expected, 100.0 * (measured / expected - 1.0));
   EXPECT_NEAR(measured, expected, 0.005 * expected);
@@ -174,17 +174,17 @@ TEST(Energy, ASlidingCarLosesSpeedAndItsSpinIsFlagged) {
       vehicle::advance(v, t);
       ASSERT_FALSE(v.failure) << *v.failure;
       const vehicle::Outputs o = vehicle::outputs(v);
-      highest = std::max(highest, std::hypot(o.speed / 3.6, o.lateralVelocity / 1000.0));
+      highest = std::max(highest, std::hypot(o.speed, o.lateralVelocity));
       drives = std::max(drives, o.driveForce);
     }
     ASSERT_TRUE(v.events.spunOut);
     EXPECT_GT(v.events.peakSideslip, vehicle::kSpinSideslip);
     EXPECT_GT(*v.events.spunOut, 0.3);
     if (drive == vehicle::Drive::coast) {
-      EXPECT_LT(vehicle::outputs(v).speed, 0.8 * 120.0);
+      EXPECT_LT(vehicle::outputs(v).speed, 0.8 * 120.0 / 3.6);
       EXPECT_LE(highest, 120.0 / 3.6 * (1.0 + 1e-6));
     } else {
-      EXPECT_DOUBLE_EQ(vehicle::outputs(v).speed, 120.0);
+      EXPECT_DOUBLE_EQ(vehicle::outputs(v).speed, 120.0 / 3.6);
       EXPECT_GT(drives, 1000.0);
     }
   }

@@ -84,7 +84,8 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
       {"", "lift height [mm]"},
       {"5", "yaw rate [deg/s]"},
   };
-  const std::string tipUp = summary::fixed(vehicle::kTipUpLift, 1);
+  const std::string tipUp =
+      summary::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1);
   auto name = [&runs](std::size_t i) {
     return "sim " + std::to_string(runs[i].simulation) + ", " +
            summary::fixed(runs[i].speed, 0) + " km/h " + runs[i].direction + " first";

@@ -274,8 +274,8 @@ std::optional<std::vector<double>> answer(Session& s, std::string_view name,
   if (name == "AZ") return std::vector<double>{o.steeringWheel};
   // The centre of gravity's lateral acceleration resolved in the rolled body's axes.
   if (name == "TACC") {
-    return std::vector<double>{0.0, o.lateralAcceleration * std::cos(o.roll),
-                               -o.lateralAcceleration * std::sin(o.roll)};
+    const double ay = o.lateralAcceleration * vehicle::kMillimetresPerMetre;  // mm/s^2
+    return std::vector<double>{0.0, ay * std::cos(o.roll), -ay * std::sin(o.roll)};
   }
   return std::vector<double>{o.yawAngle, o.roll, 0.0};
 }
@@ -404,13 +404,17 @@ void writeRow(Session& s, const Row& row) {
     std::string line =
         std::to_string(row.simulation) + ',' + cell(row.time) + ',' +
         summary::fixed(o.steeringWheel * kDeg, 4) + ',' +
-        summary::fixed(o.lateralAcceleration / kOneG, 5) + ',' +
+        summary::fixed(o.lateralAcceleration * vehicle::kMillimetresPerMetre / kOneG, 5) + ',' +
         summary::fixed(o.yawRate * kDeg, 4) + ',' + summary::fixed(o.yawAngle * kDeg, 4) + ',' +
-        summary::fixed(o.lateralVelocity, 3) + ',' + summary::fixed(o.roll * kDeg, 4) + ',' +
+        summary::fixed(o.lateralVelocity * vehicle::kMillimetresPerMetre, 3) + ',' +
+        summary::fixed(o.roll * kDeg, 4) + ',' +
         summary::fixed(o.rollRate * kDeg, 4);
     for (double load : o.wheelLoads) line += ',' + summary::fixed(load, 2);
-    for (double lift : o.liftHeights) line += ',' + summary::fixed(lift, 3);
-    line += ',' + summary::fixed(o.speed, 3) + ',' + summary::fixed(o.sideslip * kDeg, 4);
+    for (double lift : o.liftHeights) {
+      line += ',' + summary::fixed(lift * vehicle::kMillimetresPerMetre, 3);
+    }
+    line += ',' + summary::fixed(o.speed * vehicle::kKmhPerMetrePerSecond, 3) + ',' +
+            summary::fixed(o.sideslip * kDeg, 4);
     line += ',' + summary::fixed(o.steeringTorque, 4) + ',' + summary::fixed(o.drift, 4);
     writeLine(s, s.vehicleCsv, line + '\n');
   }
@@ -426,9 +430,16 @@ void moveCar(Session& s, double time) {
 std::array<double, summary::kTraceColumns> tracePoint(const vehicle::Vehicle& car, double time) {
   constexpr double kDeg = 180.0 / std::numbers::pi;
   const vehicle::Outputs o = vehicle::outputs(car);
-  return {time,          o.steeringWheel * kDeg, o.roll * kDeg,
-          o.lateralAcceleration / kOneG, o.yawRate * kDeg, o.liftHeights[0],
-          o.liftHeights[1], o.liftHeights[2], o.liftHeights[3]};
+  constexpr double kMm = vehicle::kMillimetresPerMetre;
+  return {time,
+          o.steeringWheel * kDeg,
+          o.roll * kDeg,
+          o.lateralAcceleration * kMm / kOneG,
+          o.yawRate * kDeg,
+          o.liftHeights[0] * kMm,
+          o.liftHeights[1] * kMm,
+          o.liftHeights[2] * kMm,
+          o.liftHeights[3] * kMm};
 }
 
 // Every active REQUEST, then every active VARIABLE, at one output step. False once the library
@@ -487,7 +498,7 @@ void startSummary(Session& s, double now, double outputSteps) {
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
-  row.startSpeed = vehicle::outputs(s.car).speed;
+  row.startSpeed = vehicle::outputs(s.car).speed * vehicle::kKmhPerMetrePerSecond;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   if (const auto* f = std::get_if<vehicle::Fishhook>(&s.car.steer)) row.amplitude = f->amplitude;
   s.summary.push_back(row);
@@ -513,12 +524,12 @@ void endSummary(Session& s, bool whole) {
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
   row.lift = e.lift;
-  row.maxLift = e.maxLift;
+  for (int w = 0; w < 4; ++w) row.maxLift[w] = e.maxLift[w] * vehicle::kMillimetresPerMetre;
   row.twoWheelLift = e.twoWheelLift;
   row.rolledOver = e.rolledOver;
   row.spunOut = e.spunOut;
   row.peakSideslip = e.peakSideslip * kDeg;
-  row.endSpeed = end.speed;
+  row.endSpeed = end.speed * vehicle::kKmhPerMetrePerSecond;
   row.showDrift = s.handsOffDeck;
   row.driftAt100m = e.driftAt100m;
   row.driftAtEnd = end.drift;
@@ -634,7 +645,9 @@ std::optional<RuntimeError> execute(Session& s, const deck::Statement& st) {
       vehicle::set(s.car.parameters, parameter, value);
       // A speed the statement gives is the forward speed from now on, also when it is the one
       // given before and the car has coasted below it since.
-      if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
+      if (parameter == vehicle::Parameter{&vehicle::Parameters::speed}) {
+        s.car.appliedSpeed.reset();
+      }
     }
     overrides::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);

@@ -204,19 +204,13 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   if (!solve(mass, q)) q = {};  // a mass matrix that is not positive: no motion is taken
 
   // The roll plane.
+  // The state holds the roll plane's positions after y, then their rates, in coordinate order.
+  static_assert(kRollR - kZs == cRollR - cZs && kRollRRate - kZsRate == cRollR - cZs);
   d[kY] = s[kV];
-  d[kZs] = s[kZsRate];
-  d[kRoll] = s[kRollRate];
-  d[kZf] = s[kZfRate];
-  d[kRollF] = s[kRollFRate];
-  d[kZr] = s[kZrRate];
-  d[kRollR] = s[kRollRRate];
-  d[kZsRate] = q[cZs];
-  d[kRollRate] = q[cRoll];
-  d[kZfRate] = q[cZf];
-  d[kRollFRate] = q[cRollF];
-  d[kZrRate] = q[cZr];
-  d[kRollRRate] = q[cRollR];
+  for (int k = 0; k < kCoordinates - cZs; ++k) {
+    d[kZs + k] = s[kZsRate + k];
+    d[kZsRate + k] = q[cZs + k];
+  }
   if (v.onPlatform) {
     d[kV] = q[cY];
     return;

@@ -163,21 +163,6 @@ double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   return to;
 }
 
-constexpr std::array<std::string_view, kStateSize> kStateNames = {
-    "lateral velocity",      "yaw rate",           "yaw angle",
-    "forward speed",         "lateral position",   "body heave",
-    "roll angle",            "front axle heave",   "front axle roll",
-    "rear axle heave",       "rear axle roll",     "body heave rate",
-    "roll rate",             "front axle heave rate", "front axle roll rate",
-    "rear axle heave rate",  "rear axle roll rate", "front-left tyre force",
-    "front-right tyre force", "rear-left tyre force", "rear-right tyre force",
-    "steering-wheel angle",  "steering-wheel rate", "ground x position",
-    "ground y position"};
-constexpr std::array<std::string_view, kStateSize> kStateUnits = {
-    "m/s", "rad/s", "rad", "m/s", "m", "m", "rad", "m", "rad", "m", "rad",
-    "m/s", "rad/s", "m/s", "rad/s", "m/s", "rad/s", "N", "N", "N", "N",
-    "rad", "rad/s", "m", "m"};
-
 // Bounds no car's motion reaches, and the scale of each state for a message.
 std::array<double, kStateSize> bounds(const Parameters& p) {
   const double f = 100.0 * p.friction * p.mass * kGravity;
@@ -214,8 +199,8 @@ void fail(Vehicle& v, double time, std::size_t which, double value, const std::s
   char at[32];
   std::snprintf(at, sizeof at, "%.6g", time);
   v.failure = "the vehicle model diverged at t = " + std::string(at) + " s: " + why + " (" +
-              std::string(kStateNames[which]) + " " + buf + " " + std::string(kStateUnits[which]) +
-              ")";
+              std::string(kStates[which].name) + " " + buf + " " +
+              std::string(kStates[which].unit) + ")";
 }
 
 double sideslip(const State& s) {
@@ -242,7 +227,7 @@ void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
   p.roll = std::max(p.roll, std::fabs(s[kRoll]));
   p.yawRate = std::max(p.yawRate, std::fabs(s[kR]));
   for (int w = 0; w < 4; ++w) {
-    v.events.maxLift[w] = std::max(v.events.maxLift[w], 1000.0 * e.lifts[w]);
+    v.events.maxLift[w] = std::max(v.events.maxLift[w], e.lifts[w]);
   }
   v.events.peakSideslip = std::max(v.events.peakSideslip, std::fabs(sideslip(s)));
 }
@@ -270,10 +255,9 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
     }
   }
   if (!ev.twoWheelLift) {
-    constexpr double kUp = kTipUpLift / 1000.0;
     for (int side = 0; side < 2; ++side) {
       auto up = [&](const Evaluation& e) {
-        return e.lifts[side] >= kUp && e.lifts[2 + side] >= kUp;
+        return e.lifts[side] >= kTipUpLift && e.lifts[2 + side] >= kTipUpLift;
       };
       if (!up(end)) continue;
       const double at =
@@ -351,11 +335,6 @@ void settle(Vehicle& v, double time) {
   v.stepping = false;
   v.restartAt.reset();
   v.rolledOverAt.reset();
-}
-
-void restart(Vehicle& v, double time) {
-  v.appliedSpeed.reset();
-  settle(v, time);
 }
 
 void changed(Vehicle& v) {
@@ -477,16 +456,16 @@ Outputs outputs(const Vehicle& v) {
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;
   o.steeringWheel = wheelAt(v, s.data(), v.time);
-  o.lateralAcceleration = e.lateralAcceleration * 1000.0;
+  o.lateralAcceleration = e.lateralAcceleration;
   o.yawRate = s[kR];
   o.yawAngle = s[kYaw];
-  o.lateralVelocity = s[kV] * 1000.0;
+  o.lateralVelocity = s[kV];
   o.roll = linear ? 0.0 : s[kRoll];
   o.rollRate = linear ? 0.0 : s[kRollRate];
   o.wheelLoads = e.loads;
-  for (int w = 0; w < 4; ++w) o.liftHeights[w] = 1000.0 * e.lifts[w];
+  o.liftHeights = e.lifts;
   const double u = linear ? v.parameters.speed / 3.6 : s[kU];
-  o.speed = u * 3.6;
+  o.speed = u;
   o.sideslip = std::atan2(s[kV], u);
   o.driveForce = e.driveForce;
   o.steeringTorque = e.steeringTorque;
