@@ -32,8 +32,8 @@ using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5
 
 // The size of each state, for the Jacobian's differences.
 constexpr std::array<double, kStateSize> kScale = {
-    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3,
-    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100, 1e-3, 1e-2, 1.0, 1.0};
+    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1.0, 1.0,
+    1.0, 1.0, 1.0, 1.0, 1.0,  100,  100,  100,  100,  1e-3, 1e-2, 1.0,  1.0};
 
 }  // namespace
 
@@ -166,13 +166,13 @@ double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
 // Bounds no car's motion reaches, and the scale of each state for a message.
 std::array<double, kStateSize> bounds(const Parameters& p) {
   const double f = 100.0 * p.friction * p.mass * kGravity;
-  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
-          1e3, 1e4, 1e3, 1e4, f,   f,   f,   f,   1e3,  1e5,  1e12, 1e12};
+  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
+          1e4, 1e3, 1e4, 1e3, 1e4, f,    f,    f,    f,    1e3,  1e5,  1e12, 1e12};
 }
 std::array<double, kStateSize> scales(const Parameters& p) {
   const double f = p.friction * p.mass * kGravity;
-  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
-          1.0,  1.0, 1.0, 1.0, f,   f,   f,   f,   1.0, 10.0, 1e12, 1e12};
+  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
+          1.0,  1.0, 1.0, 1.0, 1.0, f,   f,   f,   f,   1.0, 10.0, 1e12, 1e12};
 }
 
 std::optional<std::size_t> runaway(const Parameters& p, const State& s) {

@@ -7,6 +7,7 @@
 //   - Lateral accelerations are in g where the comment says so, else in m/s^2.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "parameters.h"
@@ -27,12 +28,29 @@ double rollGradient(const Parameters& p);
 // height), m, and its static stability factor T / (2 h), with T the mean track.
 double wholeCgHeight(const Parameters& p);
 double staticStabilityFactor(const Parameters& p);
-// The quasi-static lateral acceleration, in g, at which both inner wheels of the suspended car
-// have lifted, on a road whose gravity normal to it is `gravity` (m/s^2; the lateral
-// acceleration is in units of it).
+// The suspended car's lift thresholds from its exact static equilibrium (equilibrium.cpp): the
+// roll plane of the simulated car at rest in it, with its stops, tyre compliance and the angles
+// as large as they come. `liftThreshold`: the steady lateral acceleration, in g, at which both
+// inner wheels of a car turning left have unloaded, on a road whose gravity is `gravity`
+// (m/s^2; the acceleration is in units of it). `tiltThresholdAngle`: the tilt, deg, of a
+// platform tilting left side up at which both uphill wheels have unloaded; there the car's
+// centre of gravity stands over its downhill wheels.
 double liftThreshold(const Parameters& p, double gravity = 9.80665);
-// The tilt-table angle, deg, at which that threshold is reached: tan(angle) = liftThreshold(p,
-// g cos(angle)).
 double tiltThresholdAngle(const Parameters& p);
+// The same thresholds from the roll plane's equations linear in the small angles about the
+// static position, without the stops: the simple formulas, for comparison.
+double linearLiftThreshold(const Parameters& p, double gravity = 9.80665);
+double linearTiltThresholdAngle(const Parameters& p);
+
+// The car at rest in its roll plane (equilibrium.cpp), under a steady lateral acceleration (in
+// g, to the left: the tyres carry the axles' shares of it) or on a platform tilted left side up
+// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N) and the
+// body's roll (rad); nullopt past the threshold, where there is no equilibrium.
+struct StaticState {
+  std::array<double, 4> loads{};
+  double roll = 0.0;
+};
+std::optional<StaticState> cornering(const Parameters& p, double acceleration);
+std::optional<StaticState> tilted(const Parameters& p, double angle);
 
 }  // namespace vehicle

@@ -23,18 +23,22 @@ enum class Model { nonlinear, linear };
 // takes, or coasting with the throttle released (the speed falls under the tyres' drag, rolling
 // resistance and air drag).
 enum class Drive { hold, coast };
+// What a spin-out does: end the motion there, as a rollover does (past the spin no tyre data
+// hold), or let the car slide on.
+enum class AfterSpin { end, carryOn };
 
 // The car's values; each member's unit, default and meaning are in kParameterNames.
 struct Parameters {
   Parameters();
   Model model;
   Drive drive;
-  double mass, sprungMass, yawInertia, rollInertia;
+  AfterSpin afterSpin;
+  double mass, sprungMass, yawInertia, rollInertia, pitchInertia;
   double frontAxle, rearAxle, cgHeight, frontRollCentre, rearRollCentre;
   double frontTrack, rearTrack, wheelRadius;
   double frontRollStiffness, rearRollStiffness, frontRollDamping, rearRollDamping;
   double frontRideRate, rearRideRate, frontRideDamping, rearRideDamping;
-  double bumpTravel, reboundTravel, stopStiffness;
+  double bumpTravel, reboundTravel, stopStiffness, stopDamping;
   double tyreStiffness, tyreDamping, frontCornering, rearCornering;
   double friction, loadSensitivity, tyreShape, relaxationLength;
   double rollingResistance, dragArea, steeringRatio, speed;
@@ -44,7 +48,8 @@ struct Parameters {
 };
 
 // Which value of the car: the member of Parameters that holds it.
-using Parameter = std::variant<double Parameters::*, Model Parameters::*, Drive Parameters::*>;
+using Parameter = std::variant<double Parameters::*, Model Parameters::*, Drive Parameters::*,
+                               AfterSpin Parameters::*>;
 
 // One value of the car. Its range is [low, high] (the low end left out where `lowOpen` says
 // so), or a choice of two words (stored as 0 and 1). Beyond the range a value is nothing a car
@@ -71,6 +76,8 @@ inline constexpr ParameterName kParameterNames[] = {
      {"nonlinear", "linear"}},
     {"drive", &Parameters::drive, "hold or coast", 0, 0, 1,
      "a driver holds the speed, or the throttle is released", false, {"hold", "coast"}},
+    {"after_spin", &Parameters::afterSpin, "end or continue", 0, 0, 1,
+     "a spin-out ends the motion, or the car slides on", false, {"end", "continue"}},
     {"mass", &Parameters::mass, "kg", 1600, 200, 10000,
      "m, the whole car"},
     // The rest of the mass, the wheels, hubs and brakes, is split between the axles as the
@@ -81,6 +88,8 @@ inline constexpr ParameterName kParameterNames[] = {
      "I_z, about the vertical axis through the centre of gravity"},
     {"roll_inertia", &Parameters::rollInertia, "kg m^2", 550, 20, 20000,
      "I_s, of the sprung mass about its own centre of gravity"},
+    {"pitch_inertia", &Parameters::pitchInertia, "kg m^2", 2400, 50, 100000,
+     "I_y, of the sprung mass about its own centre of gravity"},
     {"front_axle", &Parameters::frontAxle, "m", 1.2, 0.3, 4.0,
      "a, centre of gravity to front axle"},
     {"rear_axle", &Parameters::rearAxle, "m", 1.6, 0.3, 4.0,
@@ -119,6 +128,8 @@ inline constexpr ParameterName kParameterNames[] = {
      "to its rebound stop"},
     {"stop_stiffness", &Parameters::stopStiffness, "N/m", 500000, 1e4, 1e8,
      "of each stop once touched"},
+    {"stop_damping", &Parameters::stopDamping, "-", 0.2, 0, 1,
+     "of each stop, as a share of the critical damping of a wheel on it"},
     {"tyre_stiffness", &Parameters::tyreStiffness, "N/m", 250000, 5e4, 1e8,
      "k_t, vertical, of one tyre"},
     {"tyre_damping", &Parameters::tyreDamping, "N s/m", 600, 0, 1e5,

@@ -3,7 +3,7 @@
 // Contract:
 //   - A State holds kStateSize values in SI units; kStates names each one and gives its unit,
 //     in StateIndex order, for the messages that name a state.
-//   - Heaves are from the static position, angles positive left side up (roll) or
+//   - Heaves and extensions are from the static position, angles positive left side up (roll) or
 //     counter-clockwise seen from above (yaw, steering wheel).
 //   - The lateral tyre forces and the steering wheel's motion are states of the nonlinear car
 //     only (the forces lag their steady values; the wheel moves by itself only with the hands
@@ -25,15 +25,18 @@ enum StateIndex {
   kY,          // lateral position, from where the motion started (used on the tilt table)
   kZs,         // body heave
   kRoll,       // body roll
-  kZf,         // front axle heave
+  kPitch,      // body pitch, nose up
+  kSf,         // front suspension extension: the axle's travel down from the body, along the
+               // body's vertical, at the roll centre
   kRollF,      // front axle roll
-  kZr,         // rear axle heave
+  kSr,         // rear suspension extension
   kRollR,      // rear axle roll
   kZsRate,     // their rates, in the same order
   kRollRate,
-  kZfRate,
+  kPitchRate,
+  kSfRate,
   kRollFRate,
-  kZrRate,
+  kSrRate,
   kRollRRate,
   kFl,         // the lateral forces of the front-left, front-right, rear-left and rear-right
   kFr,         // tyres
@@ -59,15 +62,17 @@ inline constexpr std::array<StateName, kStateSize> kStates = {{
     {"lateral position", "m"},
     {"body heave", "m"},
     {"roll angle", "rad"},
-    {"front axle heave", "m"},
+    {"pitch angle", "rad"},
+    {"front suspension extension", "m"},
     {"front axle roll", "rad"},
-    {"rear axle heave", "m"},
+    {"rear suspension extension", "m"},
     {"rear axle roll", "rad"},
     {"body heave rate", "m/s"},
     {"roll rate", "rad/s"},
-    {"front axle heave rate", "m/s"},
+    {"pitch rate", "rad/s"},
+    {"front suspension extension rate", "m/s"},
     {"front axle roll rate", "rad/s"},
-    {"rear axle heave rate", "m/s"},
+    {"rear suspension extension rate", "m/s"},
     {"rear axle roll rate", "rad/s"},
     {"front-left tyre force", "N"},
     {"front-right tyre force", "N"},
