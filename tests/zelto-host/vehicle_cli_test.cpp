@@ -63,13 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, VehicleUsage,
     ::testing::Values(
         Refused{{"run", "a.deck", "--set", "wings=2"},
-                "--set unknown vehicle key \"wings\" (the keys: model, drive, mass, "
-                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "--set unknown vehicle key \"wings\" (the keys: model, drive, after_spin, "
+                "mass, sprung_mass, yaw_inertia, roll_inertia, pitch_inertia, front_axle, "
+                "rear_axle, cg_height, "
                 "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
                 "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
                 "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
-                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "stop_damping, tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
                 "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
                 "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "
@@ -83,13 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
-                "--vary: unknown vehicle key \"wings\" (the keys: model, drive, mass, "
-                "sprung_mass, yaw_inertia, roll_inertia, front_axle, rear_axle, cg_height, "
+                "--vary: unknown vehicle key \"wings\" (the keys: model, drive, after_spin, "
+                "mass, sprung_mass, yaw_inertia, roll_inertia, pitch_inertia, front_axle, "
+                "rear_axle, cg_height, "
                 "front_roll_centre, rear_roll_centre, front_track, rear_track, wheel_radius, "
                 "front_roll_stiffness, rear_roll_stiffness, front_roll_damping, "
                 "rear_roll_damping, front_ride_rate, rear_ride_rate, front_ride_damping, "
                 "rear_ride_damping, bump_travel, rebound_travel, stop_stiffness, "
-                "tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
+                "stop_damping, tyre_stiffness, tyre_damping, front_cornering, rear_cornering, mu, "
                 "load_sensitivity, tyre_shape, relaxation_length, rolling_resistance, "
                 "drag_area, steering_ratio, speed, steering_inertia, steering_damping, "
                 "steering_friction, column_stiffness, pneumatic_trail, caster_trail, "

@@ -447,7 +447,7 @@ std::array<double, summary::kTraceColumns> tracePoint(const vehicle::Vehicle& ca
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
   moveCar(s, time);
-  if (s.car.failure || vehicle::rolledOver(s.car)) return false;
+  if (s.car.failure || vehicle::motionEnded(s.car)) return false;
   Row row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -539,15 +539,18 @@ void endSummary(Session& s, bool whole) {
     if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
     row.settleTime = h.settleTime;
   }
-  if (!whole && !e.rolledOver && !row.interruptedAt) {
+  if (!whole && !e.ended && !row.interruptedAt) {
     const std::string when = " at t = " + number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
                    : !s.writeError.empty() ? "a file could not be written" + when
                                            : "the library stopped the run" + when;
   }
   say("  summary: " + summary::sentence(row));
-  if (e.rolledOver) {
-    say("  rolled over at t = " + summary::fixed(*e.rolledOver, 3) +
+  if (e.ended) {
+    const char* what = e.ended->why == vehicle::Ending::rolledOver ? "rolled over"
+                       : e.ended->why == vehicle::Ending::spunOut  ? "spun out"
+                                                                   : "came to rest";
+    say("  " + std::string(what) + " at t = " + summary::fixed(e.ended->time, 3) +
         " s: the simulation ends there");
   }
 }
@@ -589,16 +592,24 @@ std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int l
   if (r.failure) return RuntimeError{line, "the tilt table: " + *r.failure};
   const double ssf = vehicle::staticStabilityFactor(p);
   const double expected = vehicle::tiltThresholdAngle(p);
+  const double linear = vehicle::linearTiltThresholdAngle(p);
   constexpr double kRad = std::numbers::pi / 180.0;
   const std::string ssfText = summary::fixed(ssf, 3);
   if (r.angle) {
     say("  both uphill wheels off the platform at " + summary::fixed(*r.angle, 2) +
         " deg (tan = " + summary::fixed(std::tan(*r.angle * kRad), 3) +
         "); static stability factor " + ssfText + " (" +
-        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (closed form) " +
-        summary::fixed(expected, 2) + " deg");
+        summary::fixed(std::atan(ssf) / kRad, 2) + " deg rigid), lift threshold (static "
+        "equilibrium) " + summary::fixed(expected, 2) + " deg (linear closed form " +
+        summary::fixed(linear, 2) + " deg)");
     say(r.tipped ? "  held at that tilt the car rolled over"
                  : "  held at that tilt the car stayed on its downhill wheels");
+  } else if (r.rolledOverAngle) {
+    say("  the car rolled over at " + summary::fixed(*r.rolledOverAngle, 2) +
+        " deg, an uphill wheel still carrying " + summary::fixed(100.0 * r.uphillLoad, 1) +
+        " % of its static load; static stability factor " + ssfText + ", lift threshold "
+        "(static equilibrium) " + summary::fixed(expected, 2) + " deg (linear closed form " +
+        summary::fixed(linear, 2) + " deg)");
   } else {
     say("  the uphill wheels stayed on the platform up to its highest tilt; static stability "
         "factor " + ssfText);
@@ -609,8 +620,12 @@ std::optional<RuntimeError> tilt(Session& s, const deck::TiltStatement& x, int l
   json += ", \"tan_lift_angle\": " +
           (r.angle ? summary::fixed(std::tan(*r.angle * kRad), 4) : "null");
   json += ", \"static_stability_factor\": " + summary::fixed(ssf, 4);
+  json += ", \"rolled_over_angle_deg\": " +
+          (r.rolledOverAngle ? summary::fixed(*r.rolledOverAngle, 3) : "null");
   json += ", \"lift_threshold_angle_deg\": " + summary::fixed(expected, 3);
-  json += std::string(", \"rolled_over\": ") + (r.tipped ? "true" : "false") + "}";
+  json += ", \"linear_lift_threshold_angle_deg\": " + summary::fixed(linear, 3);
+  json += std::string(", \"rolled_over\": ") +
+          (r.tipped || r.rolledOverAngle ? "true" : "false") + "}";
   s.tiltTables.push_back(json);
   return std::nullopt;
 }

@@ -48,7 +48,7 @@ struct Integrator {
   Explicit explicitStepper;
   StiffStepper implicitStepper{kAbsoluteTolerance, kRelativeTolerance, kMaxStep};
   Geometry geometry;
-  std::optional<double> rollsOverAt;  // found in a step that went past the time asked for
+  std::optional<MotionEnd> endsAt;  // found in a step that went past the time asked for
 
   void initialize(const State& x, double t, double dt) {
     if (stiff) {
@@ -138,7 +138,7 @@ double fastest(const Vehicle& v, const Geometry& g) {
 void initialise(Vehicle& v) {
   Integrator& in = *v.integrator;
   in.geometry = geometry(v.parameters);
-  in.rollsOverAt.reset();
+  in.endsAt.reset();
   in.stiff = fastest(v, in.geometry) > kStiff;
   if (!in.stiff) {
     in.explicitStepper = odeint::make_dense_output(kAbsoluteTolerance, kRelativeTolerance,
@@ -183,12 +183,20 @@ std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
   return std::nullopt;
 }
 
-std::size_t largest(const Parameters& p, const State& s) {
-  const auto sc = scales(p);
-  std::size_t best = 0;
+// The state that changes fastest against its size at s, where the integrator's steps have
+// shrunk to nothing: the one whose motion it could not follow (a held forward speed, say, does
+// not change at all).
+std::size_t fastestChanging(const Vehicle& v, const State& s, double time) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i])) return i;
-    if (std::fabs(s[i]) / sc[i] > std::fabs(s[best]) / sc[best]) best = i;
+  }
+  State d;
+  System::call(&v, s.data(), d.data(), time);
+  const auto sc = scales(v.parameters);
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isfinite(d[i])) return i;
+    if (std::fabs(d[i]) / sc[i] > std::fabs(d[best]) / sc[best]) best = i;
   }
   return best;
 }
@@ -228,15 +236,40 @@ void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
   p.yawRate = std::max(p.yawRate, std::fabs(s[kR]));
   for (int w = 0; w < 4; ++w) {
     v.events.maxLift[w] = std::max(v.events.maxLift[w], e.lifts[w]);
+    v.events.bumpDepth[w] = std::max(v.events.bumpDepth[w], e.stops.bump[w]);
+    v.events.reboundDepth[w] = std::max(v.events.reboundDepth[w], e.stops.rebound[w]);
   }
   v.events.peakSideslip = std::max(v.events.peakSideslip, std::fabs(sideslip(s)));
 }
 
-// The events of the step from t0 to t1 (state s1 there); true when the car rolled over in it,
-// which ends the motion at v.time.
+// Ends the motion at `end`, a time of the last step.
+void endMotion(Vehicle& v, const MotionEnd& end) {
+  stepperOf(v).calcState(end.time, v.state);
+  v.time = end.time;
+  v.ended = end;
+  v.events.ended = end;
+  if (end.why == Ending::rolledOver) v.events.rolledOver = end.time;
+  if (end.why == Ending::cameToRest) {
+    // At rest: what is left of the motion stops there.
+    for (std::size_t i : {kV, kR, kU, kZsRate, kRollRate, kPitchRate, kSfRate, kRollFRate, kSrRate,
+                          kRollRRate, kWheelRate}) {
+      v.state[i] = 0.0;
+    }
+  }
+  v.stepping = false;
+  sample(v, v.state, evaluateAt(v, v.state, v.time), v.time);
+}
+
+double groundSpeed(const State& s) {
+  return std::hypot(s[kU], s[kV]);
+}
+
+// The events of the step from t0 to t1 (state s1 there); true when the motion ended in it, at
+// v.time (an end past `time` is kept for a later advance).
 bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
             const Evaluation& end) {
   Events& ev = v.events;
+  const Parameters& p = v.parameters;
   if (!ev.driftAt100m && alongAndDrift(v, s1)[0] >= kDriftDistance) {
     const double at = crossing(
         v, t0, t1, [&](const State& s, double) { return alongAndDrift(v, s)[0] >= kDriftDistance; });
@@ -244,7 +277,7 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
     stepperOf(v).calcState(at, s);
     ev.driftAt100m = alongAndDrift(v, s)[1];
   }
-  if (v.parameters.model == Model::linear) return false;
+  if (p.model == Model::linear) return false;
   if (!ev.lift) {
     for (int w = 0; w < 4; ++w) {
       if (end.loads[w] > 0.0) continue;
@@ -254,42 +287,72 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
       if (!ev.lift || at < ev.lift->time) ev.lift = Lift{w, at};
     }
   }
-  if (!ev.twoWheelLift) {
+  // A side's two wheels: both unloaded, and both a tip-up's height up.
+  struct SideEvent {
+    std::optional<TwoWheelLift>& event;
+    bool (*holds)(const Evaluation&, int side);
+  };
+  for (const SideEvent& e :
+       {SideEvent{ev.sideUnloaded,
+                  [](const Evaluation& x, int side) {
+                    return x.loads[side] <= 0.0 && x.loads[2 + side] <= 0.0;
+                  }},
+        SideEvent{ev.twoWheelLift, [](const Evaluation& x, int side) {
+                    return x.lifts[side] >= kTipUpLift && x.lifts[2 + side] >= kTipUpLift;
+                  }}}) {
+    if (e.event) continue;
     for (int side = 0; side < 2; ++side) {
-      auto up = [&](const Evaluation& e) {
-        return e.lifts[side] >= kTipUpLift && e.lifts[2 + side] >= kTipUpLift;
-      };
-      if (!up(end)) continue;
-      const double at =
-          crossing(v, t0, t1, [&](const State& s, double t) { return up(evaluateAt(v, s, t)); });
-      if (!ev.twoWheelLift || at < ev.twoWheelLift->time) {
-        ev.twoWheelLift = TwoWheelLift{side == 0 ? Side::left : Side::right, at};
+      if (!e.holds(end, side)) continue;
+      const double at = crossing(
+          v, t0, t1, [&](const State& s, double t) { return e.holds(evaluateAt(v, s, t), side); });
+      if (!e.event || at < e.event->time) {
+        e.event = TwoWheelLift{side == 0 ? Side::left : Side::right, at};
       }
     }
   }
-  if (!ev.spunOut && std::fabs(sideslip(s1)) >= kSpinSideslip) {
+  if (!ev.stop) {
+    for (int w = 0; w < 4; ++w) {
+      for (Stop which : {Stop::bump, Stop::rebound}) {
+        auto into = [&](const Evaluation& x) {
+          return (which == Stop::bump ? x.stops.bump : x.stops.rebound)[w] > 0.0;
+        };
+        if (!into(end)) continue;
+        const double at =
+            crossing(v, t0, t1, [&](const State& s, double t) { return into(evaluateAt(v, s, t)); });
+        if (!ev.stop || at < ev.stop->time) ev.stop = StopContact{w, which, at};
+      }
+    }
+  }
+  // What ends the motion: the first of a rollover, a spin-out and, coasting, rest.
+  std::optional<MotionEnd> ending;
+  auto consider = [&](Ending why, double at) {
+    if (!ending || at < ending->time) ending = MotionEnd{why, at};
+  };
+  if (!v.onPlatform && !ev.spunOut && std::fabs(sideslip(s1)) >= kSpinSideslip) {
     ev.spunOut = crossing(v, t0, t1, [](const State& s, double) {
       return std::fabs(sideslip(s)) >= kSpinSideslip;
     });
+    if (p.afterSpin == AfterSpin::end) consider(Ending::spunOut, *ev.spunOut);
+  }
+  if (!v.onPlatform && !ev.backwards && s1[kU] <= 0.0 && groundSpeed(s1) > kRestSpeed) {
+    ev.backwards = crossing(v, t0, t1, [](const State& s, double) { return s[kU] <= 0.0; });
   }
   auto over = [&](const State& s, double t) {
     const auto r = restoring(v, geometryOf(v), s.data(), t);
     return r[0] <= 0.0 || r[1] <= 0.0;
   };
-  if (over(s1, t1)) {
-    const double at = crossing(v, t0, t1, over);
-    if (at > time) {
-      (*v.integrator).rollsOverAt = at;
-      return false;
-    }
-    ev.rolledOver = at;
-    v.rolledOverAt = at;
-    stepperOf(v).calcState(at, v.state);
-    v.time = at;
-    v.stepping = false;
-    return true;
+  if (over(s1, t1)) consider(Ending::rolledOver, crossing(v, t0, t1, over));
+  auto resting = [](const State& s, double) { return groundSpeed(s) <= kRestSpeed; };
+  if (p.drive == Drive::coast && !v.onPlatform && resting(s1, t1)) {
+    consider(Ending::cameToRest, crossing(v, t0, t1, resting));
   }
-  return false;
+  if (!ending) return false;
+  if (ending->time > time) {
+    (*v.integrator).endsAt = ending;
+    return false;
+  }
+  endMotion(v, *ending);
+  return true;
 }
 
 // The forward speed from the `speed` parameter, when it is new.
@@ -319,8 +382,12 @@ void setSteeringOffset(Vehicle& v, double offset, double time) {
   v.restartAt.reset();
 }
 
+bool motionEnded(const Vehicle& v) {
+  return v.ended.has_value();
+}
+
 bool rolledOver(const Vehicle& v) {
-  return v.rolledOverAt.has_value();
+  return v.ended && v.ended->why == Ending::rolledOver;
 }
 
 void settle(Vehicle& v, double time) {
@@ -334,7 +401,7 @@ void settle(Vehicle& v, double time) {
   v.steerFrom = 0.0;
   v.stepping = false;
   v.restartAt.reset();
-  v.rolledOverAt.reset();
+  v.ended.reset();
 }
 
 void changed(Vehicle& v) {
@@ -363,24 +430,21 @@ void startSteer(Vehicle& v, const Steer& steer, double time) {
 }
 
 void advance(Vehicle& v, double time) {
-  if (v.failure || rolledOver(v) || !(time > v.time)) return;
+  if (v.failure || motionEnded(v) || !(time > v.time)) return;
   applySpeed(v);
   if (v.parameters.model == Model::linear) v.state[kU] = v.parameters.speed / 3.6;
   if (!v.stepping) initialise(v);
   const System system{&v};
-  if (auto& at = (*v.integrator).rollsOverAt) {
-    if (time < *at) {
+  if (auto& at = (*v.integrator).endsAt) {
+    if (time < at->time) {
       stepperOf(v).calcState(time, v.state);
       v.time = time;
       sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
-    stepperOf(v).calcState(*at, v.state);
-    v.time = *at;
-    v.events.rolledOver = *at;
-    v.rolledOverAt = *at;
-    v.stepping = false;
+    const MotionEnd end = *at;
     at.reset();
+    endMotion(v, end);
     return;
   }
   if (v.restartAt) {
@@ -407,14 +471,14 @@ void advance(Vehicle& v, double time) {
         return;
       }
       if (stepperOf(v).currentTimeStep() < kSmallestStep) {
-        const std::size_t which = largest(v.parameters, s1);
+        const std::size_t which = fastestChanging(v, s1, t1);
         fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
         return;
       }
       const Evaluation end = evaluateAt(v, s1, t1);
       if (t1 <= time) sample(v, s1, end, t1);
       if (events(v, t0, t1, time, s1, end)) return;
-      if ((*v.integrator).rollsOverAt) break;
+      if ((*v.integrator).endsAt) break;
       // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
       // the threshold, and the motion goes on from there under the new steer.
       auto* hook = std::get_if<Fishhook>(&v.steer);
@@ -438,7 +502,7 @@ void advance(Vehicle& v, double time) {
     }
   } catch (const std::exception& e) {
     const State& s = stepperOf(v).currentState();
-    const std::size_t which = largest(v.parameters, s);
+    const std::size_t which = fastestChanging(v, s, stepperOf(v).currentTime());
     fail(v, stepperOf(v).currentTime(), which, s[which],
          std::string("the integrator cannot keep its tolerance: ") + e.what());
     return;
@@ -473,6 +537,28 @@ Outputs outputs(const Vehicle& v) {
   o.distance = along;
   o.drift = drift;
   return o;
+}
+
+Energy energy(const Vehicle& v) {
+  Energy out;
+  if (v.parameters.model == Model::linear) return out;
+  Evaluation e;
+  const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
+  evaluate(v, g, v.state.data(), v.time, e, false);
+  const State& s = v.state;
+  const double gz = v.parameters.crown == 0.0 ? -kGravity
+                                              : -kGravity * std::cos(crownAngle(v.parameters));
+  const Stored held = stored(v.parameters, g, coordinates(s.data()), 0.0, gz);
+  out.kinetic = held.kinetic + 0.5 * g.mass * s[kU] * s[kU] +
+                0.5 * v.parameters.yawInertia * s[kR] * s[kR];
+  out.gravity = held.gravity;
+  out.springs = held.springs;
+  out.stops = held.stops;
+  out.tyres = held.tyres;
+  out.tyrePower = e.tyrePower;
+  out.driverPower = s[kU] * e.driveForce;
+  out.resistancePower = -s[kU] * e.resistance;
+  return out;
 }
 
 }  // namespace vehicle

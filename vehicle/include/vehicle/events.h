@@ -44,10 +44,41 @@ inline constexpr std::size_t kHandsOffSpans = 2048;
 inline constexpr double kHandsOffResolution = 0.01 * std::numbers::pi / 180.0;  // rad, 0.01 deg
 void recordHandsOff(std::vector<HandsOffSpan>& trace, double time, double angle);
 
+enum class Stop { bump, rebound };
+struct StopContact {
+  int wheel = 0;  // index into kWheelNames
+  Stop stop = Stop::bump;
+  double time = 0.0;
+};
+
+// Why the motion ended: past it the model holds no more, and the car stays where it was.
+enum class Ending {
+  rolledOver,  // the centre of gravity passed over the outer contact line
+  spunOut,     // the sideslip passed kSpinSideslip (with after_spin=end)
+  cameToRest   // coasting, the ground speed fell to kRestSpeed
+};
+struct MotionEnd {
+  Ending why = Ending::rolledOver;
+  double time = 0.0;
+};
+// The ground speed at which a coasting car has come to rest, m/s: below it the rolling
+// resistance fades out (a model's device, so that it does not push the car backwards).
+inline constexpr double kRestSpeed = 0.1;
+
 struct Events {
   std::array<double, 4> maxLift{};  // m, the largest lift of each wheel
   std::optional<Lift> lift;         // the first wheel whose vertical load reached zero
+  // The first time both wheels of one side had no load (on the tilt table: both uphill wheels
+  // off the platform).
+  std::optional<TwoWheelLift> sideUnloaded;
   std::optional<TwoWheelLift> twoWheelLift;
+  std::optional<StopContact> stop;  // the first wheel to reach a stop
+  // m, how far each wheel went into its bump and its rebound stop at the most.
+  std::array<double, 4> bumpDepth{}, reboundDepth{};
+  std::optional<double> backwards;  // when the forward speed first fell to zero or below while
+                                    // the car was still moving (after a spin, with
+                                    // after_spin=continue)
+  std::optional<MotionEnd> ended;
   std::optional<double> rolledOver;  // when the centre of gravity passed the outer contact line
   std::optional<double> spunOut;     // when the sideslip first passed kSpinSideslip
   double peakSideslip = 0.0;         // rad, the largest magnitude

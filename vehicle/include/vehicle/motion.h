@@ -6,7 +6,8 @@
 //   - advance() integrates the motion under error control up to a time; a time at or before the
 //     car's own leaves it as it is. The motion carries over from one steering profile to the
 //     next and across changed values.
-//   - A car that has rolled over has ended its motion: advance() leaves it where it was until
+//   - A car that has rolled over, spun out (with after_spin=end) or, coasting, come to rest has
+//     ended its motion (events.ended says why and when): advance() leaves it where it was until
 //     settle() puts it back on its wheels.
 //   - When the integrator cannot carry the motion, `failure` says at what time and which state
 //     grew, and the car stays where it was.
@@ -74,7 +75,7 @@ struct Vehicle {
   bool stepping = false;
   std::optional<double> restartAt;  // the steer changed within the last step: restart there
   std::optional<double> appliedSpeed;  // the `speed` parameter the forward speed was set from
-  std::optional<double> rolledOverAt;  // the motion ended there; settle() puts the car back
+  std::optional<MotionEnd> ended;  // the motion ended there; settle() puts the car back
 };
 
 // Starts a steering profile at `time`, from the present wheel angle and motion.
@@ -95,10 +96,13 @@ void clearEvents(Vehicle& v);
 void setSteeringOffset(Vehicle& v, double offset, double time);
 // Whether the driver's hands are off the wheel.
 bool handsOff(const Vehicle& v);
-// Whether the car has rolled over: its motion has ended.
+// Whether the car's motion has ended, and whether it ended in a rollover.
+bool motionEnded(const Vehicle& v);
 bool rolledOver(const Vehicle& v);
 
 // The car's outputs at its present time.
 Outputs outputs(const Vehicle& v);
+// The car's energy at its present time (outputs.h).
+Energy energy(const Vehicle& v);
 
 }  // namespace vehicle

@@ -44,4 +44,20 @@ struct Peaks {
   double yawRate = 0.0;              // rad/s
 };
 
+// The car's energy, J, and the power fed into it, W (the nonlinear car on the road): what its
+// motion holds, taken from the static position, and what the tyres' forces and the driver put
+// in. With every damper and the air drag and rolling resistance off, the held energy changes
+// only by the work of the tyres and the driver.
+struct Energy {
+  double kinetic = 0.0;  // of the forward, yaw and roll-plane motion
+  double gravity = 0.0;  // the masses' height
+  double springs = 0.0;  // ride and roll springs
+  double stops = 0.0;
+  double tyres = 0.0;        // the tyres' vertical compliance
+  double tyrePower = 0.0;    // W, the tyres' lateral forces on the car
+  double driverPower = 0.0;  // W, the drive force the driver gives
+  double resistancePower = 0.0;  // W, of the rolling resistance and air drag (not positive)
+  double held() const { return kinetic + gravity + springs + stops + tyres; }
+};
+
 }  // namespace vehicle

@@ -59,5 +59,10 @@ struct HandsOffResult {
   std::optional<double> settleTime;    // s from the release
 };
 HandsOffResult handsOffResult(const Vehicle& v);
+// Whether the released wheel had settled at `time` (s): it moved less than 0.5 deg over the
+// 0.5 s before, by the simulation's record of it. False where the record does not reach that
+// far back (the hands were on the wheel then); a stretch of the record is as wide as the
+// spans it keeps (HandsOffSpan), so a wheel that only just settled may count as still moving.
+bool wheelSettled(const Vehicle& v, double time);
 
 }  // namespace vehicle

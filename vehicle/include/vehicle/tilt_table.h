@@ -13,9 +13,16 @@
 
 namespace vehicle {
 
+// The platform rises until both uphill wheels have no load (`angle`), or until the car rolls
+// over first (`rolledOverAngle`: its centre of gravity passed over the downhill wheels while an
+// uphill wheel still pushed, `uphillLoad` of its static load); then it is held there for a few
+// seconds (`tipped`: whether the car rolled over on the held platform).
 struct TiltResult {
-  std::optional<double> angle;  // deg, the tilt at which both uphill wheels had lifted
-  bool tipped = false;          // whether the car then rolled over on the held platform
+  std::optional<double> angle;            // deg
+  std::optional<double> rolledOverAngle;  // deg
+  double uphillLoad = 0.0;                // the larger of the uphill wheels' shares of their
+                                          // static loads where the rise ended
+  bool tipped = false;
   std::optional<std::string> failure;
 };
 // `rate`: the platform's tilt rate, deg/s.
