@@ -89,6 +89,16 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e, b
   e.lifts = {};
 }
 
+// A tyre's lateral force at a slip angle (rad) and its vertical load (N): the Magic Formula's,
+// and conicity, a force at zero slip in proportion to the load.
+double tyreForce(const Parameters& p, const Geometry& g, int w, double slip, double load) {
+  const int axle = w / 2;
+  const double staticLoad = 0.5 * g.axleLoad[axle];
+  const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+  const double zeroSlip = load > 0.0 ? p.conicity * load / staticLoad : 0.0;
+  return lateralForce(p, slip, load, staticLoad, cornering) + zeroSlip;
+}
+
 // Rolling resistance and air drag, N, against the forward speed.
 double resistance(const Parameters& p, double u, const Contact& contact) {
   double load = 0.0;
@@ -147,12 +157,13 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   // The kingpin moments turn the road wheels with the hands off; with the driver's input they
   // give the steering-wheel torque, which only the outputs show.
   if (!v.onPlatform && (handsOff(v) || !motion)) {
-    // The road wheels' kingpin moments, from the tyres' forces as they lag their steady values.
+    // The road wheels' kingpin moments, from the tyres' forces at their lagging slips.
     FrontTyre tyres[2];
     for (int w = 0; w < 2; ++w) {
       const double staticLoad = 0.5 * g.axleLoad[0];
       const double peak = peakForce(p, contact.load[w], staticLoad);
-      tyres[w] = {std::clamp(s[kFl + w], -peak, peak), peak, contact.load[w], staticLoad};
+      tyres[w] = {tyreForce(p, g, w, s[kFl + w], contact.load[w]), peak, contact.load[w],
+                  staticLoad};
     }
     const double moments = tyreMoments(p, tyres[0], tyres[1]);
     const double kingpin = kingpinStiffnessAt(p, contact.load[0] + contact.load[1]);
@@ -183,20 +194,15 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
     for (int w = 0; w < 4; ++w) {
       const int axle = w / 2;
-      const double staticLoad = 0.5 * g.axleLoad[axle];
-      const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
-      // Conicity: a force at zero slip, in proportion to the tyre's load.
-      const double zeroSlip =
-          contact.load[w] > 0.0 ? p.conicity * contact.load[w] / staticLoad : 0.0;
-      const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
-                                         staticLoad, cornering) +
-                            zeroSlip;
-      // The force lags its steady value, and never passes what the tyre's load can carry.
-      double force = steady;
-      if (!instant) {
-        d[kFl + w] = relax * (steady - s[kFl + w]);
-        const double peak = peakForce(p, contact.load[w], staticLoad);
-        force = std::clamp(s[kFl + w], -peak, peak);
+      // The slip lags the wheel's over the relaxation length (the carcass's lateral deflection
+      // builds up as it rolls); the force is the tyre's at that slip and its present load.
+      const double slip = axle == 0 ? frontSlip : rearSlip;
+      double force = 0.0;
+      if (instant) {
+        force = tyreForce(p, g, w, slip, contact.load[w]);
+      } else {
+        d[kFl + w] = relax * (slip - s[kFl + w]);
+        force = tyreForce(p, g, w, s[kFl + w], contact.load[w]);
       }
       const double lateral = axle == 0 ? force * cosDelta : force;
       if (axle == 0) along -= force * sinDelta;

@@ -33,7 +33,7 @@ using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5
 // The size of each state, for the Jacobian's differences.
 constexpr std::array<double, kStateSize> kScale = {
     1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1.0, 1.0,
-    1.0, 1.0, 1.0, 1.0, 1.0,  100,  100,  100,  100,  1e-3, 1e-2, 1.0,  1.0};
+    1.0, 1.0, 1.0, 1.0, 1.0,  1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-2, 1.0,  1.0};
 
 }  // namespace
 
@@ -164,19 +164,17 @@ double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
 }
 
 // Bounds no car's motion reaches, and the scale of each state for a message.
-std::array<double, kStateSize> bounds(const Parameters& p) {
-  const double f = 100.0 * p.friction * p.mass * kGravity;
+std::array<double, kStateSize> bounds() {
   return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
-          1e4, 1e3, 1e4, 1e3, 1e4, f,    f,    f,    f,    1e3,  1e5,  1e12, 1e12};
+          1e4, 1e3, 1e4, 1e3, 1e4, 10.0, 10.0, 10.0, 10.0, 1e3,  1e5,  1e12, 1e12};
 }
-std::array<double, kStateSize> scales(const Parameters& p) {
-  const double f = p.friction * p.mass * kGravity;
+std::array<double, kStateSize> scales() {
   return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
-          1.0,  1.0, 1.0, 1.0, 1.0, f,   f,   f,   f,   1.0, 10.0, 1e12, 1e12};
+          1.0,  1.0, 1.0, 1.0, 1.0, 0.1, 0.1, 0.1, 0.1, 1.0, 10.0, 1e12, 1e12};
 }
 
-std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
-  const auto b = bounds(p);
+std::optional<std::size_t> runaway(const State& s) {
+  const auto b = bounds();
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i]) || std::fabs(s[i]) > b[i]) return i;
   }
@@ -192,7 +190,7 @@ std::size_t fastestChanging(const Vehicle& v, const State& s, double time) {
   }
   State d;
   System::call(&v, s.data(), d.data(), time);
-  const auto sc = scales(v.parameters);
+  const auto sc = scales();
   std::size_t best = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(d[i])) return i;
@@ -466,7 +464,7 @@ void advance(Vehicle& v, double time) {
       stepperOf(v).doStep(system);
       const double t1 = stepperOf(v).currentTime();
       const State& s1 = stepperOf(v).currentState();
-      if (auto bad = runaway(v.parameters, s1)) {
+      if (auto bad = runaway(s1)) {
         fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
         return;
       }

@@ -13,6 +13,7 @@ namespace {
 constexpr double kReadStep = 0.005;  // s, between looks at the wheels
 constexpr double kHold = 3.0;        // s, the platform held at the lift angle
 constexpr double kHighest = 80.0;    // deg, the tilt at which the table gives up
+constexpr double kUnloaded = 0.01;   // of an uphill wheel's static load
 
 }  // namespace
 
@@ -40,15 +41,23 @@ TiltResult tiltTable(const Parameters& p, double rate) {
       stopAt = unloaded->time;
       out.angle = tiltAt(v, *stopAt) / kRadiansPerDegree;
     } else if (rolledOver(v)) {
+      // In the static balance the centre of gravity passes over the downhill wheels just as
+      // the uphill ones unload: a rollover with them within kUnloaded of that is the lift, in
+      // whichever order the integrator's tolerance saw the two.
       stopAt = v.time;
-      out.rolledOverAngle = tiltAt(v, *stopAt) / kRadiansPerDegree;
       const Outputs o = outputs(v);
       for (int w : {0, 2}) {
         out.uphillLoad = std::max(out.uphillLoad, o.wheelLoads[w] / (0.5 * g.axleLoad[w / 2]));
       }
+      (out.uphillLoad < kUnloaded ? out.angle : out.rolledOverAngle) =
+          tiltAt(v, *stopAt) / kRadiansPerDegree;
     }
   }
   if (!stopAt) return out;
+  if (rolledOver(v)) {
+    out.tipped = true;
+    return out;
+  }
   v.tiltMax = tiltAt(v, *stopAt);
   advance(v, v.time + kHold);
   if (v.failure) out.failure = v.failure;

@@ -5,8 +5,8 @@
 //     in StateIndex order, for the messages that name a state.
 //   - Heaves and extensions are from the static position, angles positive left side up (roll) or
 //     counter-clockwise seen from above (yaw, steering wheel).
-//   - The lateral tyre forces and the steering wheel's motion are states of the nonlinear car
-//     only (the forces lag their steady values; the wheel moves by itself only with the hands
+//   - The tyres' lagging slips and the steering wheel's motion are states of the nonlinear car
+//     only (the slips lag the wheels' own; the wheel moves by itself only with the hands
 //     off); the linear car uses the first five.
 #pragma once
 
@@ -38,8 +38,8 @@ enum StateIndex {
   kRollFRate,
   kSrRate,
   kRollRRate,
-  kFl,         // the lateral forces of the front-left, front-right, rear-left and rear-right
-  kFr,         // tyres
+  kFl,         // the slip angles of the front-left, front-right, rear-left and rear-right
+  kFr,         // tyres, lagging the wheels' own over the relaxation length
   kRl,
   kRr,
   kWheel,      // the steering wheel's angle and rate
@@ -74,10 +74,10 @@ inline constexpr std::array<StateName, kStateSize> kStates = {{
     {"front axle roll rate", "rad/s"},
     {"rear suspension extension rate", "m/s"},
     {"rear axle roll rate", "rad/s"},
-    {"front-left tyre force", "N"},
-    {"front-right tyre force", "N"},
-    {"rear-left tyre force", "N"},
-    {"rear-right tyre force", "N"},
+    {"front-left tyre slip", "rad"},
+    {"front-right tyre slip", "rad"},
+    {"rear-left tyre slip", "rad"},
+    {"rear-right tyre slip", "rad"},
     {"steering-wheel angle", "rad"},
     {"steering-wheel rate", "rad/s"},
     {"ground x position", "m"},

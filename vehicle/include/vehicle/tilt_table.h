@@ -13,9 +13,10 @@
 
 namespace vehicle {
 
-// The platform rises until both uphill wheels have no load (`angle`), or until the car rolls
-// over first (`rolledOverAngle`: its centre of gravity passed over the downhill wheels while an
-// uphill wheel still pushed, `uphillLoad` of its static load); then it is held there for a few
+// The platform rises until both uphill wheels have no load (`angle`; a rollover with them
+// within 1 % of their static loads counts as that), or until the car rolls over first
+// (`rolledOverAngle`: its centre of gravity passed over the downhill wheels while an uphill
+// wheel still pushed, `uphillLoad` of its static load); then it is held there for a few
 // seconds (`tipped`: whether the car rolled over on the held platform).
 struct TiltResult {
   std::optional<double> angle;            // deg
