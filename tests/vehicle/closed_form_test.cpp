@@ -22,6 +22,7 @@ vehicle::Parameters grippy(vehicle::Parameters p) {
   p.frontCornering *= 3.0;
   p.rearCornering *= 3.0;
   p.bumpTravel = p.reboundTravel = 0.4;
+  p.afterSpin = vehicle::AfterSpin::carryOn;  // what comes after the lift is the tip
   return p;
 }
 
@@ -58,7 +59,7 @@ Lift rampToLift(const vehicle::Parameters& p, double rate) {
     if (v.failure) return out;
     const vehicle::Outputs o = vehicle::outputs(v);
     if (vehicle::rolledOver(v) || (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0)) {
-      out.acceleration = o.lateralAcceleration / 1000.0 / kG;
+      out.acceleration = o.lateralAcceleration / kG;
       break;
     }
   }
@@ -67,38 +68,90 @@ Lift rampToLift(const vehicle::Parameters& p, double rate) {
   return out;
 }
 
+// The tall example's car (examples/fishhook-protocol-tall) with the grip of these tests.
+vehicle::Parameters tallExample() {
+  vehicle::Parameters p = grippy({});
+  p.mass = 2300;
+  p.sprungMass = 2050;
+  p.yawInertia = 4600;
+  p.rollInertia = 1100;
+  p.pitchInertia = 3600;
+  p.frontAxle = 1.35;
+  p.rearAxle = 1.55;
+  p.cgHeight = 0.85;
+  p.frontRollCentre = 0.25;
+  p.rearRollCentre = 0.3;
+  p.frontTrack = p.rearTrack = 1.5;
+  p.frontRollDamping = 5000;
+  p.rearRollDamping = 4000;
+  p.bumpTravel = 0.1;
+  p.reboundTravel = 0.13;
+  p.stopStiffness = 2e5;
+  return p;
+}
+
+// Where the tilt table's rise ended, with the uphill wheels' loads there as a share of their
+// static loads.
+struct Tilt {
+  vehicle::TiltResult result;
+  double uphill = 0.0;
+};
+Tilt tiltToLift(const vehicle::Parameters& p) {
+  Tilt out;
+  out.result = vehicle::tiltTable(p);
+  EXPECT_FALSE(out.result.failure) << *out.result.failure;
+  if (!out.result.angle) return out;
+  const auto at = vehicle::tilted(p, *out.result.angle - 1e-6);
+  if (!at) return out;
+  const double front = p.mass * kG * p.rearAxle / (p.frontAxle + p.rearAxle) / 2.0;
+  const double rear = p.mass * kG * p.frontAxle / (p.frontAxle + p.rearAxle) / 2.0;
+  out.uphill = std::max(at->loads[0] / front, at->loads[2] / rear);
+  return out;
+}
+
 // The rigid car: the inner wheels lift, and it tips, when the overturning moment m A h_G
 // reaches the restoring m g T/2, at A = g T / (2 h_G) with h_G the whole car's centre of
-// gravity height; on the tilt table at tan(theta) = T / (2 h_G). The car's compliance (roll of
-// 1e-4 rad, tyre deflection under 0.1 mm) shifts either by well under 0.1 %: tolerance 1 %.
+// gravity height; on the tilt table at tan(theta) = T / (2 h_G). Its compliance (roll of
+// 1e-4 rad, the ride springs' 3 mm of rise under the tilted platform's lighter normal load)
+// shifts either by under 0.4 %: tolerance 1 %. Against the car's exact static equilibrium,
+// which has that compliance, the slow ramp and the tilt table agree within 0.5 %.
 TEST(RigidCar, LiftsAndTipsAtTheStaticStabilityFactor) {
   const vehicle::Parameters p = rigid();
   const double factor = vehicle::staticStabilityFactor(p);
   const Lift ramp = rampToLift(p, 4.0);
-  const vehicle::TiltResult tilt = vehicle::tiltTable(p);
-  ASSERT_FALSE(tilt.failure) << *tilt.failure;
-  ASSERT_TRUE(tilt.angle);
-  const double tan = std::tan(*tilt.angle / kDeg);
-  std::printf("rigid car: stability factor %.5f; ramp lift at %.5f g (%+.3f %%), tilt table %.4f "
-              "deg, tan %.5f (%+.3f %%); closed form of the suspended car %.5f\n",
-              factor, ramp.acceleration, 100.0 * (ramp.acceleration / factor - 1.0), *tilt.angle,
-              tan, 100.0 * (tan / factor - 1.0), vehicle::liftThreshold(p));
+  const Tilt tilt = tiltToLift(p);
+  ASSERT_TRUE(tilt.result.angle);
+  const double tan = std::tan(*tilt.result.angle / kDeg);
+  std::printf("rigid car: stability factor %.5f; ramp lift at %.5f g (%+.3f %%; equilibrium "
+              "%.5f), tilt table %.4f deg (equilibrium %.4f), tan %.5f (%+.3f %%)\n",
+              factor, ramp.acceleration, 100.0 * (ramp.acceleration / factor - 1.0),
+              vehicle::liftThreshold(p), *tilt.result.angle, vehicle::tiltThresholdAngle(p), tan,
+              100.0 * (tan / factor - 1.0));
   EXPECT_NEAR(ramp.acceleration, factor, 0.01 * factor);
+  EXPECT_NEAR(ramp.acceleration, vehicle::liftThreshold(p), 0.005 * factor);
   EXPECT_TRUE(ramp.rolledOver);
   EXPECT_NEAR(tan, factor, 0.01 * factor);
-  EXPECT_TRUE(tilt.tipped);
+  EXPECT_NEAR(*tilt.result.angle, vehicle::tiltThresholdAngle(p), 0.005 * *tilt.result.angle);
+  EXPECT_LT(tilt.uphill, 0.01);
 }
 
-// The suspended car: the closed form of liftThreshold (docs/zelto-host.md: the quasi-static roll
-// plane, linear in the angles, with the first axle's outer wheel alone once its inner wheel is
-// up; on the tilt table with the car standing higher on its springs under the lighter normal
-// load) against the simulated car, whose angles of a few degrees make the neglected terms
-// (second order in them) a few tenths of a per cent: tolerance 1 %.
-TEST(SuspendedCar, LiftsAtTheDerivedThreshold) {
+// The suspended car against its exact static equilibrium (equilibrium.cpp: the roll plane at
+// rest with the car's own springs, stops and tyres, the angles as large as they come): a slow
+// ramp (4 deg/s) and the tilt table (0.5 deg/s) reach it within 0.5 %, the ramp's lag behind
+// the quasi-static state being a few tenths of a per cent. At the lift angle the tilt table
+// reports, both uphill wheels carry under 1 % of their static load: the rise ends where they
+// are unloaded, not on the rollover flag (the moment balance of the tilted car closes). The
+// linear closed form stays below the equilibrium by the jacking and the large angles it leaves
+// out (within 10 %).
+TEST(SuspendedCar, LiftsAtItsStaticEquilibrium) {
   struct Case {
     const char* name;
     vehicle::Parameters p;
-    double tolerance;
+    // Also the ramp: not for the default car, whose stops (in reach) the tilt table's normal
+    // load does not reach alike, nor the tall example, which in a turn tips about its front
+    // outer wheel once the front inner one is off (no equilibrium past that, and the ramp's
+    // car goes on for a while as the tip grows slowly from there).
+    bool ramp;
   };
   vehicle::Parameters sporty = grippy({});
   sporty.frontRollStiffness = 150000;
@@ -108,25 +161,45 @@ TEST(SuspendedCar, LiftsAtTheDerivedThreshold) {
   tall.frontRollCentre = 0.25;
   vehicle::Parameters soft = sporty;
   soft.tyreStiffness = 180000;
-  // The default car's soft roll springs let the body roll by 8 degrees at the lift, where the
-  // neglected terms reach 2 % (cos 8 deg = 0.990): its tolerance is 3 %.
-  for (const Case& c : {Case{"sporty", sporty, 0.01}, Case{"tall", tall, 0.01},
-                        Case{"soft tyres", soft, 0.01}, Case{"default", grippy({}), 0.03}}) {
+  for (const Case& c : {Case{"sporty", sporty, true}, Case{"tall", tall, true},
+                        Case{"soft tyres", soft, true}, Case{"tall example", tallExample(), false},
+                        Case{"default", vehicle::Parameters{}, false}}) {
     const double threshold = vehicle::liftThreshold(c.p);
     const double angle = vehicle::tiltThresholdAngle(c.p);
-    const Lift ramp = rampToLift(c.p, 4.0);
-    const vehicle::TiltResult tilt = vehicle::tiltTable(c.p);
-    ASSERT_FALSE(tilt.failure) << *tilt.failure;
-    ASSERT_TRUE(tilt.angle) << c.name;
-    std::printf("%s car: stability factor %.5f, derived threshold %.5f g, ramp %.5f g (%+.3f %%); "
-                "derived tilt %.4f deg, tilt table %.4f deg (%+.3f %%), tipped %d\n",
-                c.name, vehicle::staticStabilityFactor(c.p), threshold, ramp.acceleration,
-                100.0 * (ramp.acceleration / threshold - 1.0), angle, *tilt.angle,
-                100.0 * (*tilt.angle / angle - 1.0), tilt.tipped);
-    EXPECT_NEAR(ramp.acceleration, threshold, c.tolerance * threshold) << c.name;
-    EXPECT_NEAR(*tilt.angle, angle, c.tolerance * angle) << c.name;
+    const Tilt tilt = tiltToLift(c.p);
+    ASSERT_TRUE(tilt.result.angle) << c.name;
+    const Lift ramp = c.ramp ? rampToLift(c.p, 4.0) : Lift{threshold, true};
+    std::printf("%s car: equilibrium %.5f g (linear closed form %.5f), ramp %.5f g (%+.3f %%); "
+                "equilibrium tilt %.4f deg (linear %.4f), tilt table %.4f deg (%+.3f %%), "
+                "uphill load there %.3f %%\n",
+                c.name, threshold, vehicle::linearLiftThreshold(c.p), ramp.acceleration,
+                100.0 * (ramp.acceleration / threshold - 1.0), angle,
+                vehicle::linearTiltThresholdAngle(c.p), *tilt.result.angle,
+                100.0 * (*tilt.result.angle / angle - 1.0), 100.0 * tilt.uphill);
+    EXPECT_NEAR(ramp.acceleration, threshold, 0.005 * threshold) << c.name;
+    EXPECT_NEAR(*tilt.result.angle, angle, 0.005 * angle) << c.name;
+    EXPECT_LT(tilt.uphill, 0.01) << c.name;
+    EXPECT_NEAR(vehicle::linearTiltThresholdAngle(c.p), angle, 0.1 * angle) << c.name;
     EXPECT_LT(threshold, vehicle::staticStabilityFactor(c.p)) << c.name;
   }
+}
+
+// The tall example with its stops out of reach: its soft rear roll springs carry a quarter of
+// the roll stiffness, so that once its front uphill wheel is off, the car turns about the line
+// from the front downhill wheel to the rear roll centre, held by the rear springs alone, which
+// do not hold it: it has no equilibrium past there (the threshold is that lift), and the table
+// reports the rollover, with the rear uphill wheel still on the platform, for what it is.
+TEST(SuspendedCar, ACarThatTipsAboutItsFrontWheelIsReportedRolledOver) {
+  vehicle::Parameters p = tallExample();
+  p.bumpTravel = p.reboundTravel = 0.4;
+  const vehicle::TiltResult r = vehicle::tiltTable(p);
+  ASSERT_FALSE(r.failure) << *r.failure;
+  ASSERT_TRUE(r.rolledOverAngle);
+  EXPECT_FALSE(r.angle);
+  EXPECT_GT(r.uphillLoad, 0.0);
+  EXPECT_GT(*r.rolledOverAngle, vehicle::tiltThresholdAngle(p));
+  const auto past = vehicle::tilted(p, vehicle::tiltThresholdAngle(p) + 0.05);
+  EXPECT_FALSE(past);
 }
 
 }  // namespace
@@ -144,7 +217,7 @@ TEST(Energy, ACoastingCarOnAStraightRoadNeverGainsSpeed) {
   const double u = p.speed / 3.6;
   const double expected = p.rollingResistance * kG + 0.5 * 1.2 * p.dragArea * u * u / p.mass;
   vehicle::advance(v, 0.01);
-  const double measured = (u - vehicle::outputs(v).speed / 3.6) / 0.01;
+  const double measured = (u - vehicle::outputs(v).speed) / 0.01;
   std::printf("coasting at 100 km/h: deceleration %.5f m/s^2, closed form %.5f (%+.3f %%)\n",
               measured, expected, 100.0 * (measured / expected - 1.0));
   EXPECT_NEAR(measured, expected, 0.005 * expected);
@@ -158,7 +231,8 @@ TEST(Energy, ACoastingCarOnAStraightRoadNeverGainsSpeed) {
   EXPECT_EQ(vehicle::outputs(v).driveForce, 0.0);
 }
 
-// A fishhook too sharp for the road's grip at 120 km/h: the car slides and spins. Coasting, it
+// A fishhook too sharp for the road's grip at 120 km/h: the car slides and spins. Let slide on
+// past the spin (after_spin=continue), coasting, it
 // loses speed (its ground speed never rises above where it started: the tyres only take energy
 // out); the spin is flagged with its time, once the sideslip passed the limit. Held by a driver
 // at its speed instead, the drive force it takes is reported.
@@ -168,25 +242,124 @@ TEST(Energy, ASlidingCarLosesSpeedAndItsSpinIsFlagged) {
     v.parameters.drive = drive;
     v.parameters.speed = 120.0;
     v.parameters.friction = 0.5;
+    v.parameters.afterSpin = vehicle::AfterSpin::carryOn;
     vehicle::startSteer(v, vehicle::Fishhook{208.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5}, 0.0);
     double highest = 0.0, drives = 0.0;
     for (double t = 0.01; t <= 6.0; t += 0.01) {
       vehicle::advance(v, t);
       ASSERT_FALSE(v.failure) << *v.failure;
       const vehicle::Outputs o = vehicle::outputs(v);
-      highest = std::max(highest, std::hypot(o.speed / 3.6, o.lateralVelocity / 1000.0));
+      highest = std::max(highest, std::hypot(o.speed, o.lateralVelocity));
       drives = std::max(drives, o.driveForce);
     }
     ASSERT_TRUE(v.events.spunOut);
     EXPECT_GT(v.events.peakSideslip, vehicle::kSpinSideslip);
     EXPECT_GT(*v.events.spunOut, 0.3);
     if (drive == vehicle::Drive::coast) {
-      EXPECT_LT(vehicle::outputs(v).speed, 0.8 * 120.0);
+      EXPECT_LT(vehicle::outputs(v).speed, 0.8 * 120.0 / 3.6);
       EXPECT_LE(highest, 120.0 / 3.6 * (1.0 + 1e-6));
     } else {
-      EXPECT_DOUBLE_EQ(vehicle::outputs(v).speed, 120.0);
+      EXPECT_DOUBLE_EQ(vehicle::outputs(v).speed, 120.0 / 3.6);
       EXPECT_GT(drives, 1000.0);
     }
+  }
+}
+
+// Past the model, the motion ends as a result: a spin-out (by default) ends it at the spin, as a
+// rollover does, and the car stays there; let slide on (after_spin=continue) it goes on. A car that coasts to rest ends its motion there (the ground
+// speed at kRestSpeed, below which the rolling resistance fades out), its speeds zero, after
+// the time c_r g + drag takes from its speed: from 20 km/h about u / (c_r g) = 47 s, within
+// 10 % (the air drag shortens it).
+TEST(MotionEnd, ASpinOutAndRestEndTheMotion) {
+  const vehicle::Fishhook hook{270.0, 720.0, INFINITY, 3.0, 1.0, 0.0, 1.5};
+  vehicle::Vehicle spin;
+  spin.parameters.speed = 120.0;
+  spin.parameters.friction = 0.5;
+  spin.parameters.drive = vehicle::Drive::coast;
+  vehicle::startSteer(spin, hook, 0.0);
+  vehicle::advance(spin, 60.0);
+  ASSERT_FALSE(spin.failure) << *spin.failure;
+  ASSERT_TRUE(spin.events.ended);
+  EXPECT_EQ(spin.events.ended->why, vehicle::Ending::spunOut);
+  EXPECT_EQ(spin.events.ended->time, *spin.events.spunOut);
+  EXPECT_EQ(spin.time, *spin.events.spunOut);
+  EXPECT_NEAR(std::fabs(vehicle::outputs(spin).sideslip), vehicle::kSpinSideslip, 1e-6);
+
+  vehicle::Vehicle on;
+  on.parameters = spin.parameters;
+  on.parameters.afterSpin = vehicle::AfterSpin::carryOn;
+  vehicle::startSteer(on, hook, 0.0);
+  vehicle::advance(on, 8.0);
+  ASSERT_FALSE(on.failure) << *on.failure;
+  EXPECT_TRUE(on.events.spunOut);
+  EXPECT_FALSE(on.events.ended && on.events.ended->why == vehicle::Ending::spunOut);
+  EXPECT_GT(on.time, *on.events.spunOut);
+
+  vehicle::Vehicle rest;
+  rest.parameters.drive = vehicle::Drive::coast;
+  rest.parameters.speed = 20.0;
+  const double expected = 20.0 / 3.6 / (rest.parameters.rollingResistance * kG);
+  vehicle::advance(rest, 200.0);
+  ASSERT_TRUE(rest.events.ended);
+  EXPECT_EQ(rest.events.ended->why, vehicle::Ending::cameToRest);
+  EXPECT_NEAR(rest.events.ended->time, expected, 0.1 * expected);
+  EXPECT_EQ(vehicle::outputs(rest).speed, 0.0);
+  EXPECT_EQ(rest.time, rest.events.ended->time);
+}
+
+// No energy from nowhere: with every damper, the air drag and the rolling resistance off, the
+// energy the car holds (kinetic + gravity + springs + stops + tyres) changes only by the work
+// of the tyres' forces (and the driver's: none, coasting), over a fishhook, a held steer with
+// the body on its stops and a tip-up that rolls over. The work is the power summed by the
+// trapezoid rule every 25 us; its error is first order in that step at the kinks where a tyre
+// leaves or meets the road or a stop is touched (0.1 to 0.5 J here): tolerance 1e-4 of the
+// energy that flowed. The forward equation without its roll-yaw term r sum(m_i y_i') puts in
+// kJ over a fishhook.
+TEST(Energy, TheHeldEnergyChangesByTheWorkOfTheTyres) {
+  vehicle::Parameters p;
+  p.frontRollDamping = p.rearRollDamping = 0.0;
+  p.frontRideDamping = p.rearRideDamping = 0.0;
+  p.tyreDamping = p.stopDamping = 0.0;
+  p.dragArea = p.rollingResistance = 0.0;
+  p.drive = vehicle::Drive::coast;
+  vehicle::Parameters stops = p;  // the body on its stops at 50 km/h
+  stops.frontRollCentre = -0.05;
+  stops.speed = 50.0;
+  stops.frontRollStiffness = 30000.0;
+  stops.rearRollStiffness = 10000.0;
+  vehicle::Parameters tall = p;
+  tall.cgHeight = 0.8;
+  tall.friction = 1.3;
+  struct Case {
+    const char* name;
+    vehicle::Parameters p;
+    vehicle::Steer steer;
+  };
+  for (const Case& c : {Case{"fishhook", p, vehicle::Fishhook{200, 720, 0.25, 1, 1, 0, {}}},
+                        Case{"held steer on the stops", stops, vehicle::Step{215.0, 0.0}},
+                        Case{"tip-up", tall, vehicle::Fishhook{300, 720, 0.25, 1, 1, 0, {}}}}) {
+    vehicle::Vehicle v;
+    v.parameters = c.p;
+    vehicle::startSteer(v, c.steer, 0.0);
+    vehicle::advance(v, 1e-9);
+    const vehicle::Energy start = vehicle::energy(v);
+    double work = 0.0, flow = 0.0, worst = 0.0;
+    double power = start.tyrePower + start.driverPower;
+    constexpr double kStep = 2.5e-5;
+    for (int i = 1; i * kStep <= 3.0 && !vehicle::motionEnded(v); ++i) {
+      vehicle::advance(v, i * kStep);
+      ASSERT_FALSE(v.failure) << *v.failure;
+      const vehicle::Energy e = vehicle::energy(v);
+      const double now = e.tyrePower + e.driverPower;
+      work += 0.5 * (power + now) * kStep;
+      flow += 0.5 * (std::fabs(power) + std::fabs(now)) * kStep;
+      power = now;
+      worst = std::max(worst, std::fabs(e.held() - start.held() - work));
+    }
+    std::printf("%s: %.1f J of work, the held energy off it by %.3f J at the most (%.1f J in "
+                "the stops at the end)\n",
+                c.name, work, worst, vehicle::energy(v).stops);
+    EXPECT_LT(worst, 1e-4 * flow) << c.name;
   }
 }
 

@@ -138,11 +138,11 @@ TEST(HandsOff, TheSettledAngleIsTheSteadyBalance) {
     vehicle::Parameter key;
     double value;
   };
-  for (const Case& c : {Case{"crown 2 %", vehicle::Parameter::crown, 2.0},
-                        {"crown -5 %", vehicle::Parameter::crown, -5.0},
-                        {"conicity 80 N", vehicle::Parameter::conicity, 80.0},
-                        {"ply-steer 3 N m", vehicle::Parameter::plySteer, 3.0},
-                        {"side wind 400 N", vehicle::Parameter::sideWind, 400.0}}) {
+  for (const Case& c : {Case{"crown 2 %", &vehicle::Parameters::crown, 2.0},
+                        {"crown -5 %", &vehicle::Parameters::crown, -5.0},
+                        {"conicity 80 N", &vehicle::Parameters::conicity, 80.0},
+                        {"ply-steer 3 N m", &vehicle::Parameters::plySteer, 3.0},
+                        {"side wind 400 N", &vehicle::Parameters::sideWind, 400.0}}) {
     vehicle::Parameters p;
     vehicle::set(p, c.key, c.value);
     const vehicle::HandsOffBalance balance = vehicle::handsOffBalance(p);
@@ -270,18 +270,18 @@ TEST(HandsOff, ImpossibleSteeringSystemsNameTheKeyAndRange) {
     const char* message;
   };
   for (const Case& c : {
-           Case{vehicle::Parameter::steeringInertia, 0.0,
+           Case{&vehicle::Parameters::steeringInertia, 0.0,
                 "steering_inertia must be above 0 and at most 1 (kg m^2), not 0"},
-           {vehicle::Parameter::steeringDamping, -0.1,
+           {&vehicle::Parameters::steeringDamping, -0.1,
             "steering_damping must be from 0 to 20 (N m s/rad), not -0.1"},
-           {vehicle::Parameter::steeringFriction, -1.0,
+           {&vehicle::Parameters::steeringFriction, -1.0,
             "steering_friction must be from 0 to 20 (N m), not -1"},
-           {vehicle::Parameter::pneumaticTrail, -0.01,
+           {&vehicle::Parameters::pneumaticTrail, -0.01,
             "pneumatic_trail must be from 0 to 0.15 (m), not -0.01"},
-           {vehicle::Parameter::casterTrail, -0.02,
+           {&vehicle::Parameters::casterTrail, -0.02,
             "caster_trail must be from 0 to 0.15 (m), not -0.02"},
-           {vehicle::Parameter::crown, 12.0, "crown must be from -10 to 10 (%), not 12"},
-           {vehicle::Parameter::crown, -10.5, "crown must be from -10 to 10 (%), not -10.5"},
+           {&vehicle::Parameters::crown, 12.0, "crown must be from -10 to 10 (%), not 12"},
+           {&vehicle::Parameters::crown, -10.5, "crown must be from -10 to 10 (%), not -10.5"},
        }) {
     vehicle::Parameters p;
     vehicle::set(p, c.parameter, c.value);

@@ -43,12 +43,12 @@ TEST_P(LinearSteadyState, MatchesTheClosedForm) {
   ASSERT_FALSE(v.failure) << *v.failure;
   const vehicle::Outputs o = vehicle::outputs(v);
   const double roadWheel = 30.0 * kDeg / v.parameters.steeringRatio;
-  const double expected = textbookGain(v.parameters) * roadWheel * 1000.0;
+  const double expected = textbookGain(v.parameters) * roadWheel;
   EXPECT_NEAR(o.lateralAcceleration, expected, 1e-7 * expected);
-  EXPECT_NEAR(vehicle::steadyStateGain(v.parameters) * 30.0 * kDeg * 1000.0, expected,
+  EXPECT_NEAR(vehicle::steadyStateGain(v.parameters) * 30.0 * kDeg, expected,
               1e-12 * expected);
   // Steady circling: lateral acceleration = speed * yaw rate.
-  EXPECT_NEAR(o.lateralAcceleration, v.parameters.speed / 3.6 * o.yawRate * 1000.0,
+  EXPECT_NEAR(o.lateralAcceleration, v.parameters.speed / 3.6 * o.yawRate,
               1e-7 * expected);
   EXPECT_EQ(o.roll, 0.0);
 }
@@ -73,7 +73,7 @@ TEST(NonlinearClosedForm, SmallSteerGainAndRollGradient) {
   vehicle::advance(v, 20.0);
   ASSERT_FALSE(v.failure) << *v.failure;
   const vehicle::Outputs o = vehicle::outputs(v);
-  const double ay = o.lateralAcceleration / 1000.0;
+  const double ay = o.lateralAcceleration;
   const double gain = vehicle::steadyStateGain(v.parameters) * 2.0 * kDeg;
   const double gradient = vehicle::rollGradient(v.parameters);
   std::printf("steady gain: nonlinear %.6f m/s^2, linear closed form %.6f (%+.4f %%)\n", ay, gain,
@@ -132,7 +132,7 @@ TEST(NonlinearClosedForm, NeverCornersBeyondTheStaticStabilityFactor) {
     ASSERT_FALSE(v.failure) << *v.failure;
     const vehicle::Outputs o = vehicle::outputs(v);
     if (both != 0.0) continue;
-    cornering = std::max(cornering, std::fabs(o.lateralAcceleration / 1000.0 / kG));
+    cornering = std::max(cornering, std::fabs(o.lateralAcceleration / kG));
     if (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0) both = cornering;
   }
   std::printf("both inner wheels up at %.5f g, derived %.5f g (%+.3f %%); stability factor "
@@ -247,21 +247,21 @@ TEST(Vehicle, UnphysicalCarsNameTheKey) {
     double value;
     const char* key;
   };
-  for (const Case& c : {Case{vehicle::Parameter::mass, 0.0, "mass"},
-                        {vehicle::Parameter::rollInertia, -1.0, "roll_inertia"},
-                        {vehicle::Parameter::frontTrack, 0.0, "front_track"},
-                        {vehicle::Parameter::rearRollStiffness, 0.0, "rear_roll_stiffness"},
-                        {vehicle::Parameter::friction, 0.0, "mu"},
-                        {vehicle::Parameter::relaxationLength, 0.0, "relaxation_length"},
-                        {vehicle::Parameter::cgHeight, 0.0, "cg_height"},
-                        {vehicle::Parameter::frontRollCentre, 0.6, "front_roll_centre"},
-                        {vehicle::Parameter::wheelRadius, 0.58, "wheel_radius"},
-                        {vehicle::Parameter::rearRollCentre, 0.6, "rear_roll_centre"},
-                        {vehicle::Parameter::sprungMass, 1700.0, "sprung_mass"},
-                        {vehicle::Parameter::frontRollStiffness, 1.0, "front_roll_stiffness"}}) {
+  for (const Case& c : {Case{&vehicle::Parameters::mass, 0.0, "mass"},
+                        {&vehicle::Parameters::rollInertia, -1.0, "roll_inertia"},
+                        {&vehicle::Parameters::frontTrack, 0.0, "front_track"},
+                        {&vehicle::Parameters::rearRollStiffness, 0.0, "rear_roll_stiffness"},
+                        {&vehicle::Parameters::friction, 0.0, "mu"},
+                        {&vehicle::Parameters::relaxationLength, 0.0, "relaxation_length"},
+                        {&vehicle::Parameters::cgHeight, 0.0, "cg_height"},
+                        {&vehicle::Parameters::frontRollCentre, 0.6, "front_roll_centre"},
+                        {&vehicle::Parameters::wheelRadius, 0.58, "wheel_radius"},
+                        {&vehicle::Parameters::rearRollCentre, 0.6, "rear_roll_centre"},
+                        {&vehicle::Parameters::sprungMass, 1700.0, "sprung_mass"},
+                        {&vehicle::Parameters::frontRollStiffness, 1.0, "front_roll_stiffness"}}) {
     vehicle::Parameters p;
     vehicle::set(p, c.parameter, c.value);
-    if (c.parameter == vehicle::Parameter::frontRollStiffness) p.rearRollStiffness = 1.0;
+    if (c.parameter == vehicle::Parameter{&vehicle::Parameters::frontRollStiffness}) p.rearRollStiffness = 1.0;
     const auto bad = vehicle::check(p);
     ASSERT_TRUE(bad) << c.key;
     EXPECT_EQ(bad->key, std::string_view(c.key));

@@ -68,7 +68,7 @@ TEST(DeckParse, ReadsEveryStatementKind) {
   EXPECT_EQ(table.values[1], (std::vector<double>{7}));
   const auto& v = std::get<VehicleStatement>(s[9].body).settings;
   ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(v[1].first, vehicle::Parameter::speed);
+  EXPECT_EQ(v[1].first, vehicle::Parameter{&vehicle::Parameters::speed});
   EXPECT_EQ(v[1].second, 100.0);
   const auto& ramp = std::get<vehicle::Ramp>(std::get<SteerStatement>(s[10].body).steer);
   EXPECT_EQ(ramp.rate, -13.5);

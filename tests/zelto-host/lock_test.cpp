@@ -1,7 +1,7 @@
 // The folder lock on its own, in one process: the system's lock is held per open file, so two
 // locks of one process exclude each other as two processes' do, on POSIX and on Windows alike.
 // Two processes racing for one folder: tests/faults/lock_test.cpp.
-#include "lock.h"
+#include "sys/lock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform.h"
+#include "sys/platform.h"
 #if !defined(_WIN32)
 #include "faults/faults.h"
 #endif

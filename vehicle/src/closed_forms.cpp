@@ -1,5 +1,5 @@
 // Closed forms of the car: the linear model's steady state, and the suspended car's roll and
-// lift in a steady turn (docs/zelto-host.md derives them).
+// lift in a steady turn, linear in the small angles (docs/zelto-host.md derives them).
 #include <algorithm>
 #include <cmath>
 
@@ -132,7 +132,7 @@ double staticStabilityFactor(const Parameters& p) {
   return 0.5 * (p.frontTrack + p.rearTrack) / (2.0 * wholeCgHeight(p));
 }
 
-double liftThreshold(const Parameters& p, double gravity) {
+double linearLiftThreshold(const Parameters& p, double gravity) {
   const Geometry g = geometry(p, gravity);
   // On all four wheels: the inner wheel of each axle unloads in proportion to A.
   Linear l = linearised(p, g, gravity, {false, false}, 0.0);
@@ -159,6 +159,8 @@ double liftThreshold(const Parameters& p, double gravity) {
   return (a1 + left / -rate) / gravity;
 }
 
+namespace {
+
 // The car standing on a road whose gravity normal to it is `gravity`: lighter on its springs
 // than at g, the body stands higher by the springs' and tyres' extension.
 Parameters standing(const Parameters& p, double gravity) {
@@ -179,13 +181,15 @@ Parameters standing(const Parameters& p, double gravity) {
   return out;
 }
 
-double tiltThresholdAngle(const Parameters& p) {
-  // tan(angle) = liftThreshold at the gravity normal to the platform, g cos(angle), of the car
+}  // namespace
+
+double linearTiltThresholdAngle(const Parameters& p) {
+  // tan(angle) = linearLiftThreshold at the gravity normal to the platform, g cos(angle), of the car
   // standing as it stands there.
   double angle = std::atan(staticStabilityFactor(p));
   for (int i = 0; i < 100; ++i) {
     const double gravity = kGravity * std::cos(angle);
-    const double next = std::atan(liftThreshold(standing(p, gravity), gravity));
+    const double next = std::atan(linearLiftThreshold(standing(p, gravity), gravity));
     if (std::fabs(next - angle) < 1e-13) break;
     angle = next;
   }

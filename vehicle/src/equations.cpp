@@ -23,7 +23,7 @@ constexpr double kSlowest = 0.5;
 constexpr double kRollingFade = 0.1;
 
 // Solves the symmetric positive definite system m x = b in place (Cholesky); false when m is not.
-bool solve(std::array<Vector7, kCoordinates>& m, Vector7& b) {
+bool solve(std::array<Vector8, kCoordinates>& m, Vector8& b) {
   constexpr int n = kCoordinates;
   for (int j = 0; j < n; ++j) {
     double d = m[j][j];
@@ -89,17 +89,32 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e, b
   e.lifts = {};
 }
 
-// Forward: the front tyres' lateral forces along the path (`along`), rolling resistance and air
-// drag; what a driver holding the speed gives to hold it, N (the forward force, negated, that
-// the car coasts under).
-double drive(const Parameters& p, const Geometry& g, const double* s, double along,
-             const Contact& contact) {
-  const double u = s[kU];
+// A tyre's lateral force at a slip angle (rad) and its vertical load (N): the Magic Formula's,
+// and conicity, a force at zero slip in proportion to the load.
+double tyreForce(const Parameters& p, const Geometry& g, int w, double slip, double load) {
+  const int axle = w / 2;
+  const double staticLoad = 0.5 * g.axleLoad[axle];
+  const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+  const double zeroSlip = load > 0.0 ? p.conicity * load / staticLoad : 0.0;
+  return lateralForce(p, slip, load, staticLoad, cornering) + zeroSlip;
+}
+
+// Rolling resistance and air drag, N, against the forward speed.
+double resistance(const Parameters& p, double u, const Contact& contact) {
   double load = 0.0;
   for (double l : contact.load) load += l;
-  const double resistance = p.rollingResistance * load * std::clamp(u / kRollingFade, -1.0, 1.0) +
-                            0.5 * kAirDensity * p.dragArea * u * std::fabs(u);
-  return -(along - resistance + g.mass * s[kV] * s[kR]);
+  return p.rollingResistance * load * std::clamp(u / kRollingFade, -1.0, 1.0) +
+         0.5 * kAirDensity * p.dragArea * u * std::fabs(u);
+}
+
+// Forward, in the car's yawing axes: m u' = the front tyres' lateral forces along the path
+// (`along`) - resistance + F_drive + r sum(m_i y_i'), the last the yaw's share of each mass's
+// lateral motion (`momentum`, m v of a rigid car; the body's roll adds -m_s e cos(phi) phi'
+// to it). What a driver holding the speed gives to hold it, N: the forward force, negated,
+// that the car coasts under.
+double drive(const Parameters& p, const double* s, double along, double momentum,
+             const Contact& contact) {
+  return -(along - resistance(p, s[kU], contact) + momentum * s[kR]);
 }
 
 // Gravity in the road's axes (y, z), m/s^2: tilted on the platform, or across a crowned road
@@ -117,18 +132,20 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
                bool motion) {
   const Parameters& p = v.parameters;
   const double u = s[kU];
-  Coordinates c;
-  c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
-  c.rate = {s[kV], s[kZsRate], s[kRollRate], s[kZfRate], s[kRollFRate], s[kZrRate], s[kRollRRate]};
-  c.angles();
+  const Coordinates c = coordinates(s);
   const auto [gy, gz] = gravity(v, time);
 
-  std::array<Vector7, kCoordinates> mass;
-  Vector7 q{};
+  std::array<Vector8, kCoordinates> mass;
+  Vector8 q{};
   if (motion) {
     inertia(g, c, gy, gz, mass, q);
     suspensionForces(p, g, c, q);
+  } else {
+    Vector8 unused{};
+    e.stops = StopDepths{};
+    suspensionForces(p, g, c, unused, &e.stops);
   }
+  const double momentum = lateralMomentum(g, c);
   Contact contact;
   tyreContact(p, g, c, q, contact);
   e.loads = contact.load;
@@ -140,12 +157,13 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   // The kingpin moments turn the road wheels with the hands off; with the driver's input they
   // give the steering-wheel torque, which only the outputs show.
   if (!v.onPlatform && (handsOff(v) || !motion)) {
-    // The road wheels' kingpin moments, from the tyres' forces as they lag their steady values.
+    // The road wheels' kingpin moments, from the tyres' forces at their lagging slips.
     FrontTyre tyres[2];
     for (int w = 0; w < 2; ++w) {
       const double staticLoad = 0.5 * g.axleLoad[0];
       const double peak = peakForce(p, contact.load[w], staticLoad);
-      tyres[w] = {std::clamp(s[kFl + w], -peak, peak), peak, contact.load[w], staticLoad};
+      tyres[w] = {tyreForce(p, g, w, s[kFl + w], contact.load[w]), peak, contact.load[w],
+                  staticLoad};
     }
     const double moments = tyreMoments(p, tyres[0], tyres[1]);
     const double kingpin = kingpinStiffnessAt(p, contact.load[0] + contact.load[1]);
@@ -158,6 +176,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     e.steeringTorque = -(moments - kingpin * delta) / p.steeringRatio;
   }
   double front = 0.0, rear = 0.0, along = 0.0;  // N: lateral forces, and the front's drag
+  double lateralPower = 0.0;  // W, of the lateral forces in the roll plane
   if (v.onPlatform) {
     // Held as the body's reference point moves on the platform: each tyre's share of the
     // holding force is its share of the vertical load, as a tyre's grip is.
@@ -175,48 +194,49 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
     for (int w = 0; w < 4; ++w) {
       const int axle = w / 2;
-      const double staticLoad = 0.5 * g.axleLoad[axle];
-      const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
-      // Conicity: a force at zero slip, in proportion to the tyre's load.
-      const double zeroSlip =
-          contact.load[w] > 0.0 ? p.conicity * contact.load[w] / staticLoad : 0.0;
-      const double steady = lateralForce(p, axle == 0 ? frontSlip : rearSlip, contact.load[w],
-                                         staticLoad, cornering) +
-                            zeroSlip;
-      // The force lags its steady value, and never passes what the tyre's load can carry.
-      double force = steady;
-      if (!instant) {
-        d[kFl + w] = relax * (steady - s[kFl + w]);
-        const double peak = peakForce(p, contact.load[w], staticLoad);
-        force = std::clamp(s[kFl + w], -peak, peak);
+      // The slip lags the wheel's over the relaxation length (the carcass's lateral deflection
+      // builds up as it rolls); the force is the tyre's at that slip and its present load.
+      const double slip = axle == 0 ? frontSlip : rearSlip;
+      double force = 0.0;
+      if (instant) {
+        force = tyreForce(p, g, w, slip, contact.load[w]);
+      } else {
+        d[kFl + w] = relax * (slip - s[kFl + w]);
+        force = tyreForce(p, g, w, s[kFl + w], contact.load[w]);
       }
       const double lateral = axle == 0 ? force * cosDelta : force;
       if (axle == 0) along -= force * sinDelta;
       (axle == 0 ? front : rear) += lateral;
-      for (int k = 0; k < kCoordinates; ++k) q[k] += lateral * contact.lateral[w][k];
+      double moves = 0.0;  // the contact's lateral velocity
+      for (int k = 0; k < kCoordinates; ++k) {
+        q[k] += lateral * contact.lateral[w][k];
+        moves += contact.lateral[w][k] * c.rate[k];
+      }
+      lateralPower += lateral * moves;
     }
   }
   e.lateralAcceleration = (front + rear) / g.mass;
   if (!motion) {
-    if (!v.onPlatform && p.drive == Drive::hold) e.driveForce = drive(p, g, s, along, contact);
+    if (!v.onPlatform && p.drive == Drive::hold) {
+      e.driveForce = drive(p, s, along, momentum, contact);
+    }
+    if (!v.onPlatform) {
+      // The tyres' power on the car: along its path, in yaw and in the roll plane.
+      e.tyrePower = u * along + s[kR] * (p.frontAxle * front - p.rearAxle * rear) + lateralPower;
+      e.resistance = resistance(p, u, contact);
+    }
     return;
   }
   if (!solve(mass, q)) q = {};  // a mass matrix that is not positive: no motion is taken
 
   // The roll plane.
+  // The state holds the roll plane's positions after y, then their rates, in coordinate order.
+  static_assert(kRollR - kZs == cRollR - cZs && kRollRRate - kZsRate == cRollR - cZs);
   d[kY] = s[kV];
-  d[kZs] = s[kZsRate];
-  d[kRoll] = s[kRollRate];
-  d[kZf] = s[kZfRate];
-  d[kRollF] = s[kRollFRate];
-  d[kZr] = s[kZrRate];
-  d[kRollR] = s[kRollRRate];
-  d[kZsRate] = q[cZs];
-  d[kRollRate] = q[cRoll];
-  d[kZfRate] = q[cZf];
-  d[kRollFRate] = q[cRollF];
-  d[kZrRate] = q[cZr];
-  d[kRollRRate] = q[cRollR];
+  for (int k = 0; k < kCoordinates - cZs; ++k) {
+    d[kZs + k] = s[kZsRate + k];
+    d[kZsRate + k] = q[cZs + k];
+  }
   if (v.onPlatform) {
     d[kV] = q[cY];
     return;
@@ -225,7 +245,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   d[kR] = (p.frontAxle * front - p.rearAxle * rear) / p.yawInertia;
   d[kYaw] = s[kR];
   ground(s, u, d);
-  const double forward = -drive(p, g, s, along, contact);
+  const double forward = -drive(p, s, along, momentum, contact);
   if (p.drive == Drive::hold) {
     e.driveForce = -forward;
   } else {
@@ -238,9 +258,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
 std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* s,
                                 double time) {
   if (v.parameters.model == Model::linear) return {1.0, 1.0};
-  Coordinates c;
-  c.q = {s[kY], s[kZs], s[kRoll], s[kZf], s[kRollF], s[kZr], s[kRollR]};
-  c.angles();
+  const Coordinates c = coordinates(s);
   const auto [gy, gz] = gravity(v, time);
   return restoringMoments(g, c, gy, gz);
 }
@@ -260,6 +278,8 @@ Geometry geometry(const Parameters& p, double gravity) {
   g.rideDamping = {p.frontRideDamping, p.rearRideDamping};
   g.wheelRadius = p.wheelRadius;
   g.bodyInertia = p.rollInertia;
+  g.pitchInertia = p.pitchInertia;
+  g.station = {p.frontAxle, -p.rearAxle};
   for (int a = 0; a < 2; ++a) {
     g.unsprung[a] = unsprung * g.share[a];
     g.sprungShare[a] = g.sprung * g.share[a];
@@ -268,7 +288,7 @@ Geometry geometry(const Parameters& p, double gravity) {
     g.axleLoad[a] = (g.sprungShare[a] + g.unsprung[a]) * gravity;
     g.staticDeflection[a] = 0.5 * g.axleLoad[a] / p.tyreStiffness;
     // A fifth of the critical damping of a wheel on its stop.
-    g.stopDamping[a] = 0.2 * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
+    g.stopDamping[a] = p.stopDamping * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
   }
   g.rollAxis = p.frontRollCentre * g.share[0] + p.rearRollCentre * g.share[1];
   g.arm = p.cgHeight - g.rollAxis;

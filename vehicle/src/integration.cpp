@@ -32,8 +32,8 @@ using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5
 
 // The size of each state, for the Jacobian's differences.
 constexpr std::array<double, kStateSize> kScale = {
-    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3,
-    1.0, 1.0, 1.0, 1.0, 1.0,  1.0,  100,  100,  100,  100, 1e-3, 1e-2, 1.0, 1.0};
+    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1.0, 1.0,
+    1.0, 1.0, 1.0, 1.0, 1.0,  1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-2, 1.0,  1.0};
 
 }  // namespace
 
@@ -48,7 +48,7 @@ struct Integrator {
   Explicit explicitStepper;
   StiffStepper implicitStepper{kAbsoluteTolerance, kRelativeTolerance, kMaxStep};
   Geometry geometry;
-  std::optional<double> rollsOverAt;  // found in a step that went past the time asked for
+  std::optional<MotionEnd> endsAt;  // found in a step that went past the time asked for
 
   void initialize(const State& x, double t, double dt) {
     if (stiff) {
@@ -138,7 +138,7 @@ double fastest(const Vehicle& v, const Geometry& g) {
 void initialise(Vehicle& v) {
   Integrator& in = *v.integrator;
   in.geometry = geometry(v.parameters);
-  in.rollsOverAt.reset();
+  in.endsAt.reset();
   in.stiff = fastest(v, in.geometry) > kStiff;
   if (!in.stiff) {
     in.explicitStepper = odeint::make_dense_output(kAbsoluteTolerance, kRelativeTolerance,
@@ -163,47 +163,38 @@ double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   return to;
 }
 
-constexpr std::array<std::string_view, kStateSize> kStateNames = {
-    "lateral velocity",      "yaw rate",           "yaw angle",
-    "forward speed",         "lateral position",   "body heave",
-    "roll angle",            "front axle heave",   "front axle roll",
-    "rear axle heave",       "rear axle roll",     "body heave rate",
-    "roll rate",             "front axle heave rate", "front axle roll rate",
-    "rear axle heave rate",  "rear axle roll rate", "front-left tyre force",
-    "front-right tyre force", "rear-left tyre force", "rear-right tyre force",
-    "steering-wheel angle",  "steering-wheel rate", "ground x position",
-    "ground y position"};
-constexpr std::array<std::string_view, kStateSize> kStateUnits = {
-    "m/s", "rad/s", "rad", "m/s", "m", "m", "rad", "m", "rad", "m", "rad",
-    "m/s", "rad/s", "m/s", "rad/s", "m/s", "rad/s", "N", "N", "N", "N",
-    "rad", "rad/s", "m", "m"};
-
 // Bounds no car's motion reaches, and the scale of each state for a message.
-std::array<double, kStateSize> bounds(const Parameters& p) {
-  const double f = 100.0 * p.friction * p.mass * kGravity;
-  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
-          1e3, 1e4, 1e3, 1e4, f,   f,   f,   f,   1e3,  1e5,  1e12, 1e12};
+std::array<double, kStateSize> bounds() {
+  return {1e3, 1e3, 1e9, 1e3, 1e9, 10.0, 20.0, 20.0, 10.0, 20.0, 10.0, 20.0, 1e3, 1e4,
+          1e4, 1e3, 1e4, 1e3, 1e4, 10.0, 10.0, 10.0, 10.0, 1e3,  1e5,  1e12, 1e12};
 }
-std::array<double, kStateSize> scales(const Parameters& p) {
-  const double f = p.friction * p.mass * kGravity;
-  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
-          1.0,  1.0, 1.0, 1.0, f,   f,   f,   f,   1.0, 10.0, 1e12, 1e12};
+std::array<double, kStateSize> scales() {
+  return {10.0, 1.0, 1e9, 10.0, 1e9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, 1.0,
+          1.0,  1.0, 1.0, 1.0, 1.0, 0.1, 0.1, 0.1, 0.1, 1.0, 10.0, 1e12, 1e12};
 }
 
-std::optional<std::size_t> runaway(const Parameters& p, const State& s) {
-  const auto b = bounds(p);
+std::optional<std::size_t> runaway(const State& s) {
+  const auto b = bounds();
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i]) || std::fabs(s[i]) > b[i]) return i;
   }
   return std::nullopt;
 }
 
-std::size_t largest(const Parameters& p, const State& s) {
-  const auto sc = scales(p);
-  std::size_t best = 0;
+// The state that changes fastest against its size at s, where the integrator's steps have
+// shrunk to nothing: the one whose motion it could not follow (a held forward speed, say, does
+// not change at all).
+std::size_t fastestChanging(const Vehicle& v, const State& s, double time) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i])) return i;
-    if (std::fabs(s[i]) / sc[i] > std::fabs(s[best]) / sc[best]) best = i;
+  }
+  State d;
+  System::call(&v, s.data(), d.data(), time);
+  const auto sc = scales();
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isfinite(d[i])) return i;
+    if (std::fabs(d[i]) / sc[i] > std::fabs(d[best]) / sc[best]) best = i;
   }
   return best;
 }
@@ -214,8 +205,8 @@ void fail(Vehicle& v, double time, std::size_t which, double value, const std::s
   char at[32];
   std::snprintf(at, sizeof at, "%.6g", time);
   v.failure = "the vehicle model diverged at t = " + std::string(at) + " s: " + why + " (" +
-              std::string(kStateNames[which]) + " " + buf + " " + std::string(kStateUnits[which]) +
-              ")";
+              std::string(kStates[which].name) + " " + buf + " " +
+              std::string(kStates[which].unit) + ")";
 }
 
 double sideslip(const State& s) {
@@ -242,16 +233,41 @@ void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
   p.roll = std::max(p.roll, std::fabs(s[kRoll]));
   p.yawRate = std::max(p.yawRate, std::fabs(s[kR]));
   for (int w = 0; w < 4; ++w) {
-    v.events.maxLift[w] = std::max(v.events.maxLift[w], 1000.0 * e.lifts[w]);
+    v.events.maxLift[w] = std::max(v.events.maxLift[w], e.lifts[w]);
+    v.events.bumpDepth[w] = std::max(v.events.bumpDepth[w], e.stops.bump[w]);
+    v.events.reboundDepth[w] = std::max(v.events.reboundDepth[w], e.stops.rebound[w]);
   }
   v.events.peakSideslip = std::max(v.events.peakSideslip, std::fabs(sideslip(s)));
 }
 
-// The events of the step from t0 to t1 (state s1 there); true when the car rolled over in it,
-// which ends the motion at v.time.
+// Ends the motion at `end`, a time of the last step.
+void endMotion(Vehicle& v, const MotionEnd& end) {
+  stepperOf(v).calcState(end.time, v.state);
+  v.time = end.time;
+  v.ended = end;
+  v.events.ended = end;
+  if (end.why == Ending::rolledOver) v.events.rolledOver = end.time;
+  if (end.why == Ending::cameToRest) {
+    // At rest: what is left of the motion stops there.
+    for (std::size_t i : {kV, kR, kU, kZsRate, kRollRate, kPitchRate, kSfRate, kRollFRate, kSrRate,
+                          kRollRRate, kWheelRate}) {
+      v.state[i] = 0.0;
+    }
+  }
+  v.stepping = false;
+  sample(v, v.state, evaluateAt(v, v.state, v.time), v.time);
+}
+
+double groundSpeed(const State& s) {
+  return std::hypot(s[kU], s[kV]);
+}
+
+// The events of the step from t0 to t1 (state s1 there); true when the motion ended in it, at
+// v.time (an end past `time` is kept for a later advance).
 bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
             const Evaluation& end) {
   Events& ev = v.events;
+  const Parameters& p = v.parameters;
   if (!ev.driftAt100m && alongAndDrift(v, s1)[0] >= kDriftDistance) {
     const double at = crossing(
         v, t0, t1, [&](const State& s, double) { return alongAndDrift(v, s)[0] >= kDriftDistance; });
@@ -259,7 +275,7 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
     stepperOf(v).calcState(at, s);
     ev.driftAt100m = alongAndDrift(v, s)[1];
   }
-  if (v.parameters.model == Model::linear) return false;
+  if (p.model == Model::linear) return false;
   if (!ev.lift) {
     for (int w = 0; w < 4; ++w) {
       if (end.loads[w] > 0.0) continue;
@@ -269,43 +285,72 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
       if (!ev.lift || at < ev.lift->time) ev.lift = Lift{w, at};
     }
   }
-  if (!ev.twoWheelLift) {
-    constexpr double kUp = kTipUpLift / 1000.0;
+  // A side's two wheels: both unloaded, and both a tip-up's height up.
+  struct SideEvent {
+    std::optional<TwoWheelLift>& event;
+    bool (*holds)(const Evaluation&, int side);
+  };
+  for (const SideEvent& e :
+       {SideEvent{ev.sideUnloaded,
+                  [](const Evaluation& x, int side) {
+                    return x.loads[side] <= 0.0 && x.loads[2 + side] <= 0.0;
+                  }},
+        SideEvent{ev.twoWheelLift, [](const Evaluation& x, int side) {
+                    return x.lifts[side] >= kTipUpLift && x.lifts[2 + side] >= kTipUpLift;
+                  }}}) {
+    if (e.event) continue;
     for (int side = 0; side < 2; ++side) {
-      auto up = [&](const Evaluation& e) {
-        return e.lifts[side] >= kUp && e.lifts[2 + side] >= kUp;
-      };
-      if (!up(end)) continue;
-      const double at =
-          crossing(v, t0, t1, [&](const State& s, double t) { return up(evaluateAt(v, s, t)); });
-      if (!ev.twoWheelLift || at < ev.twoWheelLift->time) {
-        ev.twoWheelLift = TwoWheelLift{side == 0 ? Side::left : Side::right, at};
+      if (!e.holds(end, side)) continue;
+      const double at = crossing(
+          v, t0, t1, [&](const State& s, double t) { return e.holds(evaluateAt(v, s, t), side); });
+      if (!e.event || at < e.event->time) {
+        e.event = TwoWheelLift{side == 0 ? Side::left : Side::right, at};
       }
     }
   }
-  if (!ev.spunOut && std::fabs(sideslip(s1)) >= kSpinSideslip) {
+  if (!ev.stop) {
+    for (int w = 0; w < 4; ++w) {
+      for (Stop which : {Stop::bump, Stop::rebound}) {
+        auto into = [&](const Evaluation& x) {
+          return (which == Stop::bump ? x.stops.bump : x.stops.rebound)[w] > 0.0;
+        };
+        if (!into(end)) continue;
+        const double at =
+            crossing(v, t0, t1, [&](const State& s, double t) { return into(evaluateAt(v, s, t)); });
+        if (!ev.stop || at < ev.stop->time) ev.stop = StopContact{w, which, at};
+      }
+    }
+  }
+  // What ends the motion: the first of a rollover, a spin-out and, coasting, rest.
+  std::optional<MotionEnd> ending;
+  auto consider = [&](Ending why, double at) {
+    if (!ending || at < ending->time) ending = MotionEnd{why, at};
+  };
+  if (!v.onPlatform && !ev.spunOut && std::fabs(sideslip(s1)) >= kSpinSideslip) {
     ev.spunOut = crossing(v, t0, t1, [](const State& s, double) {
       return std::fabs(sideslip(s)) >= kSpinSideslip;
     });
+    if (p.afterSpin == AfterSpin::end) consider(Ending::spunOut, *ev.spunOut);
+  }
+  if (!v.onPlatform && !ev.backwards && s1[kU] <= 0.0 && groundSpeed(s1) > kRestSpeed) {
+    ev.backwards = crossing(v, t0, t1, [](const State& s, double) { return s[kU] <= 0.0; });
   }
   auto over = [&](const State& s, double t) {
     const auto r = restoring(v, geometryOf(v), s.data(), t);
     return r[0] <= 0.0 || r[1] <= 0.0;
   };
-  if (over(s1, t1)) {
-    const double at = crossing(v, t0, t1, over);
-    if (at > time) {
-      (*v.integrator).rollsOverAt = at;
-      return false;
-    }
-    ev.rolledOver = at;
-    v.rolledOverAt = at;
-    stepperOf(v).calcState(at, v.state);
-    v.time = at;
-    v.stepping = false;
-    return true;
+  if (over(s1, t1)) consider(Ending::rolledOver, crossing(v, t0, t1, over));
+  auto resting = [](const State& s, double) { return groundSpeed(s) <= kRestSpeed; };
+  if (p.drive == Drive::coast && !v.onPlatform && resting(s1, t1)) {
+    consider(Ending::cameToRest, crossing(v, t0, t1, resting));
   }
-  return false;
+  if (!ending) return false;
+  if (ending->time > time) {
+    (*v.integrator).endsAt = ending;
+    return false;
+  }
+  endMotion(v, *ending);
+  return true;
 }
 
 // The forward speed from the `speed` parameter, when it is new.
@@ -335,8 +380,12 @@ void setSteeringOffset(Vehicle& v, double offset, double time) {
   v.restartAt.reset();
 }
 
+bool motionEnded(const Vehicle& v) {
+  return v.ended.has_value();
+}
+
 bool rolledOver(const Vehicle& v) {
-  return v.rolledOverAt.has_value();
+  return v.ended && v.ended->why == Ending::rolledOver;
 }
 
 void settle(Vehicle& v, double time) {
@@ -350,12 +399,7 @@ void settle(Vehicle& v, double time) {
   v.steerFrom = 0.0;
   v.stepping = false;
   v.restartAt.reset();
-  v.rolledOverAt.reset();
-}
-
-void restart(Vehicle& v, double time) {
-  v.appliedSpeed.reset();
-  settle(v, time);
+  v.ended.reset();
 }
 
 void changed(Vehicle& v) {
@@ -384,24 +428,21 @@ void startSteer(Vehicle& v, const Steer& steer, double time) {
 }
 
 void advance(Vehicle& v, double time) {
-  if (v.failure || rolledOver(v) || !(time > v.time)) return;
+  if (v.failure || motionEnded(v) || !(time > v.time)) return;
   applySpeed(v);
   if (v.parameters.model == Model::linear) v.state[kU] = v.parameters.speed / 3.6;
   if (!v.stepping) initialise(v);
   const System system{&v};
-  if (auto& at = (*v.integrator).rollsOverAt) {
-    if (time < *at) {
+  if (auto& at = (*v.integrator).endsAt) {
+    if (time < at->time) {
       stepperOf(v).calcState(time, v.state);
       v.time = time;
       sample(v, v.state, evaluateAt(v, v.state, time), time);
       return;
     }
-    stepperOf(v).calcState(*at, v.state);
-    v.time = *at;
-    v.events.rolledOver = *at;
-    v.rolledOverAt = *at;
-    v.stepping = false;
+    const MotionEnd end = *at;
     at.reset();
+    endMotion(v, end);
     return;
   }
   if (v.restartAt) {
@@ -423,19 +464,19 @@ void advance(Vehicle& v, double time) {
       stepperOf(v).doStep(system);
       const double t1 = stepperOf(v).currentTime();
       const State& s1 = stepperOf(v).currentState();
-      if (auto bad = runaway(v.parameters, s1)) {
+      if (auto bad = runaway(s1)) {
         fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
         return;
       }
       if (stepperOf(v).currentTimeStep() < kSmallestStep) {
-        const std::size_t which = largest(v.parameters, s1);
+        const std::size_t which = fastestChanging(v, s1, t1);
         fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
         return;
       }
       const Evaluation end = evaluateAt(v, s1, t1);
       if (t1 <= time) sample(v, s1, end, t1);
       if (events(v, t0, t1, time, s1, end)) return;
-      if ((*v.integrator).rollsOverAt) break;
+      if ((*v.integrator).endsAt) break;
       // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
       // the threshold, and the motion goes on from there under the new steer.
       auto* hook = std::get_if<Fishhook>(&v.steer);
@@ -459,7 +500,7 @@ void advance(Vehicle& v, double time) {
     }
   } catch (const std::exception& e) {
     const State& s = stepperOf(v).currentState();
-    const std::size_t which = largest(v.parameters, s);
+    const std::size_t which = fastestChanging(v, s, stepperOf(v).currentTime());
     fail(v, stepperOf(v).currentTime(), which, s[which],
          std::string("the integrator cannot keep its tolerance: ") + e.what());
     return;
@@ -477,16 +518,16 @@ Outputs outputs(const Vehicle& v) {
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;
   o.steeringWheel = wheelAt(v, s.data(), v.time);
-  o.lateralAcceleration = e.lateralAcceleration * 1000.0;
+  o.lateralAcceleration = e.lateralAcceleration;
   o.yawRate = s[kR];
   o.yawAngle = s[kYaw];
-  o.lateralVelocity = s[kV] * 1000.0;
+  o.lateralVelocity = s[kV];
   o.roll = linear ? 0.0 : s[kRoll];
   o.rollRate = linear ? 0.0 : s[kRollRate];
   o.wheelLoads = e.loads;
-  for (int w = 0; w < 4; ++w) o.liftHeights[w] = 1000.0 * e.lifts[w];
+  o.liftHeights = e.lifts;
   const double u = linear ? v.parameters.speed / 3.6 : s[kU];
-  o.speed = u * 3.6;
+  o.speed = u;
   o.sideslip = std::atan2(s[kV], u);
   o.driveForce = e.driveForce;
   o.steeringTorque = e.steeringTorque;
@@ -494,6 +535,28 @@ Outputs outputs(const Vehicle& v) {
   o.distance = along;
   o.drift = drift;
   return o;
+}
+
+Energy energy(const Vehicle& v) {
+  Energy out;
+  if (v.parameters.model == Model::linear) return out;
+  Evaluation e;
+  const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
+  evaluate(v, g, v.state.data(), v.time, e, false);
+  const State& s = v.state;
+  const double gz = v.parameters.crown == 0.0 ? -kGravity
+                                              : -kGravity * std::cos(crownAngle(v.parameters));
+  const Stored held = stored(v.parameters, g, coordinates(s.data()), 0.0, gz);
+  out.kinetic = held.kinetic + 0.5 * g.mass * s[kU] * s[kU] +
+                0.5 * v.parameters.yawInertia * s[kR] * s[kR];
+  out.gravity = held.gravity;
+  out.springs = held.springs;
+  out.stops = held.stops;
+  out.tyres = held.tyres;
+  out.tyrePower = e.tyrePower;
+  out.driverPower = s[kU] * e.driveForce;
+  out.resistancePower = -s[kU] * e.resistance;
+  return out;
 }
 
 }  // namespace vehicle

@@ -40,9 +40,16 @@ struct Geometry {
   double arm = 0.0;       // m, the body's centre of gravity above it
   double wheelRadius = 0.0;
   double bodyInertia = 0.0;  // kg m^2, the body's roll inertia about its centre of gravity
+  double pitchInertia = 0.0;  // kg m^2, the body's pitch inertia about its centre of gravity
+  std::array<double, 2> station{};  // m, each axle ahead of the centre of gravity (a, -b)
   std::array<double, 2> stopDamping{};  // N s/m, of a wheel's stop
 };
 Geometry geometry(const Parameters& p, double gravity = kGravity);
+
+// How far each wheel has pressed into its bump and its rebound stop (m, 0 off them).
+struct StopDepths {
+  std::array<double, 4> bump{}, rebound{};
+};
 
 // What the equations give at one state.
 struct Evaluation {
@@ -53,6 +60,10 @@ struct Evaluation {
   std::array<double, 4> lifts{};     // m, contact point above the road
   double driveForce = 0.0;           // N
   double steeringTorque = 0.0;       // N m, in the column at the steering wheel
+  // Only with `motion` false:
+  StopDepths stops;         // how far each wheel is into its stops
+  double tyrePower = 0.0;   // W, of the tyres' forces on the car
+  double resistance = 0.0;  // N, rolling resistance and air drag
 };
 // Gravity's moment about each side's contact line at a state, positive while it brings the car
 // back (left, right), N m; the car has rolled over once one of them is no longer positive.
@@ -119,40 +130,73 @@ namespace vehicle {
 
 // ---- The roll plane (suspension.cpp) ----
 // Generalised coordinates of the roll plane: the body's lateral position (of its reference
-// point on the roll axis), body heave and roll, front axle heave and roll, rear axle heave and
-// roll; `rate` holds their time derivatives.
-inline constexpr int kCoordinates = 7;
-using Vector7 = std::array<double, kCoordinates>;
-enum Coordinate { cY, cZs, cRoll, cZf, cRollF, cZr, cRollR };
-inline constexpr int heaveOf(int axle) { return axle == 0 ? cZf : cZr; }
+// point on the roll axis), body heave, roll and pitch, front suspension extension and axle
+// roll, rear suspension extension and axle roll; `rate` holds their time derivatives.
+inline constexpr int kCoordinates = 8;
+using Vector8 = std::array<double, kCoordinates>;
+enum Coordinate { cY, cZs, cRoll, cPitch, cSf, cRollF, cSr, cRollR };
+inline constexpr int extensionOf(int axle) { return axle == 0 ? cSf : cSr; }
 inline constexpr int rollOf(int axle) { return axle == 0 ? cRollF : cRollR; }
 
 struct Coordinates {
-  Vector7 q{}, rate{};
+  Vector8 q{}, rate{};
   // Sines and cosines of the body's and the axles' roll.
   double sinPhi = 0.0, cosPhi = 1.0;
   std::array<double, 2> sinTh{}, cosTh{1.0, 1.0};
   void angles();
 };
+// The roll-plane coordinates of a state.
+Coordinates coordinates(const double* state);
+
+// A point of the roll plane (m, in the road's axes): its position, its Jacobian (the
+// derivatives of y and z by the coordinates) and its velocity terms (the acceleration at zero
+// coordinate accelerations, m/s^2).
+struct Point {
+  double y = 0.0, z = 0.0;
+  Vector8 jy{}, jz{};
+  double by = 0.0, bz = 0.0;
+};
+// The body's centre of gravity and an axle's centre.
+Point bodyCentre(const Geometry& g, const Coordinates& c);
+Point axleCentre(const Geometry& g, const Coordinates& c, int axle);
 
 // Generalised forces, and what the contact shows.
 struct Contact {
   std::array<double, 4> load{};  // N, vertical
   std::array<double, 4> lift{};  // m, contact point above the road
-  std::array<Vector7, 4> lateral{};  // a lateral force's generalised force per newton
+  std::array<Vector8, 4> lateral{};  // a lateral force's generalised force per newton
 };
-// The springs, dampers and stops between body and axles, added to Q.
-void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& q);
-// The tyres' vertical forces, added to Q, and where the contact points are.
-void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector7& q,
-                 Contact& out);
+// Which contacts count as engaged, for the static equilibrium's active sets: an engaged tyre or
+// stop pushes (or pulls) by its stiffness wherever the parts are, one that is not gives nothing.
+struct Engaged {
+  std::array<bool, 4> tyre{};
+  std::array<int, 4> stop{};  // 0 none, 1 the bump stop, 2 the rebound stop
+};
+// The springs, dampers and stops between body and axles, added to Q; without `engaged`, each
+// stop pushes once it is touched.
+void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector8& q,
+                      StopDepths* stops = nullptr, const Engaged* engaged = nullptr);
+// The tyres' vertical forces, added to Q, and where the contact points are; without `engaged`,
+// each tyre pushes while it is deflected.
+void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector8& q,
+                 Contact& out, const Engaged* engaged = nullptr);
 // The mass matrix and the velocity terms (moved to the right-hand side), and gravity (gy, gz)
 // as generalised forces, added to Q.
 void inertia(const Geometry& g, const Coordinates& c, double gy, double gz,
-             std::array<Vector7, kCoordinates>& mass, Vector7& q);
+             std::array<Vector8, kCoordinates>& mass, Vector8& q);
+// The roll plane's lateral momentum, the sum of each mass times its lateral velocity (kg m/s).
+double lateralMomentum(const Geometry& g, const Coordinates& c);
 // Gravity's moment about each side's outer contact line (left, right), positive while it
 // restores.
 std::array<double, 2> restoringMoments(const Geometry& g, const Coordinates& c, double gy,
                                        double gz);
+
+// What the roll plane holds, J (Energy's parts, outputs.h).
+struct Stored {
+  double kinetic = 0.0;  // of the roll plane's motion
+  double gravity = 0.0;  // above the static position
+  double springs = 0.0, stops = 0.0, tyres = 0.0;
+};
+Stored stored(const Parameters& p, const Geometry& g, const Coordinates& c, double gy, double gz);
 
 }  // namespace vehicle

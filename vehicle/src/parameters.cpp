@@ -2,68 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "model.h"
 
 namespace vehicle {
 
 namespace {
-
-double* field(Parameters& p, Parameter which) {
-  switch (which) {
-    case Parameter::model:
-    case Parameter::drive:
-      return nullptr;
-    case Parameter::mass: return &p.mass;
-    case Parameter::sprungMass: return &p.sprungMass;
-    case Parameter::yawInertia: return &p.yawInertia;
-    case Parameter::rollInertia: return &p.rollInertia;
-    case Parameter::frontAxle: return &p.frontAxle;
-    case Parameter::rearAxle: return &p.rearAxle;
-    case Parameter::cgHeight: return &p.cgHeight;
-    case Parameter::frontRollCentre: return &p.frontRollCentre;
-    case Parameter::rearRollCentre: return &p.rearRollCentre;
-    case Parameter::frontTrack: return &p.frontTrack;
-    case Parameter::rearTrack: return &p.rearTrack;
-    case Parameter::wheelRadius: return &p.wheelRadius;
-    case Parameter::frontRollStiffness: return &p.frontRollStiffness;
-    case Parameter::rearRollStiffness: return &p.rearRollStiffness;
-    case Parameter::frontRollDamping: return &p.frontRollDamping;
-    case Parameter::rearRollDamping: return &p.rearRollDamping;
-    case Parameter::frontRideRate: return &p.frontRideRate;
-    case Parameter::rearRideRate: return &p.rearRideRate;
-    case Parameter::frontRideDamping: return &p.frontRideDamping;
-    case Parameter::rearRideDamping: return &p.rearRideDamping;
-    case Parameter::bumpTravel: return &p.bumpTravel;
-    case Parameter::reboundTravel: return &p.reboundTravel;
-    case Parameter::stopStiffness: return &p.stopStiffness;
-    case Parameter::tyreStiffness: return &p.tyreStiffness;
-    case Parameter::tyreDamping: return &p.tyreDamping;
-    case Parameter::frontCornering: return &p.frontCornering;
-    case Parameter::rearCornering: return &p.rearCornering;
-    case Parameter::friction: return &p.friction;
-    case Parameter::loadSensitivity: return &p.loadSensitivity;
-    case Parameter::tyreShape: return &p.tyreShape;
-    case Parameter::relaxationLength: return &p.relaxationLength;
-    case Parameter::rollingResistance: return &p.rollingResistance;
-    case Parameter::dragArea: return &p.dragArea;
-    case Parameter::steeringRatio: return &p.steeringRatio;
-    case Parameter::speed: return &p.speed;
-    case Parameter::steeringInertia: return &p.steeringInertia;
-    case Parameter::steeringDamping: return &p.steeringDamping;
-    case Parameter::steeringFriction: return &p.steeringFriction;
-    case Parameter::columnStiffness: return &p.columnStiffness;
-    case Parameter::pneumaticTrail: return &p.pneumaticTrail;
-    case Parameter::casterTrail: return &p.casterTrail;
-    case Parameter::kingpinInclination: return &p.kingpinInclination;
-    case Parameter::kingpinOffset: return &p.kingpinOffset;
-    case Parameter::crown: return &p.crown;
-    case Parameter::conicity: return &p.conicity;
-    case Parameter::plySteer: return &p.plySteer;
-    case Parameter::sideWind: return &p.sideWind;
-  }
-  return nullptr;
-}
 
 bool inRange(const ParameterName& n, double v) {
   return std::isfinite(v) && (n.lowOpen ? v > n.low : v >= n.low) && v <= n.high;
@@ -121,21 +66,25 @@ std::optional<std::string> outOfRange(const ParameterName& n, double value) {
          std::string(n.unit) + "), not " + text(value) + slip(n, value);
 }
 
+Parameters::Parameters() {
+  for (const ParameterName& n : kParameterNames) set(*this, n.parameter, n.fallback);
+}
+
 void set(Parameters& p, Parameter which, double value) {
-  if (which == Parameter::model) {
-    p.model = value == 1.0 ? Model::linear : Model::nonlinear;
-  } else if (which == Parameter::drive) {
-    p.drive = value == 1.0 ? Drive::coast : Drive::hold;
-  } else if (double* f = field(p, which)) {
-    *f = value;
-  }
+  std::visit(
+      [&](auto member) {
+        using Value = std::remove_reference_t<decltype(p.*member)>;
+        if constexpr (std::is_enum_v<Value>) {
+          p.*member = static_cast<Value>(value == 1.0 ? 1 : 0);  // a choice: the second word, or the first
+        } else {
+          p.*member = value;
+        }
+      },
+      which);
 }
 
 double get(const Parameters& p, Parameter which) {
-  if (which == Parameter::model) return p.model == Model::linear ? 1.0 : 0.0;
-  if (which == Parameter::drive) return p.drive == Drive::coast ? 1.0 : 0.0;
-  Parameters copy = p;
-  return *field(copy, which);
+  return std::visit([&](auto member) { return static_cast<double>(p.*member); }, which);
 }
 
 std::optional<Violation> check(const Parameters& p) {

@@ -439,4 +439,16 @@ HandsOffResult handsOffResult(const Vehicle& v) {
   return out;
 }
 
+bool wheelSettled(const Vehicle& v, double time) {
+  const auto& trace = v.events.handsOff;
+  if (trace.empty() || trace.front().firstTime > time - kSettledFor) return false;
+  double low = INFINITY, high = -INFINITY;
+  for (const HandsOffSpan& span : trace) {
+    if (span.lastTime < time - kSettledFor || span.firstTime > time) continue;
+    low = std::min(low, span.low);
+    high = std::max(high, span.high);
+  }
+  return high - low < kSettleBand;
+}
+
 }  // namespace vehicle

@@ -12,7 +12,7 @@ namespace vehicle {
 
 class StiffStepper {
  public:
-  static constexpr std::size_t kSize = 25;
+  static constexpr std::size_t kSize = 27;
   using State = std::array<double, kSize>;
   // The equations: x' = f(x, t), and the scale of each state for the Jacobian's differences.
   using Function = void (*)(const void* context, const double* x, double* dxdt, double t);

@@ -1,6 +1,7 @@
 // The tilt table: the car at rest on a platform whose tilt rises slowly, left side up, until
-// both uphill wheels are off it; then the platform is held there for a while to see whether the
-// car comes back onto its wheels or rolls over.
+// both uphill wheels have no load or the car rolls over; then the platform is held there for a
+// while to see whether the car comes back onto its wheels or rolls over.
+#include <algorithm>
 #include <cmath>
 
 #include "model.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr double kReadStep = 0.005;  // s, between looks at the wheels
 constexpr double kHold = 3.0;        // s, the platform held at the lift angle
 constexpr double kHighest = 80.0;    // deg, the tilt at which the table gives up
+constexpr double kUnloaded = 0.01;   // of an uphill wheel's static load
 
 }  // namespace
 
@@ -25,21 +27,38 @@ TiltResult tiltTable(const Parameters& p, double rate) {
   v.onPlatform = true;
   v.tiltRate = rate * kRadiansPerDegree;
   v.tiltMax = kHighest * kRadiansPerDegree;
+  const Geometry g = geometry(v.parameters);
   const double end = kHighest / rate;
-  for (double t = kReadStep; t <= end; t += kReadStep) {
+  std::optional<double> stopAt;  // s, where the rise ended
+  for (double t = kReadStep; t <= end && !stopAt; t += kReadStep) {
     advance(v, t);
     if (v.failure) {
       out.failure = v.failure;
       return out;
     }
-    const Outputs o = outputs(v);
-    if (rolledOver(v) || (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0)) {
-      out.angle = tiltAt(v, v.time) / kRadiansPerDegree;
-      break;
+    const auto& unloaded = v.events.sideUnloaded;
+    if (unloaded && unloaded->side == Side::left) {
+      stopAt = unloaded->time;
+      out.angle = tiltAt(v, *stopAt) / kRadiansPerDegree;
+    } else if (rolledOver(v)) {
+      // In the static balance the centre of gravity passes over the downhill wheels just as
+      // the uphill ones unload: a rollover with them within kUnloaded of that is the lift, in
+      // whichever order the integrator's tolerance saw the two.
+      stopAt = v.time;
+      const Outputs o = outputs(v);
+      for (int w : {0, 2}) {
+        out.uphillLoad = std::max(out.uphillLoad, o.wheelLoads[w] / (0.5 * g.axleLoad[w / 2]));
+      }
+      (out.uphillLoad < kUnloaded ? out.angle : out.rolledOverAngle) =
+          tiltAt(v, *stopAt) / kRadiansPerDegree;
     }
   }
-  if (!out.angle) return out;
-  v.tiltMax = tiltAt(v, v.time);
+  if (!stopAt) return out;
+  if (rolledOver(v)) {
+    out.tipped = true;
+    return out;
+  }
+  v.tiltMax = tiltAt(v, *stopAt);
   advance(v, v.time + kHold);
   if (v.failure) out.failure = v.failure;
   out.tipped = rolledOver(v);

@@ -94,8 +94,8 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       if (x->request && fishhooks.contains(x->id)) fishhooks[x->id].active = x->active;
     } else if (const auto* x = std::get_if<deck::VehicleStatement>(&b)) {
       for (const auto& [parameter, value] : x->settings) {
-        if (parameter == vehicle::Parameter::speed) speed = value;
-        if (parameter == vehicle::Parameter::model) linear = value == 1.0;
+        if (parameter == vehicle::Parameter{&vehicle::Parameters::speed}) speed = value;
+        if (parameter == vehicle::Parameter{&vehicle::Parameters::model}) linear = value == 1.0;
       }
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;

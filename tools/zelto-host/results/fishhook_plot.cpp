@@ -75,7 +75,7 @@ Outcome fishhooks(const std::vector<summary::Trace>& all, const std::filesystem:
       {"4", "lateral acceleration [g]"},   {"", "lift height [mm]"},
       {"5", "yaw rate [deg/s]"},
   };
-  const std::string tipUp = text::fixed(vehicle::kTipUpLift, 1);
+  const std::string tipUp = text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1);
   auto name = [&runs](std::size_t i) {
     return "sim " + std::to_string(runs[i].simulation) + ", " + text::fixed(runs[i].speed, 0) +
            " km/h " + runs[i].direction + " first";

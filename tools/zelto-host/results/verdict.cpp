@@ -77,7 +77,7 @@ std::optional<Verdict> judge(const std::vector<summary::Row>& rows) {
 std::vector<std::string> lines(const Verdict& v) {
   std::vector<std::string> out;
   out.push_back("protocol verdict (tip-up: both wheels of one side " +
-                text::fixed(vehicle::kTipUpLift, 1) + " mm or more off the road at once):");
+                text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1) + " mm or more off the road at once):");
   char buf[256];
   std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", "km/h", "left first", "right first");
   out.emplace_back(buf);
@@ -100,7 +100,7 @@ std::vector<std::string> lines(const Verdict& v) {
 }
 
 std::string json(const Verdict& v) {
-  std::string out = "{\"tip_up_lift_mm\": " + text::fixed(vehicle::kTipUpLift, 1);
+  std::string out = "{\"tip_up_lift_mm\": " + text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1);
   out += ", \"runs\": [";
   for (std::size_t i = 0; i < v.entries.size(); ++i) {
     const Entry& e = v.entries[i];

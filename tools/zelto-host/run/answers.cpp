@@ -51,8 +51,8 @@ std::optional<std::vector<double>> answer(Session& s, std::string_view name,
   if (name == "AZ") return std::vector<double>{o.steeringWheel};
   // The centre of gravity's lateral acceleration resolved in the rolled body's axes.
   if (name == "TACC") {
-    return std::vector<double>{0.0, o.lateralAcceleration * std::cos(o.roll),
-                               -o.lateralAcceleration * std::sin(o.roll)};
+    const double ay = o.lateralAcceleration * vehicle::kMillimetresPerMetre;  // mm/s^2
+    return std::vector<double>{0.0, ay * std::cos(o.roll), -ay * std::sin(o.roll)};
   }
   return std::vector<double>{o.yawAngle, o.roll, 0.0};
 }

@@ -26,9 +26,16 @@ std::string carInWords(const vehicle::Parameters& p) {
 // acceleration, yaw rate and the lift of each wheel.
 std::array<double, summary::kTraceColumns> tracePoint(const vehicle::Vehicle& car, double time) {
   const vehicle::Outputs o = vehicle::outputs(car);
-  return {time,          o.steeringWheel * kDeg, o.roll * kDeg,
-          o.lateralAcceleration / kOneG, o.yawRate * kDeg, o.liftHeights[0],
-          o.liftHeights[1], o.liftHeights[2], o.liftHeights[3]};
+  constexpr double kMm = vehicle::kMillimetresPerMetre;
+  return {time,
+          o.steeringWheel * kDeg,
+          o.roll * kDeg,
+          o.lateralAcceleration * kMm / kOneG,
+          o.yawRate * kDeg,
+          o.liftHeights[0] * kMm,
+          o.liftHeights[1] * kMm,
+          o.liftHeights[2] * kMm,
+          o.liftHeights[3] * kMm};
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ void startSimulation(Session& s, double now, double outputSteps) {
   summary::Row row;
   row.simulation = s.simulation;
   row.speed = s.car.parameters.speed;
-  row.startSpeed = vehicle::outputs(s.car).speed;
+  row.startSpeed = vehicle::outputs(s.car).speed * vehicle::kKmhPerMetrePerSecond;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   if (const auto* f = std::get_if<vehicle::Fishhook>(&s.car.steer)) row.amplitude = f->amplitude;
   s.summary.push_back(row);
@@ -78,12 +85,12 @@ void endSimulation(Session& s, bool whole) {
   row.peakRoll = s.car.peaks.roll * kDeg;
   row.peakYawRate = s.car.peaks.yawRate * kDeg;
   row.lift = e.lift;
-  row.maxLift = e.maxLift;
+  for (int w = 0; w < 4; ++w) row.maxLift[w] = e.maxLift[w] * vehicle::kMillimetresPerMetre;
   row.twoWheelLift = e.twoWheelLift;
   row.rolledOver = e.rolledOver;
   row.spunOut = e.spunOut;
   row.peakSideslip = e.peakSideslip * kDeg;
-  row.endSpeed = end.speed;
+  row.endSpeed = end.speed * vehicle::kKmhPerMetrePerSecond;
   row.showDrift = s.handsOffDeck;
   row.driftAt100m = e.driftAt100m;
   row.driftAtEnd = end.drift;
@@ -93,15 +100,18 @@ void endSimulation(Session& s, bool whole) {
     if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
     row.settleTime = h.settleTime;
   }
-  if (!whole && !e.rolledOver && !row.interruptedAt) {
+  if (!whole && !e.ended && !row.interruptedAt) {
     const std::string when = " at t = " + text::number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
                    : s.writeError || output::logError() ? "a file could not be written" + when
                                            : "the library stopped the run" + when;
   }
   output::say("  summary: " + summary::sentence(row));
-  if (e.rolledOver) {
-    output::say("  rolled over at t = " + text::fixed(*e.rolledOver, 3) +
+  if (e.ended) {
+    const char* what = e.ended->why == vehicle::Ending::rolledOver ? "rolled over"
+                       : e.ended->why == vehicle::Ending::spunOut  ? "spun out"
+                                                                   : "came to rest";
+    output::say("  " + std::string(what) + " at t = " + text::fixed(e.ended->time, 3) +
                 " s: the simulation ends there");
   }
 }

@@ -47,7 +47,7 @@ void progress(int& shown, int percent, double time, double end) {
 bool outputStep(Session& s, double time) {
   hostsim::setTime(time);
   moveCar(s, time);
-  if (s.car.failure || vehicle::rolledOver(s.car)) return false;
+  if (s.car.failure || vehicle::motionEnded(s.car)) return false;
   OutputRow row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -121,7 +121,9 @@ struct Statement {
       vehicle::set(s.car.parameters, parameter, value);
       // A speed the statement gives is the forward speed from now on, also when it is the one
       // given before and the car has coasted below it since.
-      if (parameter == vehicle::Parameter::speed) s.car.appliedSpeed.reset();
+      if (parameter == vehicle::Parameter{&vehicle::Parameters::speed}) {
+        s.car.appliedSpeed.reset();
+      }
     }
     settings::apply(s.car.parameters, s.options.overrides);
     vehicle::changed(s.car);

@@ -1,4 +1,11 @@
-// Steering-wheel inputs of the built-in car.
+// The driver's steering-wheel inputs.
+//
+// Contract:
+//   - Angles in degrees of steering wheel, rates in degrees per second, times in seconds, all
+//     counted from the moment the profile starts (plus its delay). Positive is
+//     counter-clockwise (a left turn).
+//   - Every profile starts from the angle the wheel has when it starts; the wheel turns no
+//     further than kMaxSteeringWheel either way.
 #pragma once
 
 #include <optional>
@@ -6,10 +13,8 @@
 
 namespace vehicle {
 
-// ---- Steering-wheel input ----------------------------------------------------------------
-// Angles in degrees of steering wheel, rates in degrees per second, times in seconds, all
-// counted from the moment the profile starts (plus its delay). Positive is counter-clockwise.
-// Every profile starts from the angle the wheel has when it starts.
+// The largest steering-wheel angle, degrees either way: the wheel's lock.
+inline constexpr double kMaxSteeringWheel = 1080.0;
 
 struct Straight {};  // the wheel back at zero at once
 

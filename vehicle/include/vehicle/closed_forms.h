@@ -1,0 +1,56 @@
+// Closed forms of the car, for the checks an engineer makes against the simulated car and for
+// the figures printed beside its results.
+//
+// Contract:
+//   - Every function takes the car's values alone and gives what its comment says, in the unit
+//     it names; docs/zelto-host.md derives each one.
+//   - Lateral accelerations are in g where the comment says so, else in m/s^2.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "parameters.h"
+
+namespace vehicle {
+
+// The linear model's steady-state lateral acceleration per steering-wheel angle, (m/s^2) per rad:
+// V^2 / (ratio * (L + K V^2)), with L the wheelbase and K = m/L * (b/Cf - a/Cr) the understeer
+// gradient.
+double steadyStateGain(const Parameters& p);
+// The linear model's critical speed in km/h, above which its motion grows without bound;
+// nullopt for a car that understeers or is neutral.
+std::optional<double> criticalSpeed(const Parameters& p);
+// The steady body roll angle per lateral acceleration, rad per m/s^2, on all four wheels, with
+// the roll compliance of the springs and of the tyres.
+double rollGradient(const Parameters& p);
+// The whole car's centre of gravity height (sprung mass at cg_height, the rest at wheel-centre
+// height), m, and its static stability factor T / (2 h), with T the mean track.
+double wholeCgHeight(const Parameters& p);
+double staticStabilityFactor(const Parameters& p);
+// The suspended car's lift thresholds from its exact static equilibrium (equilibrium.cpp): the
+// roll plane of the simulated car at rest in it, with its stops, tyre compliance and the angles
+// as large as they come. `liftThreshold`: the steady lateral acceleration, in g, at which both
+// inner wheels of a car turning left have unloaded, on a road whose gravity is `gravity`
+// (m/s^2; the acceleration is in units of it). `tiltThresholdAngle`: the tilt, deg, of a
+// platform tilting left side up at which both uphill wheels have unloaded; there the car's
+// centre of gravity stands over its downhill wheels.
+double liftThreshold(const Parameters& p, double gravity = 9.80665);
+double tiltThresholdAngle(const Parameters& p);
+// The same thresholds from the roll plane's equations linear in the small angles about the
+// static position, without the stops: the simple formulas, for comparison.
+double linearLiftThreshold(const Parameters& p, double gravity = 9.80665);
+double linearTiltThresholdAngle(const Parameters& p);
+
+// The car at rest in its roll plane (equilibrium.cpp), under a steady lateral acceleration (in
+// g, to the left: the tyres carry the axles' shares of it) or on a platform tilted left side up
+// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N) and the
+// body's roll (rad); nullopt past the threshold, where there is no equilibrium.
+struct StaticState {
+  std::array<double, 4> loads{};
+  double roll = 0.0;
+};
+std::optional<StaticState> cornering(const Parameters& p, double acceleration);
+std::optional<StaticState> tilted(const Parameters& p, double angle);
+
+}  // namespace vehicle
