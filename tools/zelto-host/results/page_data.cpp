@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <iterator>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -234,12 +235,55 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   return std::nullopt;
 }
 
+namespace {
+
+// The value after `"key":` at `pos` onwards in JSON text: a string's contents, or the bare word
+// (true, null, a number); npos in `pos` when there is no further such key.
+std::string nextValue(const std::string& text, const std::string& key, std::size_t& pos) {
+  const std::string quoted = "\"" + key + "\"";
+  pos = text.find(quoted, pos);
+  if (pos == std::string::npos) return {};
+  std::size_t i = pos + quoted.size();
+  while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+  pos = i;
+  if (i < text.size() && text[i] == '"') {
+    const std::size_t close = text.find('"', i + 1);
+    return text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+  }
+  std::size_t j = i;
+  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && text[j] != ' ' && text[j] != '\n') ++j;
+  return text.substr(i, j - i);
+}
+
+}  // namespace
+
 std::optional<std::string> readTipUp(const fs::path& file, TipUp& out) {
+  // A study reads this for every variant: only the verdict's object is parsed, the runs before
+  // it are scanned for their states.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot read " + file.string() + ": " + reason();
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return "cannot read " + file.string() + ": " + reason();
+  std::size_t at = 0;
+  const std::string head = nextValue(text, "protocol_verdict", at);
+  if (at == std::string::npos || head == "null" || at >= text.size() || text[at] != '{') {
+    return std::nullopt;
+  }
+  // The verdict's object: to its matching brace (no braces inside its strings).
+  std::size_t depth = 0, end = at;
+  for (; end < text.size(); ++end) {
+    if (text[end] == '{') ++depth;
+    if (text[end] == '}' && --depth == 0) break;
+  }
+  if (end >= text.size()) return file.string() + ": the protocol verdict is cut short";
   pt::ptree tree;
-  if (auto e = parse(file, tree)) return e;
-  const auto v = tree.get_child_optional("protocol_verdict");
-  if (!v || isNull(*v)) return std::nullopt;
-  const Verdict verdict = verdictOf(*v);
+  try {
+    std::istringstream object(text.substr(at, end - at + 1));
+    pt::read_json(object, tree);
+  } catch (const pt::json_parser_error& e) {
+    return file.string() + ": the protocol verdict is not JSON: " + e.message();
+  }
+  const Verdict verdict = verdictOf(tree);
   out.found = true;
   out.lowest = verdict.lowestTipUp;
   out.incomplete = verdict.state == "incomplete" || !verdict.missing.empty();
@@ -251,13 +295,16 @@ std::optional<std::string> readTipUp(const fs::path& file, TipUp& out) {
     }
   }
   // A run cut short is no clean result, whatever the verdict's fields were written as.
-  if (const auto sims = tree.get_child_optional("simulations")) {
-    for (const auto& [_, s] : *sims) {
-      const std::string state = text(s, "state").value_or("completed");
-      const bool fishhook = text(s, "steer").value_or("").starts_with("fishhook");
-      const auto cut = text(s, "cut_short");
-      if (fishhook && (state != "completed" || (cut && *cut != "false"))) out.incomplete = true;
-    }
+  const std::string runs = text.substr(0, at);
+  for (std::size_t p = 0;; ++p) {
+    const std::string state = nextValue(runs, "state", p);
+    if (p == std::string::npos) break;
+    if (state != "completed") out.incomplete = true;
+  }
+  for (std::size_t p = 0;; ++p) {
+    const std::string cut = nextValue(runs, "cut_short", p);
+    if (p == std::string::npos) break;
+    if (cut != "null" && cut != "false") out.incomplete = true;
   }
   return std::nullopt;
 }

@@ -105,11 +105,20 @@ VerdictText verdictText(const RunFolder& run) {
     const auto cutCells = cellsWhere(v, [](const VerdictCell& c) { return c.cutShort; });
     const auto rolled = cellsWhere(v, [](const VerdictCell& c) { return c.rolledOver; });
     const auto spun = cellsWhere(v, [](const VerdictCell& c) { return c.spunOut; });
-    std::vector<std::string> gaps = v.missing;
+    // What the protocol records as missing makes it incomplete; a direction the deck has no
+    // runs for is said, not counted as cut.
+    const std::vector<std::string>& gaps = v.missing;
+    std::vector<std::string> absent;
+    bool anyLeft = false, anyRight = false;
     for (const VerdictSpeed& sp : v.speeds) {
-      if (!sp.left.present) gaps.push_back(speedText(sp.speed) + " left first");
-      if (!sp.right.present) gaps.push_back(speedText(sp.speed) + " right first");
+      anyLeft = anyLeft || sp.left.present;
+      anyRight = anyRight || sp.right.present;
+      if (!sp.left.present) absent.push_back(speedText(sp.speed) + " left first");
+      if (!sp.right.present) absent.push_back(speedText(sp.speed) + " right first");
     }
+    const std::string directions = anyLeft && anyRight ? "left first and right first"
+                                   : anyLeft           ? "left first only"
+                                                       : "right first only";
     const bool incomplete = v.state == "incomplete" || !gaps.empty() || !cutCells.empty() ||
                             !cut.empty() || (s.state && *s.state != "completed");
     std::vector<std::string> detail;
@@ -132,10 +141,14 @@ VerdictText verdictText(const RunFolder& run) {
       for (const VerdictSpeed& sp : v.speeds) lo = std::min(lo, sp.speed), hi = std::max(hi, sp.speed);
       out.head = "No tip-up at any speed tested";
       if (!v.speeds.empty()) {
-        detail.push_back(lo == hi ? speedText(lo) + ", left and right first"
-                                  : shortNumber(lo) + "\u2013" + speedText(hi) +
-                                        ", left first and right first");
+        detail.push_back((lo == hi ? speedText(lo) : shortNumber(lo) + "\u2013" + speedText(hi)) +
+                         ", " + directions);
       }
+    }
+    if (!absent.empty() && (anyLeft && anyRight)) {
+      detail.push_back("no runs in the deck for " + joinWords(absent));
+    } else if (!anyRight || !anyLeft) {
+      detail.push_back(std::string("the deck has no ") + (anyLeft ? "right" : "left") + "-first runs");
     }
     if (!rolled.empty()) detail.push_back("rolls over at " + joinWords(rolled));
     if (!spun.empty()) detail.push_back("spins out at " + joinWords(spun));
@@ -252,6 +265,9 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
     return "<p class=\"note\">No summary.csv in this folder.</p>\n";
   }
   const Csv& c = run.table;
+  if (c.rows.empty()) {
+    return "<p class=\"note\">summary.csv holds no simulation: the deck ran none.</p>\n";
+  }
   auto plain = [](const char* name) {
     return [name](const Csv& t, std::size_t r) { return t.cell(r, t.column(name)); };
   };
