@@ -13,8 +13,8 @@ namespace pages {
 // characters other than tab and line ends dropped.
 std::string escape(std::string_view text);
 
-// A number with `decimals` decimals ("0" for one that rounds to zero, never "-0"); "–" for a
-// value that is not finite.
+// A number with `decimals` decimals (one that rounds to zero has no minus sign); "–" for a value
+// that is not finite.
 std::string fixed(double value, int decimals);
 // A number as short as it reads exactly at up to 6 significant digits ("0.55", "60000", "1e-05").
 std::string shortNumber(double value);
