@@ -86,7 +86,7 @@ def main():
         lines = ["cg_height,front_roll_stiffness,state,lowest_tip_up_speed_km_h,run_folder"]
         for i, folder in enumerate(args.items):
             for stiffness in (40000, 80000):
-                name = "cg_height=%s,front_roll_stiffness=%d" % (0.6 + 0.1 * i, stiffness)
+                name = "cg_height=%s+front_roll_stiffness=%d" % (round(0.6 + 0.1 * i, 1), stiffness)
                 shutil.copytree(folder, os.path.join(study, name))
                 lowest = "" if i == 0 else str(80 - 8 * i + (8 if stiffness == 80000 else 0))
                 lines.append("%s,%d,done,%s,%s" % (round(0.6 + 0.1 * i, 1), stiffness, lowest, name))

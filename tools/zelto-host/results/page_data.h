@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A number as the project's files write it ("80.000", "-1e-05"); nullopt for anything else.
 std::optional<double> number(std::string_view text);
 
-// A CSV file of the project's own (no quoted cells), its cells as text.
+// A CSV file of the project's own, its cells as text (a cell in double quotes may hold commas).
 struct Csv {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;

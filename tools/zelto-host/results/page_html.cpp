@@ -69,6 +69,8 @@ table.data caption{text-align:left;font-weight:600;padding:2px 0 6px;color:var(-
 table.data th,table.data td{padding:3px 9px;border-bottom:1px solid var(--rule);text-align:left;vertical-align:top}
 table.data th{background:var(--band);font-weight:600;border-bottom:1px solid #b9c1cc;vertical-align:bottom}
 table.data td{white-space:nowrap}
+table.data.wrap td,table.data td .wrap{white-space:normal}
+table.data svg,h3 svg{display:inline-block;vertical-align:-2px;max-width:none}
 table.data td.n,table.data th.n{text-align:right}
 table.data tbody tr:nth-child(even) td{background:#fafbfc}
 .scroll{overflow-x:auto;max-width:100%}
@@ -137,7 +139,7 @@ std::string pageEnd(std::string_view script) {
 std::string rawCell(std::string_view html) { return "\x01" + std::string(html); }
 
 std::string table(const Table& t) {
-  std::string out = "<div class=\"scroll\"><table class=\"data\"";
+  std::string out = std::string("<div class=\"scroll\"><table class=\"data") + (t.wrap ? " wrap" : "") + "\"";
   if (!t.id.empty()) out += " id=\"" + escape(t.id) + "\"";
   out += ">";
   if (!t.caption.empty()) out += "<caption>" + escape(t.caption) + "</caption>";

@@ -32,6 +32,7 @@ struct Table {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
   std::vector<bool> numeric;  // per column: right-aligned
+  bool wrap = false;          // long texts wrap (else a cell stays on one line)
 };
 std::string table(const Table& t);
 // A cell that holds HTML made here (never text from a file unless escaped).

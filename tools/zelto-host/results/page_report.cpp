@@ -98,7 +98,7 @@ std::string comparePage(const std::vector<fs::path>& folders) {
   html += "<header><h1>Comparison of " + std::to_string(runs.size()) +
           " runs</h1><p class=\"sub\">One colour per run folder; left-first runs solid, "
           "right-first ones dashed.</p></header>\n";
-  Table verdicts{"verdicts", "Verdicts", {"", "run folder", "verdict", "detail"}, {}, {}};
+  Table verdicts{"verdicts", "Verdicts", {"", "run folder", "verdict", "detail"}, {}, {}, true};
   std::string worst;
   for (const Car& c : cars) {
     const VerdictText v = verdictText(*c.run);

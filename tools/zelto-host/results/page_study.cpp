@@ -380,7 +380,9 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
   html += "</section>\n";
 
   // The table, sorted by the keys' values.
-  Table t{"variants", "Variants (batch-summary.csv), sorted by " + (s.keys.empty() ? std::string("row") : s.keys[0]), {}, {}, {}};
+  std::string sortedBy;
+  for (std::size_t k = 0; k < s.keys.size(); ++k) sortedBy += (k ? ", then " : "") + s.keys[k];
+  Table t{"variants", "Variants (batch-summary.csv), sorted by " + (s.keys.empty() ? std::string("row") : sortedBy), {}, {}, {}};
   for (const std::string& h : s.csv.header) {
     t.header.push_back(h);
     t.numeric.push_back(h != "state" && h != "run_folder" && h != "lift_wheel" && h != "wheel_lift");
@@ -402,7 +404,7 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
       const std::string rel = page.lexically_relative(absPage).generic_string();
       row.push_back(rawCell("<a href=\"" + escape(href(rel)) + "\">report</a>"));
     } else {
-      row.push_back(rawCell("<span class=\"note\">none yet: <code>zelto-host report " +
+      row.push_back(rawCell("<span class=\"note wrap\">none yet: <code>zelto-host report " +
                             escape((folder / f).generic_string()) + "</code></span>"));
     }
     t.rows.push_back(std::move(row));
