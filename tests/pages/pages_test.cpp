@@ -392,8 +392,10 @@ TEST(StudyPage, LinksToEachVariantsPageOrSaysHowToMakeIt) {
   std::string beside, elsewhere;
   ASSERT_FALSE(pages::studyPageText(dir / "study", dir / "study", beside));
   EXPECT_NE(beside.find("<a href=\"./cg_height=0.6/report.html\">"), std::string::npos);
-  EXPECT_NE(beside.find("zelto-host report " + (dir / "study" / "cg_height=0.7").generic_string()),
+  EXPECT_NE(beside.find("<a class=\"note\" href=\"#make-pages\" title=\"zelto-host report " +
+                        (dir / "study" / "cg_height=0.7").generic_string() + "\">none yet</a>"),
             std::string::npos);
+  EXPECT_NE(beside.find("id=\"make-pages\""), std::string::npos);
   ASSERT_FALSE(pages::studyPageText(dir / "study", dir / "pages", elsewhere));
   EXPECT_NE(elsewhere.find("<a href=\"./../study/cg_height=0.6/report.html\">"), std::string::npos);
 }

@@ -401,10 +401,16 @@ std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, 
   double lastTime = 0.0, x = 0.0, y = 0.0;
   double prevT = 0, prevVx = 0, prevVy = 0;  // the path's last point: time and ground velocity
   Trace* trace = nullptr;
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;  // views into `line`: vehicle.csv has no quoted cells
   while (getLine(in, line)) {
     if (line.empty()) continue;
-    cells = splitCells(line);
+    cells.clear();
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = line.find(',', start);
+      cells.push_back(std::string_view(line).substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
     auto value = [&](int c) {
       if (c < 0 || static_cast<std::size_t>(c) >= cells.size()) return nan;
       return number(cells[c]).value_or(nan);

@@ -141,18 +141,21 @@ std::string comparePage(const std::vector<fs::path>& folders) {
   if (keys.empty()) {
     html += "<p class=\"note\">None of these runs records its car's values in summary.json.</p>";
   }
-  html += "</section>\n<section id=\"summary-section\"><h2>Summaries</h2>\n";
+  html += "</section>\n";
+  html += sweptSteerSection(cars);
+  std::string heads;
+  for (const Car& c : cars) heads += (heads.empty() ? "" : " \u00b7 ") + c.label + ": " + verdictText(*c.run).head;
+  html += fishhookSection(cars, heads);
+  html += handsOffSection(cars);
+  html += pathSection(cars);
+  const std::string rear = rearViewSection(cars, true);
+  html += rear;
+  html += "<section id=\"summary-section\"><h2>Summaries</h2>\n";
   for (std::size_t i = 0; i < cars.size(); ++i) {
     html += "<h3>" + svg::boxSwatch(cars[i].colour) + " " + escape(cars[i].label) + "</h3>" +
             summaryTable(runs[i], "summary-" + std::to_string(i));
   }
   html += "</section>\n";
-  html += sweptSteerSection(cars);
-  html += fishhookSection(cars, "one colour per run folder");
-  html += handsOffSection(cars);
-  html += pathSection(cars);
-  const std::string rear = rearViewSection(cars, true);
-  html += rear;
   std::string read;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     read += (i ? "; " : "") + names[i] + ": " + filesRead(runs[i]);

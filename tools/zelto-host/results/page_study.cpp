@@ -230,6 +230,7 @@ std::string line(const Study& s, const Scale& scale) {
     if (cell.speed) top = std::max(top, *cell.speed);
   }
   if (top < -1e299) top = 80;
+  bool anyAbove = false;
   for (std::size_t r : s.order) {
     const auto x = number(s.csv.cell(r, 0));
     const StudyCell& cell = s.cells[r];
@@ -242,12 +243,14 @@ std::string line(const Study& s, const Scale& scale) {
       tip.y.push_back(std::nan(""));
     }
     const double y = cell.speed ? *cell.speed : top + 8;
+    if (cell.kind != StudyCell::tipUp) anyAbove = true;
+    if (s.order.size() > 300 && cell.kind == StudyCell::tipUp) continue;  // the line shows them
     c.markers.push_back({*x, y, scale.colour(cell),
                          cell.kind == StudyCell::tipUp ? svg::Shape::circle : svg::Shape::square,
                          s.keys[0] + " = " + s.csv.cell(r, 0) + ": " + cellWords(cell)});
   }
   c.series.push_back(tip);
-  c.rules.push_back({top + 8, false, "above this line: no tip-up at any speed run", "#5aa469"});
+  if (anyAbove) c.rules.push_back({top + 4, false, "above: no tip-up at any speed run", "#5aa469"});
   return svg::chart(c);
 }
 
@@ -404,12 +407,17 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
       const std::string rel = page.lexically_relative(absPage).generic_string();
       row.push_back(rawCell("<a href=\"" + escape(href(rel)) + "\">report</a>"));
     } else {
-      row.push_back(rawCell("<span class=\"note wrap\">none yet: <code>zelto-host report " +
-                            escape((folder / f).generic_string()) + "</code></span>"));
+      row.push_back(rawCell("<a class=\"note\" href=\"#make-pages\" title=\"zelto-host report " +
+                            escape((folder / f).generic_string()) + "\">none yet</a>"));
     }
     t.rows.push_back(std::move(row));
   }
   html += "<section id=\"table-section\"><h2>Variants</h2>\n" + table(t) + "</section>\n";
+  html += "<section id=\"make-pages\"><h2>Variant pages</h2><p>A variant's page is its folder's "
+          "report.html, made by <code>zelto-host report " +
+          escape((folder / "VARIANT").generic_string()) + "</code> (VARIANT its run_folder above); "
+          "<code>zelto-host report " + escape((folder / "*/").generic_string()) +
+          "</code> makes them all. Made again, this page links to them.</p></section>\n";
   html += "<footer>Read: batch-summary.csv (" + std::to_string(s.csv.rows.size()) + " rows)" +
           (s.fromColumn ? std::string() : " and each variant's summary.json") +
           ". Made by zelto-host; this page holds everything it shows and opens offline.</footer>\n";

@@ -45,7 +45,23 @@ std::vector<double> ticksWithin(double lo, double hi, int target) {
   return out;
 }
 
-std::string num(double v) { return fixed(v, 1); }
+// A coordinate to a tenth of a pixel, written without the general number formatter: a chart
+// writes tens of thousands of them.
+std::string num(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 1e9) return fixed(v, 1);
+  long long tenths = std::llround(v * 10);
+  std::string out;
+  if (tenths < 0) {
+    out += '-';
+    tenths = -tenths;
+  }
+  out += std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    out += '.';
+    out += static_cast<char>('0' + tenths % 10);
+  }
+  return out;
+}
 
 }  // namespace
 
