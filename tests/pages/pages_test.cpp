@@ -228,6 +228,10 @@ TEST(Verdict, SaysTheProtocolsVerdictOrHowTheRunEnded) {
        summaryJson({simulation(1, 56, "fishhook-roll-rate", "left", "interrupted")},
                    verdict(speedRuns(56, verdictCell(false), "null"), "null")),
        "", "incomplete", "Incomplete protocol: no verdict", "Simulation 1 interrupted at t = 2.50 s"},
+      // A rollover ends a run as the model requires: that is no cut.
+      {"rolled over", summaryJson({simulation(1, 64, "fishhook-roll-rate", "left", "rolled over")},
+                                  verdict(speedRuns(64, verdictCell(true, false, true), "null"), "64.000")),
+       "", "tip", "Tips up from 64 km/h (left first and right first)", "Rolls over at 64 km/h (left first)"},
       {"cut cell", summaryJson(sims(fishhooks), verdict(speedRuns(64, verdictCell(false, true), verdictCell(false)), "null")),
        "", "incomplete", "Incomplete protocol: no verdict", "Cut short: 64 km/h (left first)"},
       {"missing runs",

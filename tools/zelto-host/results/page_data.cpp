@@ -28,6 +28,13 @@ std::optional<double> number(std::string_view text) {
   return v;
 }
 
+bool cutState(std::string_view state) {
+  for (std::string_view whole : {"", "completed", "done", "rolled over", "rolled_over", "spun out", "spun_out"}) {
+    if (state == whole) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> splitCells(std::string_view line) {
   if (line.find('"') == std::string_view::npos) {
     std::vector<std::string> out;
@@ -322,7 +329,7 @@ std::optional<std::string> readTipUp(const fs::path& file, TipUp& out) {
   for (std::size_t p = 0;; ++p) {
     const std::string state = nextValue(runs, "state", p);
     if (p == std::string::npos) break;
-    if (state != "completed") out.incomplete = true;
+    if (cutState(state)) out.incomplete = true;
   }
   for (std::size_t p = 0;; ++p) {
     const std::string cut = nextValue(runs, "cut_short", p);

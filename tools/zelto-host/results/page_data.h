@@ -16,6 +16,11 @@ namespace pages {
 
 namespace fs = std::filesystem;
 
+// Whether a run's or simulation's state is an end short of what it was to do (interrupted,
+// stopped, failed, ...): not completed, and not a rollover or spin-out, where the car ends a run
+// as the model's validity requires.
+bool cutState(std::string_view state);
+
 // A number as the project's files write it ("80.000", "-1e-05"); nullopt for anything else.
 std::optional<double> number(std::string_view text);
 

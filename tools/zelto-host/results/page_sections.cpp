@@ -92,7 +92,7 @@ VerdictText verdictText(const RunFolder& run) {
   }
   std::vector<std::string> cut;
   for (const Simulation& sim : s.simulations) {
-    if (sim.state != "completed" && !sim.state.empty()) {
+    if (cutState(sim.state)) {
       cut.push_back("simulation " + std::to_string(sim.number) + " " + sim.state +
                     (sim.interruptedAt ? " at t = " + fixed(*sim.interruptedAt, 2) + " s" : ""));
     } else if (sim.cutShort) {
@@ -120,7 +120,7 @@ VerdictText verdictText(const RunFolder& run) {
                                    : anyLeft           ? "left first only"
                                                        : "right first only";
     const bool incomplete = v.state == "incomplete" || !gaps.empty() || !cutCells.empty() ||
-                            !cut.empty() || (s.state && *s.state != "completed");
+                            !cut.empty() || (s.state && cutState(*s.state));
     std::vector<std::string> detail;
     if (incomplete) {
       out.kind = "incomplete";
@@ -130,7 +130,7 @@ VerdictText verdictText(const RunFolder& run) {
       if (!cutCells.empty()) detail.push_back("cut short: " + joinWords(cutCells));
       if (!gaps.empty()) detail.push_back("not run: " + joinWords(gaps));
       if (!cut.empty()) detail.push_back(joinWords(cut));
-      if (s.state && *s.state != "completed") detail.push_back("the run " + *s.state);
+      if (s.state && cutState(*s.state)) detail.push_back("the run " + *s.state);
     } else if (v.lowestTipUp) {
       out.kind = "tip";
       out.head = "Tips up from " + speedText(*v.lowestTipUp) +
@@ -145,13 +145,13 @@ VerdictText verdictText(const RunFolder& run) {
                          ", " + directions);
       }
     }
+    if (!rolled.empty()) detail.push_back("rolls over at " + joinWords(rolled));
+    if (!spun.empty()) detail.push_back("spins out at " + joinWords(spun));
     if (!absent.empty() && (anyLeft && anyRight)) {
       detail.push_back("no runs in the deck for " + joinWords(absent));
     } else if (!anyRight || !anyLeft) {
       detail.push_back(std::string("the deck has no ") + (anyLeft ? "right" : "left") + "-first runs");
     }
-    if (!rolled.empty()) detail.push_back("rolls over at " + joinWords(rolled));
-    if (!spun.empty()) detail.push_back("spins out at " + joinWords(spun));
     detail.push_back("tip-up: both wheels of one side " + shortNumber(v.tipUpLift) +
                      " mm or more off the road at once");
     for (std::size_t i = 0; i < detail.size(); ++i) {
@@ -163,7 +163,7 @@ VerdictText verdictText(const RunFolder& run) {
   // No protocol: how the run ended.
   if (s.state) {
     out.head = "Run " + *s.state;
-    out.kind = *s.state == "completed" ? "plain" : *s.state == "interrupted" ? "incomplete" : "failed";
+    out.kind = !cutState(*s.state) ? "plain" : *s.state == "interrupted" ? "incomplete" : "failed";
   } else if (!run.ending.empty()) {
     out.head = firstUpper(run.ending);
     out.kind = run.ending.starts_with("run completed")     ? "plain"

@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isDone(const std::string& state) {
-  return state.empty() || state == "done" || state == "completed";
-}
+bool isDone(const std::string& state) { return !cutState(state); }
 
 // A key's value for sorting: numbers by value, before any text.
 bool keyLess(const std::string& a, const std::string& b) {
@@ -246,7 +244,10 @@ std::string line(const Study& s, const Scale& scale) {
     if (cell.kind != StudyCell::tipUp) anyAbove = true;
     if (s.order.size() > 300 && cell.kind == StudyCell::tipUp) continue;  // the line shows them
     c.markers.push_back({*x, y, scale.colour(cell),
-                         cell.kind == StudyCell::tipUp ? svg::Shape::circle : svg::Shape::square,
+                         cell.kind != StudyCell::tipUp ? svg::Shape::square
+                         : cell.rolledOver             ? svg::Shape::cross
+                         : cell.spunOut                ? svg::Shape::diamond
+                                                       : svg::Shape::circle,
                          s.keys[0] + " = " + s.csv.cell(r, 0) + ": " + cellWords(cell)});
   }
   c.series.push_back(tip);
@@ -278,7 +279,7 @@ std::string legend(const Scale& scale, bool anyIncomplete, bool anyNoProtocol, b
     c.kind = StudyCell::notRun;
     out += "<span>" + svg::boxSwatch(scale.colour(c)) + "failed or not run (\u00d7)</span>";
   }
-  return out + "<span>R rolls over, S spins out</span></div>\n";
+  return out + "<span>R, &#215; rolls over; S, &#9670; spins out</span></div>\n";
 }
 
 }  // namespace
@@ -386,20 +387,28 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
   std::string sortedBy;
   for (std::size_t k = 0; k < s.keys.size(); ++k) sortedBy += (k ? ", then " : "") + s.keys[k];
   Table t{"variants", "Variants (batch-summary.csv), sorted by " + (s.keys.empty() ? std::string("row") : sortedBy), {}, {}, {}};
-  for (const std::string& h : s.csv.header) {
-    t.header.push_back(h);
-    t.numeric.push_back(h != "state" && h != "run_folder" && h != "lift_wheel" && h != "wheel_lift");
+  // The keys, the verdict and the page first, then the rest of batch-summary.csv's columns.
+  const std::size_t nKeys = s.keys.size();
+  auto numericColumn = [](const std::string& h) {
+    return h != "state" && h != "run_folder" && h != "lift_wheel" && h != "wheel_lift";
+  };
+  for (std::size_t i = 0; i < nKeys; ++i) {
+    t.header.push_back(s.csv.header[i]);
+    t.numeric.push_back(true);
   }
-  t.header.push_back("verdict");
-  t.numeric.push_back(false);
-  t.header.push_back("page");
-  t.numeric.push_back(false);
+  t.header.insert(t.header.end(), {"verdict", "page"});
+  t.numeric.insert(t.numeric.end(), {false, false});
+  for (std::size_t i = nKeys; i < s.csv.header.size(); ++i) {
+    t.header.push_back(s.csv.header[i]);
+    t.numeric.push_back(numericColumn(s.csv.header[i]));
+  }
   std::error_code ec;
   const fs::path absStudy = fs::absolute(folder, ec).lexically_normal();
   const fs::path absPage = fs::absolute(pageFolder, ec).lexically_normal();
   for (std::size_t r : s.order) {
-    std::vector<std::string> row = s.csv.rows[r];
-    row.resize(s.csv.header.size());
+    std::vector<std::string> cells = s.csv.rows[r];
+    cells.resize(s.csv.header.size());
+    std::vector<std::string> row(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(nKeys));
     row.push_back(cellWords(s.cells[r]));
     const std::string& f = s.folders[r];
     const fs::path page = absStudy / f / "report.html";
@@ -410,6 +419,7 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
       row.push_back(rawCell("<a class=\"note\" href=\"#make-pages\" title=\"zelto-host report " +
                             escape((folder / f).generic_string()) + "\">none yet</a>"));
     }
+    row.insert(row.end(), cells.begin() + static_cast<std::ptrdiff_t>(nKeys), cells.end());
     t.rows.push_back(std::move(row));
   }
   html += "<section id=\"table-section\"><h2>Variants</h2>\n" + table(t) + "</section>\n";
