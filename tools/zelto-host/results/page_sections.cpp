@@ -380,6 +380,7 @@ struct Drawn {
   const Simulation* sim = nullptr;
   const Trace* trace = nullptr;
   std::string colour, dash, label;
+  std::string tag;  // short, for hover texts: "sim 5"
 };
 
 std::string dashOf(const std::string& direction) { return direction == "right" ? "7 4" : ""; }
@@ -393,7 +394,7 @@ std::vector<Drawn> drawn(const std::vector<Car>& cars,
       if (!wanted(s)) continue;
       const Trace* t = car.run->traces.find(s.number);
       if (!t || t->t.empty()) continue;
-      out.push_back({&car, &s, t, car.colour, dashOf(s.direction), ""});
+      out.push_back({&car, &s, t, car.colour, dashOf(s.direction), "", ""});
     }
   }
   const bool several = cars.size() > 1;
@@ -417,6 +418,7 @@ std::vector<Drawn> drawn(const std::vector<Car>& cars,
     d.label = (several ? d.car->label + ": " : std::string()) + "simulation " +
               std::to_string(d.sim->number) + ", " + speedText(d.sim->speed) + ", " + d.sim->steer +
               dir;
+    d.tag = (several ? d.car->label + ", " : std::string()) + "sim " + std::to_string(d.sim->number);
   }
   return out;
 }
@@ -572,17 +574,17 @@ std::string fishhookSection(const std::vector<Car>& cars, const std::string& ver
       const std::vector<double> y = p.y(*d.trace);
       if (y.empty()) continue;
       const std::vector<double> x = since(*d.trace);
-      c.series.push_back({x, y, d.colour, d.dash, 1.6, d.label});
+      c.series.push_back({x, y, d.colour, d.dash, 1.6, d.tag});
       if (std::string(p.id) == "lift") {
         // The highest wheel, thin, behind the side's lift.
         c.series.push_back({x, highestLift(*d.trace), d.colour, d.dash, 0.7,
-                            d.label + ": highest wheel"});
+                            d.tag + ": highest wheel"});
       }
       for (const Event& e : kEvents) {
         const auto& when = d.sim->*e.time;
         if (!when) continue;
         c.markers.push_back({*when - d.trace->start, at(*d.trace, y, *when), d.colour, e.shape,
-                             d.label + ": " + e.name + " at t = " + fixed(*when, 2) + " s"});
+                             d.tag + ": " + e.name + " at t = " + fixed(*when, 2) + " s"});
       }
     }
     out += "<figure>" + svg::chart(c) + "</figure>";
@@ -624,7 +626,7 @@ std::string handsOffSection(const std::vector<Car>& cars) {
     c.zeroInRange = true;
     for (const Drawn& d : runs) {
       const auto& y = (*d.trace).*p.y;
-      if (!y.empty()) c.series.push_back({since(*d.trace), y, d.colour, d.dash, 1.8, d.label});
+      if (!y.empty()) c.series.push_back({since(*d.trace), y, d.colour, d.dash, 1.8, d.tag});
     }
     out += "<figure>" + svg::chart(c) + "</figure>";
   }
@@ -648,12 +650,12 @@ std::string pathSection(const std::vector<Car>& cars) {
     if (d.trace->x.empty()) continue;
     fromFile = fromFile || d.car->run->traces.groundFromFile;
     integrated = integrated || d.car->run->traces.pathIntegrated;
-    c.series.push_back({d.trace->x, d.trace->y, d.colour, d.dash, 1.6, d.label});
+    c.series.push_back({d.trace->x, d.trace->y, d.colour, d.dash, 1.6, d.tag});
     for (const Event& e : kEvents) {
       const auto& when = d.sim->*e.time;
       if (!when) continue;
       c.markers.push_back({at(*d.trace, d.trace->x, *when), at(*d.trace, d.trace->y, *when),
-                           d.colour, e.shape, d.label + ": " + e.name});
+                           d.colour, e.shape, d.tag + ": " + e.name});
     }
   }
   if (c.series.empty()) return "";

@@ -221,7 +221,9 @@ std::string chart(const Chart& c) {
       const double x = px(s.x[i]), y = py(s.y[i]);
       const bool last = i + 1 == s.x.size();
       if (pen && !last && std::fabs(x - lx) < 0.5 && std::fabs(y - ly) < 0.5) continue;
-      d += (pen ? "L" : "M") + num(x) + " " + num(y);
+      // The points after a moveto are lines to them: "M0 0 1 1 2 2".
+      d += pen ? " " : "M";
+      d += num(x) + " " + num(y);
       pen = true;
       lx = x, ly = y;
     }
