@@ -73,16 +73,17 @@ std::string simulation(int n, double speed, const std::string& steer, const std:
   s << "{\"simulation\": " << n << ", \"speed_km_h\": " << speed << ", \"steer\": \"" << steer
     << "\", \"direction\": \"" << direction << "\", \"peak_lateral_acceleration_g\": 0.8, "
     << "\"peak_roll_deg\": 9.0, \"peak_yaw_rate_deg_s\": 25.0, \"wheel_lift\": false, "
-    << "\"state\": \"" << state << "\", \"interrupted_at_s\": "
-    << (state == "interrupted" ? "2.5" : "null") << ", \"max_lift_mm\": [0.00,0.00,0.00,0.00], "
+    << "\"state\": \"" << state
+    << "\", \"interrupted_at_s\": " << (state == "interrupted" ? "2.5" : "null")
+    << ", \"max_lift_mm\": [0.00,0.00,0.00,0.00], "
     << "\"rolled_over\": false, \"spun_out\": false, \"cut_short\": null" << extra << "}";
   return s.str();
 }
 
 std::string verdictCell(bool tipUp, bool cut = false, bool rolled = false) {
-  return std::string("{\"tip_up\": ") + (tipUp ? "true" : "false") + ", \"rolled_over\": " +
-         (rolled ? "true" : "false") + ", \"spun_out\": false, \"cut_short\": " +
-         (cut ? "true" : "false") + ", \"runs\": 1}";
+  return std::string("{\"tip_up\": ") + (tipUp ? "true" : "false") +
+         ", \"rolled_over\": " + (rolled ? "true" : "false") +
+         ", \"spun_out\": false, \"cut_short\": " + (cut ? "true" : "false") + ", \"runs\": 1}";
 }
 
 std::string summaryJson(const std::vector<std::string>& sims, const std::string& verdict,
@@ -92,15 +93,17 @@ std::string summaryJson(const std::vector<std::string>& sims, const std::string&
   return out + "\n],\n\"protocol_verdict\": " + verdict + ",\n\"tilt_tables\": []" + more + "\n}\n";
 }
 
-std::string verdict(const std::string& runs, const std::string& lowest, const std::string& extra = "") {
-  return "{\"tip_up_lift_mm\": 50.8, \"runs\": [" + runs + "], \"lowest_tip_up_speed_km_h\": " +
-         lowest + ", \"lowest_tip_up_direction\": " +
+std::string verdict(const std::string& runs, const std::string& lowest,
+                    const std::string& extra = "") {
+  return "{\"tip_up_lift_mm\": 50.8, \"runs\": [" + runs +
+         "], \"lowest_tip_up_speed_km_h\": " + lowest + ", \"lowest_tip_up_direction\": " +
          (lowest == "null" ? std::string("null") : std::string("\"left and right\"")) + extra + "}";
 }
 
 std::string speedRuns(double speed, const std::string& left, const std::string& right) {
   std::ostringstream s;
-  s << "{\"speed_km_h\": " << speed << ", \"left_first\": " << left << ", \"right_first\": " << right << "}";
+  s << "{\"speed_km_h\": " << speed << ", \"left_first\": " << left
+    << ", \"right_first\": " << right << "}";
   return s.str();
 }
 
@@ -148,9 +151,10 @@ TEST(PageText, NumbersReadTheSameEverywhere) {
 TEST(RunPage, EscapesEveryTextTakenFromTheFolder) {
   const fs::path dir = scratch("escape") / "a&b'c";
   write(dir / "summary.json",
-        summaryJson({simulation(1, 56, "fishhook</table>", "left")}, "null",
-                    ",\n\"deck\": \"<script>alert(1)</script>.deck\",\n\"car\": [{\"key\": "
-                    "\"cg_height\", \"value\": \"<b>0.8</b>\", \"unit\": \"m\", \"default\": false}]"));
+        summaryJson(
+            {simulation(1, 56, "fishhook</table>", "left")}, "null",
+            ",\n\"deck\": \"<script>alert(1)</script>.deck\",\n\"car\": [{\"key\": "
+            "\"cg_height\", \"value\": \"<b>0.8</b>\", \"unit\": \"m\", \"default\": false}]"));
   write(dir / "summary.csv", "simulation,speed_km_h,steer\n1,56.000,<i>x</i>\n");
   write(dir / "stdout.txt", "run completed at t = <1>\n");
   const std::string page = pages::runPage(dir);
@@ -177,6 +181,22 @@ TEST(RunPage, FetchesNothingAndSaysWhatIsNotRecorded) {
   EXPECT_GE(count(page, "not recorded"), 6u);
 }
 
+// A cell that cannot be read is a gap in a line, and 0 in the rear view's data, which the script
+// reads as JSON: never a dash that would stop it.
+TEST(RunPage, AnUnreadableCellLeavesTheRearViewsDataNumbers) {
+  const fs::path dir = scratch("cells");
+  write(dir / "summary.json", summaryJson({simulation(1, 64, "fishhook-roll-rate", "left")}, "null"));
+  write(dir / "vehicle.csv",
+        "simulation,time_s,roll_deg,lift_front_left_mm,lift_front_right_mm,lift_rear_left_mm,"
+        "lift_rear_right_mm\n1,0,0,0,0,0,0\n1,0.1,x,,0,nan,0\n1,0.2,3,10,0,12,0\n");
+  const std::string page = pages::runPage(dir);
+  const std::size_t at = page.find("<script type=\"application/json\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string data = page.substr(at, page.find("</script>", at) - at);
+  EXPECT_EQ(data.find("\u2013"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"roll\":[0.00,0.00,3.00]"), std::string::npos) << data;
+}
+
 TEST(RunPage, TheCarTableShowsEachKeyItsUnitAndWhetherItIsTheDefault) {
   const fs::path dir = scratch("car");
   write(dir / "summary.json",
@@ -188,8 +208,11 @@ TEST(RunPage, TheCarTableShowsEachKeyItsUnitAndWhetherItIsTheDefault) {
   pages::RunFolder run = pages::readRun(dir);
   ASSERT_TRUE(run.hasSummary) << (run.problems.empty() ? "" : run.problems[0]);
   const std::string car = pages::carTable(run, "car");
-  EXPECT_NE(car.find("<td>cg_height</td><td class=\"n\">0.8</td><td>m</td><td>set</td>"), std::string::npos) << car;
-  EXPECT_NE(car.find("<td>model</td><td class=\"n\">nonlinear</td><td>nonlinear or linear</td><td>default</td>"),
+  EXPECT_NE(car.find("<td>cg_height</td><td class=\"n\">0.8</td><td>m</td><td>set</td>"),
+            std::string::npos)
+      << car;
+  EXPECT_NE(car.find("<td>model</td><td class=\"n\">nonlinear</td><td>nonlinear or "
+                     "linear</td><td>default</td>"),
             std::string::npos);
   const std::string table = pages::runTable(run, "run");
   EXPECT_NE(table.find("<td>cg_height=0.8</td>"), std::string::npos) << table;
@@ -217,36 +240,51 @@ TEST(Verdict, SaysTheProtocolsVerdictOrHowTheRunEnded) {
     const char* head;
     const char* detail;  // a part of the detail
   } cases[] = {
-      {"tip-up", summaryJson(sims(fishhooks), verdict(speedRuns(56, verdictCell(true), verdictCell(true)), "56.000")),
+      {"tip-up",
+       summaryJson(sims(fishhooks),
+                   verdict(speedRuns(56, verdictCell(true), verdictCell(true)), "56.000")),
        "", "tip", "Tips up from 56 km/h (left first and right first)", "50.8 mm"},
-      {"none", summaryJson(sims(fishhooks), verdict(speedRuns(56, verdictCell(false), verdictCell(false)), "null")),
+      {"none",
+       summaryJson(sims(fishhooks),
+                   verdict(speedRuns(56, verdictCell(false), verdictCell(false)), "null")),
        "", "ok", "No tip-up at any speed tested", "56 km/h, left first and right first"},
-      {"rollover", summaryJson(sims(fishhooks), verdict(speedRuns(64, verdictCell(true, false, true), verdictCell(true)), "64.000")),
-       "", "tip", "Tips up from 64 km/h (left first and right first)", "Rolls over at 64 km/h (left first)"},
+      {"rollover",
+       summaryJson(
+           sims(fishhooks),
+           verdict(speedRuns(64, verdictCell(true, false, true), verdictCell(true)), "64.000")),
+       "", "tip", "Tips up from 64 km/h (left first and right first)",
+       "Rolls over at 64 km/h (left first)"},
       // A run that a signal cut is never a clean "no", whatever the verdict's fields say.
       {"interrupted run",
        summaryJson({simulation(1, 56, "fishhook-roll-rate", "left", "interrupted")},
                    verdict(speedRuns(56, verdictCell(false), "null"), "null")),
-       "", "incomplete", "Incomplete protocol: no verdict", "Simulation 1 interrupted at t = 2.50 s"},
+       "", "incomplete", "Incomplete protocol: no verdict",
+       "Simulation 1 interrupted at t = 2.50 s"},
       // A rollover ends a run as the model requires: that is no cut.
-      {"rolled over", summaryJson({simulation(1, 64, "fishhook-roll-rate", "left", "rolled over")},
-                                  verdict(speedRuns(64, verdictCell(true, false, true), "null"), "64.000")),
-       "", "tip", "Tips up from 64 km/h (left first and right first)", "Rolls over at 64 km/h (left first)"},
-      {"cut cell", summaryJson(sims(fishhooks), verdict(speedRuns(64, verdictCell(false, true), verdictCell(false)), "null")),
+      {"rolled over",
+       summaryJson({simulation(1, 64, "fishhook-roll-rate", "left", "rolled over")},
+                   verdict(speedRuns(64, verdictCell(true, false, true), "null"), "64.000")),
+       "", "tip", "Tips up from 64 km/h (left first and right first)",
+       "Rolls over at 64 km/h (left first)"},
+      {"cut cell",
+       summaryJson(sims(fishhooks),
+                   verdict(speedRuns(64, verdictCell(false, true), verdictCell(false)), "null")),
        "", "incomplete", "Incomplete protocol: no verdict", "Cut short: 64 km/h (left first)"},
       {"missing runs",
-       summaryJson(sims(fishhooks), verdict(speedRuns(56, verdictCell(true), verdictCell(false)), "56.000",
-                                            ", \"state\": \"incomplete\", \"missing\": [\"64 km/h left first\"]")),
+       summaryJson(sims(fishhooks),
+                   verdict(speedRuns(56, verdictCell(true), verdictCell(false)), "56.000",
+                           ", \"state\": \"incomplete\", \"missing\": [\"64 km/h left first\"]")),
        "", "incomplete", "Incomplete protocol: tips up from 56 km/h among the runs made",
        "Not run: 64 km/h left first"},
-      {"no protocol", summaryJson({simulation(1, 80, "ramp", "left")}, "null"), "run completed at t = 4",
-       "plain", "Run completed at t = 4", ""},
-      {"signal, no protocol", summaryJson({simulation(1, 80, "ramp", "left", "interrupted")}, "null"),
-       "run interrupted at t = 2.5 by SIGTERM", "incomplete", "Run interrupted at t = 2.5 by SIGTERM",
-       "Simulation 1 interrupted"},
+      {"no protocol", summaryJson({simulation(1, 80, "ramp", "left")}, "null"),
+       "run completed at t = 4", "plain", "Run completed at t = 4", ""},
+      {"signal, no protocol",
+       summaryJson({simulation(1, 80, "ramp", "left", "interrupted")}, "null"),
+       "run interrupted at t = 2.5 by SIGTERM", "incomplete",
+       "Run interrupted at t = 2.5 by SIGTERM", "Simulation 1 interrupted"},
       {"nothing", "", "", "failed", "No result: this folder holds no summary and no run log", ""},
-      {"unreadable", "{\"simulations\": [", "", "failed", "No result: the run's summary cannot be read",
-       "summary.json"},
+      {"unreadable", "{\"simulations\": [", "", "failed",
+       "No result: the run's summary cannot be read", "summary.json"},
   };
   for (const auto& c : cases) {
     const fs::path dir = scratch("verdict");
@@ -261,8 +299,11 @@ TEST(Verdict, SaysTheProtocolsVerdictOrHowTheRunEnded) {
 
 TEST(Traces, ColumnsAreFoundByTheirHeaderNames) {
   const fs::path dir = scratch("columns");
-  write(dir / "a.csv", "simulation,time_s,roll_deg,speed_km_h,lift_front_left_mm\n1,0,0.5,80,0\n1,0.1,1.5,79,3\n");
-  write(dir / "b.csv", "lift_front_left_mm,speed_km_h,extra,time_s,simulation,roll_deg\n0,80,x,0,1,0.5\n3,79,y,0.1,1,1.5\n");
+  write(dir / "a.csv",
+        "simulation,time_s,roll_deg,speed_km_h,lift_front_left_mm\n1,0,0.5,80,0\n1,0.1,1.5,79,3\n");
+  write(dir / "b.csv",
+        "lift_front_left_mm,speed_km_h,extra,time_s,simulation,roll_deg\n0,80,x,0,1,0.5\n3,79,y,0."
+        "1,1,1.5\n");
   pages::Traces a, b;
   ASSERT_FALSE(pages::readTraces(dir / "a.csv", 2000, a));
   ASSERT_FALSE(pages::readTraces(dir / "b.csv", 2000, b));
@@ -280,7 +321,8 @@ TEST(Traces, ColumnsAreFoundByTheirHeaderNames) {
 TEST(Traces, ALongRunIsThinnedToAboutTwoThousandPointsWithItsLastRow) {
   const fs::path dir = scratch("thin");
   std::string csv = "simulation,time_s,roll_deg\n";
-  for (int i = 0; i <= 10000; ++i) csv += "1," + std::to_string(i * 0.001) + "," + std::to_string(i) + "\n";
+  for (int i = 0; i <= 10000; ++i)
+    csv += "1," + std::to_string(i * 0.001) + "," + std::to_string(i) + "\n";
   for (int i = 1; i <= 7; ++i) csv += "2," + std::to_string(10 + i * 0.5) + ",0\n";
   write(dir / "vehicle.csv", csv);
   pages::Traces t;
@@ -305,14 +347,15 @@ TEST(Traces, ThePathIsWorkedOutFromSpeedYawAngleAndLateralVelocity) {
     const fs::path dir = scratch("path");
     std::string csv = "simulation,time_s,speed_km_h,yaw_angle_deg,lateral_velocity_mm_s\n";
     for (int i = 0; i <= 100; ++i) {
-      csv += "1," + std::to_string(i * 0.1) + "," + std::to_string(c.speed) + "," + std::to_string(c.yaw) +
-             "," + std::to_string(c.lateral) + "\n";
+      csv += "1," + std::to_string(i * 0.1) + "," + std::to_string(c.speed) + "," +
+             std::to_string(c.yaw) + "," + std::to_string(c.lateral) + "\n";
     }
     write(dir / "vehicle.csv", csv);
     pages::Traces t;
     ASSERT_FALSE(pages::readTraces(dir / "vehicle.csv", 2000, t));
     ASSERT_TRUE(t.pathIntegrated);
-    const double psi = c.yaw * std::numbers::pi / 180, u = c.speed / 3.6, v = c.lateral / 1000, time = 10.0;
+    const double psi = c.yaw * std::numbers::pi / 180, u = c.speed / 3.6, v = c.lateral / 1000,
+                 time = 10.0;
     EXPECT_NEAR(t.runs[0].x.back(), (u * std::cos(psi) - v * std::sin(psi)) * time, 1e-9);
     EXPECT_NEAR(t.runs[0].y.back(), (u * std::sin(psi) + v * std::cos(psi)) * time, 1e-9);
   }
@@ -345,7 +388,8 @@ TEST(Study, RowsSortByTheKeysValuesAsNumbersAndTheGridComesFromTheTipUpColumn) {
   EXPECT_TRUE(s.fromColumn);
   std::vector<std::string> folders;
   for (std::size_t r : s.order) folders.push_back(s.folders[r]);
-  EXPECT_EQ(folders, (std::vector<std::string>{"d", "c", "b", "a,\"quoted\""}));  // 50000 before 110000
+  EXPECT_EQ(folders,
+            (std::vector<std::string>{"d", "c", "b", "a,\"quoted\""}));  // 50000 before 110000
   EXPECT_EQ(s.cells[0].kind, pages::StudyCell::tipUp);
   EXPECT_EQ(*s.cells[0].speed, 56.0);
   EXPECT_EQ(s.cells[1].kind, pages::StudyCell::none);
@@ -370,10 +414,13 @@ TEST(Study, TodaysSummaryTakesTheVerdictFromEachVariantsFolder) {
                             "64.000")));
   // A wheel lifted at 56 km/h, but no tip-up: the old column's "56" is not the verdict.
   write(dir / "cg_height=0.8/summary.json",
-        summaryJson({simulation(1, 56, fh, "left")}, verdict(speedRuns(56, verdictCell(false), "null"), "null")));
+        summaryJson({simulation(1, 56, fh, "left")},
+                    verdict(speedRuns(56, verdictCell(false), "null"), "null")));
   write(dir / "cg_height=0.7/summary.json",
-        summaryJson({simulation(1, 56, fh, "left", "interrupted")}, verdict(speedRuns(56, verdictCell(false), "null"), "null")));
-  write(dir / "cg_height=0.6/summary.json", summaryJson({simulation(1, 80, "ramp", "left")}, "null"));
+        summaryJson({simulation(1, 56, fh, "left", "interrupted")},
+                    verdict(speedRuns(56, verdictCell(false), "null"), "null")));
+  write(dir / "cg_height=0.6/summary.json",
+        summaryJson({simulation(1, 80, "ramp", "left")}, "null"));
   pages::Study s;
   ASSERT_FALSE(pages::readStudy(dir, s));
   EXPECT_EQ(s.keys, (std::vector<std::string>{"cg_height"}));
@@ -412,9 +459,14 @@ TEST(StudyPage, OneKeyIsALineTwoAMapMoreSmallMultiples) {
     bool line;
   } cases[] = {
       {"cg_height,state,lowest_tip_up_speed_km_h", {"0.6,done,", "0.8,done,64"}, 0, true},
-      {"cg_height,mu,state,lowest_tip_up_speed_km_h", {"0.6,0.9,done,", "0.8,0.9,done,64", "0.8,1.1,done,56"}, 1, false},
+      {"cg_height,mu,state,lowest_tip_up_speed_km_h",
+       {"0.6,0.9,done,", "0.8,0.9,done,64", "0.8,1.1,done,56"},
+       1,
+       false},
       {"cg_height,mu,rear_track,state,lowest_tip_up_speed_km_h",
-       {"0.6,0.9,1.5,done,", "0.8,0.9,1.5,done,64", "0.8,0.9,1.6,done,72", "0.6,1.1,1.7,done,56"}, 3, false},
+       {"0.6,0.9,1.5,done,", "0.8,0.9,1.5,done,64", "0.8,0.9,1.6,done,72", "0.6,1.1,1.7,done,56"},
+       3,
+       false},
   };
   for (const auto& c : cases) {
     const fs::path dir = scratch("study-shape");
@@ -425,7 +477,8 @@ TEST(StudyPage, OneKeyIsALineTwoAMapMoreSmallMultiples) {
     ASSERT_FALSE(pages::studyPageText(dir, dir, page));
     EXPECT_EQ(count(page, "<svg class=\"map\""), c.maps) << c.header;
     EXPECT_EQ(page.find("id=\"study-line\"") != std::string::npos, c.line) << c.header;
-    EXPECT_EQ(count(page, "<tr>") - 1, c.rows.size()) << c.header;  // the header row, then each variant
+    EXPECT_EQ(count(page, "<tr>") - 1, c.rows.size())
+        << c.header;  // the header row, then each variant
   }
 }
 
@@ -452,10 +505,14 @@ TEST(Commands, RefuseWhatIsNotARunOrStudyFolder) {
   write(dir / "run/summary.json", summaryJson({}, "null"));
   EXPECT_EQ(pages::reportCommand({(dir / "empty").string()}, std::nullopt), 2);
   EXPECT_EQ(pages::reportCommand({(dir / "nowhere").string()}, std::nullopt), 2);
-  EXPECT_EQ(pages::reportCommand({(dir / "run").string(), (dir / "run").string()}, (dir / "x.html").string()), 2);
+  EXPECT_EQ(pages::reportCommand({(dir / "run").string(), (dir / "run").string()},
+                                 (dir / "x.html").string()),
+            2);
   EXPECT_EQ(pages::compareCommand({(dir / "run").string()}, std::nullopt), 2);
   EXPECT_EQ(pages::reportCommand({(dir / "run").string()}, std::nullopt), 0);
   EXPECT_TRUE(fs::exists(dir / "run/report.html"));
-  EXPECT_EQ(pages::compareCommand({(dir / "run").string(), (dir / "run").string()}, (dir / "c.html").string()), 0);
+  EXPECT_EQ(pages::compareCommand({(dir / "run").string(), (dir / "run").string()},
+                                  (dir / "c.html").string()),
+            0);
   EXPECT_TRUE(fs::exists(dir / "c.html"));
 }

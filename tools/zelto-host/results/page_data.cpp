@@ -1,16 +1,15 @@
 #include "page_data.h"
 
 #include <algorithm>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <sstream>
-
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 namespace pages {
 
@@ -29,7 +28,8 @@ std::optional<double> number(std::string_view text) {
 }
 
 bool cutState(std::string_view state) {
-  for (std::string_view whole : {"", "completed", "done", "rolled over", "rolled_over", "spun out", "spun_out"}) {
+  for (std::string_view whole :
+       {"", "completed", "done", "rolled over", "rolled_over", "spun out", "spun_out"}) {
     if (state == whole) return false;
   }
   return true;
@@ -86,7 +86,9 @@ const std::string& Csv::cell(std::size_t row, int col) const {
 
 namespace {
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() {
+  return std::strerror(errno);
+}
 
 bool getLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
@@ -118,8 +120,12 @@ std::optional<double> num(const pt::ptree& node, const char* key) {
   const auto t = text(node, key);
   return t ? number(*t) : std::nullopt;
 }
-bool flag(const pt::ptree& node, const char* key) { return text(node, key) == "true"; }
-bool isNull(const pt::ptree& node) { return node.empty() && node.data() == "null"; }
+bool flag(const pt::ptree& node, const char* key) {
+  return text(node, key) == "true";
+}
+bool isNull(const pt::ptree& node) {
+  return node.empty() && node.data() == "null";
+}
 
 std::optional<std::string> parse(const fs::path& file, pt::ptree& tree) {
   std::ifstream in(file, std::ios::binary);
@@ -150,8 +156,8 @@ Verdict verdictOf(const pt::ptree& v) {
   out.tipUpLift = num(v, "tip_up_lift_mm").value_or(50.8);
   if (const auto runs = v.get_child_optional("runs")) {
     for (const auto& [_, s] : *runs) {
-      out.speeds.push_back({num(s, "speed_km_h").value_or(0.0), cell(s, "left_first"),
-                            cell(s, "right_first")});
+      out.speeds.push_back(
+          {num(s, "speed_km_h").value_or(0.0), cell(s, "left_first"), cell(s, "right_first")});
     }
   }
   out.lowestTipUp = num(v, "lowest_tip_up_speed_km_h");
@@ -254,12 +260,10 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   out.state = text(tree, "state");
   if (const auto tilts = tree.get_child_optional("tilt_tables")) {
     for (const auto& [_, t] : *tilts) {
-      out.tiltTables.push_back({static_cast<int>(num(t, "line").value_or(0)),
-                                num(t, "rate_deg_s").value_or(0.0),
-                                num(t, "lift_angle_deg").value_or(NAN),
-                                num(t, "static_stability_factor").value_or(NAN),
-                                num(t, "lift_threshold_angle_deg").value_or(NAN),
-                                flag(t, "rolled_over")});
+      out.tiltTables.push_back(
+          {static_cast<int>(num(t, "line").value_or(0)), num(t, "rate_deg_s").value_or(0.0),
+           num(t, "lift_angle_deg").value_or(NAN), num(t, "static_stability_factor").value_or(NAN),
+           num(t, "lift_threshold_angle_deg").value_or(NAN), flag(t, "rolled_over")});
     }
   }
   return std::nullopt;
@@ -274,14 +278,18 @@ std::string nextValue(const std::string& text, const std::string& key, std::size
   pos = text.find(quoted, pos);
   if (pos == std::string::npos) return {};
   std::size_t i = pos + quoted.size();
-  while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '\n' ||
+                             text[i] == '\r' || text[i] == '\t'))
+    ++i;
   pos = i;
   if (i < text.size() && text[i] == '"') {
     const std::size_t close = text.find('"', i + 1);
     return text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
   }
   std::size_t j = i;
-  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && text[j] != ' ' && text[j] != '\n') ++j;
+  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && text[j] != ' ' &&
+         text[j] != '\n')
+    ++j;
   return text.substr(i, j - i);
 }
 
@@ -358,7 +366,8 @@ std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, 
   };
   const int simCol = col("simulation"), timeCol = col("time_s");
   if (simCol < 0 || timeCol < 0) {
-    return file.string() + " has no simulation and time_s columns: not the vehicle's time histories";
+    return file.string() +
+           " has no simulation and time_s columns: not the vehicle's time histories";
   }
   // The first pass counts each simulation's rows, so that the second keeps every n-th of them.
   std::vector<std::pair<int, std::size_t>> counts;
@@ -484,7 +493,8 @@ RunFolder readRun(const fs::path& folder, std::size_t perRun) {
   RunFolder r;
   r.folder = folder;
   r.name = folder.filename().string();
-  if (r.name.empty() || r.name == ".") r.name = fs::absolute(folder).lexically_normal().filename().string();
+  if (r.name.empty() || r.name == ".")
+    r.name = fs::absolute(folder).lexically_normal().filename().string();
   std::error_code ec;
   if (fs::exists(folder / "summary.json", ec)) {
     if (auto e = readSummary(folder / "summary.json", r.summary)) {

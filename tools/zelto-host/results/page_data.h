@@ -70,8 +70,8 @@ struct Verdict {
   std::vector<VerdictSpeed> speeds;
   std::optional<double> lowestTipUp;  // km/h
   std::string lowestDirection;
-  std::string state;                  // a recorded "state" ("complete", "incomplete"), if any
-  std::vector<std::string> missing;   // a recorded list of what did not run
+  std::string state;                 // a recorded "state" ("complete", "incomplete"), if any
+  std::vector<std::string> missing;  // a recorded list of what did not run
 };
 
 // One car key as a run records it (the "car" section of summary.json).

@@ -11,11 +11,21 @@ std::string escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') break;
         out += c;
@@ -136,10 +146,13 @@ std::string pageEnd(std::string_view script) {
   return out;
 }
 
-std::string rawCell(std::string_view html) { return "\x01" + std::string(html); }
+std::string rawCell(std::string_view html) {
+  return "\x01" + std::string(html);
+}
 
 std::string table(const Table& t) {
-  std::string out = std::string("<div class=\"scroll\"><table class=\"data") + (t.wrap ? " wrap" : "") + "\"";
+  std::string out =
+      std::string("<div class=\"scroll\"><table class=\"data") + (t.wrap ? " wrap" : "") + "\"";
   if (!t.id.empty()) out += " id=\"" + escape(t.id) + "\"";
   out += ">";
   if (!t.caption.empty()) out += "<caption>" + escape(t.caption) + "</caption>";

@@ -47,8 +47,10 @@ std::vector<std::string> labels(const std::vector<fs::path>& folders) {
         if (!p.empty() && p != "/" && p.string() != "") names.push_back(p.string());
       }
       std::string label;
-      const std::size_t from = names.size() > static_cast<std::size_t>(parts) ? names.size() - parts : 0;
-      for (std::size_t i = from; i < names.size(); ++i) label += (label.empty() ? "" : "/") + names[i];
+      const std::size_t from =
+          names.size() > static_cast<std::size_t>(parts) ? names.size() - parts : 0;
+      for (std::size_t i = from; i < names.size(); ++i)
+        label += (label.empty() ? "" : "/") + names[i];
       out.push_back(label);
     }
     std::map<std::string, int> seen;
@@ -144,7 +146,8 @@ std::string comparePage(const std::vector<fs::path>& folders) {
   html += "</section>\n";
   html += sweptSteerSection(cars);
   std::string heads;
-  for (const Car& c : cars) heads += (heads.empty() ? "" : " \u00b7 ") + c.label + ": " + verdictText(*c.run).head;
+  for (const Car& c : cars)
+    heads += (heads.empty() ? "" : " \u00b7 ") + c.label + ": " + verdictText(*c.run).head;
   html += fishhookSection(cars, heads);
   html += handsOffSection(cars);
   html += pathSection(cars);
@@ -258,8 +261,9 @@ int reportCommand(const std::vector<std::string>& folders, const std::optional<s
     } else {
       std::error_code ec;
       e = fs::is_directory(folder, ec)
-              ? name + " is neither a run folder (summary.json, summary.csv, vehicle.csv or "
-                       "stdout.txt) nor a study folder (batch-summary.csv)"
+              ? name +
+                    " is neither a run folder (summary.json, summary.csv, vehicle.csv or "
+                    "stdout.txt) nor a study folder (batch-summary.csv)"
               : name + " is not a folder";
     }
     if (e) {

@@ -1,13 +1,13 @@
 #include "page_sections.h"
 
+#include <vehicle/parameters.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
-
-#include <vehicle/parameters.h>
 
 #include "page_html.h"
 #include "page_svg.h"
@@ -19,7 +19,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const char* const kWheelNames[] = {"front-left", "front-right", "rear-left", "rear-right"};
 
-std::string speedText(double v) { return shortNumber(std::round(v * 10) / 10) + " km/h"; }
+std::string speedText(double v) {
+  return shortNumber(std::round(v * 10) / 10) + " km/h";
+}
 
 std::string firstUpper(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
@@ -42,9 +44,12 @@ std::vector<std::string> cellsWhere(const Verdict& v, bool (*has)(const VerdictC
   std::vector<std::string> out;
   for (const VerdictSpeed& s : v.speeds) {
     const bool l = s.left.present && has(s.left), r = s.right.present && has(s.right);
-    if (l && r) out.push_back(speedText(s.speed) + " (left and right first)");
-    else if (l) out.push_back(speedText(s.speed) + " (left first)");
-    else if (r) out.push_back(speedText(s.speed) + " (right first)");
+    if (l && r)
+      out.push_back(speedText(s.speed) + " (left and right first)");
+    else if (l)
+      out.push_back(speedText(s.speed) + " (left first)");
+    else if (r)
+      out.push_back(speedText(s.speed) + " (right first)");
   }
   return out;
 }
@@ -66,8 +71,8 @@ std::string eventsOfRuns(const std::vector<Simulation>& sims) {
       parts.push_back(who + " spun out" +
                       (s.spunOutTime ? " at t = " + fixed(*s.spunOutTime, 2) + " s" : ""));
     } else if (s.twoWheelLiftTime) {
-      parts.push_back(who + " lifted both " + s.twoWheelSide + " wheels at t = " +
-                      fixed(*s.twoWheelLiftTime, 2) + " s");
+      parts.push_back(who + " lifted both " + s.twoWheelSide +
+                      " wheels at t = " + fixed(*s.twoWheelLiftTime, 2) + " s");
     }
   }
   if (parts.size() > 6) {
@@ -138,7 +143,8 @@ VerdictText verdictText(const RunFolder& run) {
     } else {
       out.kind = "ok";
       double lo = 1e300, hi = -1e300;
-      for (const VerdictSpeed& sp : v.speeds) lo = std::min(lo, sp.speed), hi = std::max(hi, sp.speed);
+      for (const VerdictSpeed& sp : v.speeds)
+        lo = std::min(lo, sp.speed), hi = std::max(hi, sp.speed);
       out.head = "No tip-up at any speed tested";
       if (!v.speeds.empty()) {
         detail.push_back((lo == hi ? speedText(lo) : shortNumber(lo) + "\u2013" + speedText(hi)) +
@@ -150,7 +156,8 @@ VerdictText verdictText(const RunFolder& run) {
     if (!absent.empty() && (anyLeft && anyRight)) {
       detail.push_back("no runs in the deck for " + joinWords(absent));
     } else if (!anyRight || !anyLeft) {
-      detail.push_back(std::string("the deck has no ") + (anyLeft ? "right" : "left") + "-first runs");
+      detail.push_back(std::string("the deck has no ") + (anyLeft ? "right" : "left") +
+                       "-first runs");
     }
     detail.push_back("tip-up: both wheels of one side " + shortNumber(v.tipUpLift) +
                      " mm or more off the road at once");
@@ -217,7 +224,9 @@ std::string runTable(const RunFolder& run, const std::string& id) {
   t.rows.push_back({"library", rec(s.library)});
   t.rows.push_back({"zelto-host version", rec(s.hostVersion)});
   t.rows.push_back({"wall time", s.wallTime ? fixed(*s.wallTime, 2) + " s" : "not recorded"});
-  t.rows.push_back({"state", s.state ? *s.state : run.ending.empty() ? "not recorded" : run.ending});
+  t.rows.push_back({"state", s.state              ? *s.state
+                             : run.ending.empty() ? "not recorded"
+                                                  : run.ending});
   return table(t);
 }
 
@@ -279,7 +288,9 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
       {"state", plain("state"), false, {"state"}},
       {"interrupted at s", plain("interrupted_at_s"), true, {"interrupted_at_s"}},
       {"cut short", plain("cut_short"), false, {"cut_short"}},
-      {"peak lateral acc. g", plain("peak_lateral_acceleration_g"), true,
+      {"peak lateral acc. g",
+       plain("peak_lateral_acceleration_g"),
+       true,
        {"peak_lateral_acceleration_g"}},
       {"peak roll deg", plain("peak_roll_deg"), true, {"peak_roll_deg"}},
       {"peak yaw rate deg/s", plain("peak_yaw_rate_deg_s"), true, {"peak_yaw_rate_deg_s"}},
@@ -300,7 +311,9 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
        {"max_lift_front_left_mm", "max_lift_front_right_mm", "max_lift_rear_left_mm",
         "max_lift_rear_right_mm"}},
       {"first wheel lift",
-       [](const Csv& t, std::size_t r) { return yesAt(t, r, "wheel_lift", "lift_wheel", "lift_time_s"); },
+       [](const Csv& t, std::size_t r) {
+         return yesAt(t, r, "wheel_lift", "lift_wheel", "lift_time_s");
+       },
        false,
        {"wheel_lift", "lift_wheel", "lift_time_s"}},
       {"two-wheel lift",
@@ -310,11 +323,15 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
        false,
        {"two_wheel_lift", "two_wheel_lift_side", "two_wheel_lift_time_s"}},
       {"rollover",
-       [](const Csv& t, std::size_t r) { return yesAt(t, r, "rolled_over", nullptr, "rolled_over_time_s"); },
+       [](const Csv& t, std::size_t r) {
+         return yesAt(t, r, "rolled_over", nullptr, "rolled_over_time_s");
+       },
        false,
        {"rolled_over", "rolled_over_time_s"}},
       {"spin-out",
-       [](const Csv& t, std::size_t r) { return yesAt(t, r, "spun_out", nullptr, "spun_out_time_s"); },
+       [](const Csv& t, std::size_t r) {
+         return yesAt(t, r, "spun_out", nullptr, "spun_out_time_s");
+       },
        false,
        {"spun_out", "spun_out_time_s"}},
       {"start speed km/h", plain("start_speed_km_h"), true, {"start_speed_km_h"}},
@@ -328,8 +345,8 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
   for (const Shown& s : shown) known.insert(s.uses.begin(), s.uses.end());
   for (const std::string& h : c.header) {
     if (!known.count(h)) {
-      shown.push_back({h, [h](const Csv& t, std::size_t r) { return t.cell(r, t.column(h)); },
-                       true, {h}});
+      shown.push_back(
+          {h, [h](const Csv& t, std::size_t r) { return t.cell(r, t.column(h)); }, true, {h}});
     }
   }
   Table t{id, "Summary (summary.csv): one row per simulation; times are the deck's", {}, {}, {}};
@@ -383,7 +400,9 @@ struct Drawn {
   std::string tag;  // short, for hover texts: "sim 5"
 };
 
-std::string dashOf(const std::string& direction) { return direction == "right" ? "7 4" : ""; }
+std::string dashOf(const std::string& direction) {
+  return direction == "right" ? "7 4" : "";
+}
 
 // The runs of every car that `wanted` picks and that have time histories, with their styles.
 std::vector<Drawn> drawn(const std::vector<Car>& cars,
@@ -418,7 +437,8 @@ std::vector<Drawn> drawn(const std::vector<Car>& cars,
     d.label = (several ? d.car->label + ": " : std::string()) + "simulation " +
               std::to_string(d.sim->number) + ", " + speedText(d.sim->speed) + ", " + d.sim->steer +
               dir;
-    d.tag = (several ? d.car->label + ", " : std::string()) + "sim " + std::to_string(d.sim->number);
+    d.tag =
+        (several ? d.car->label + ", " : std::string()) + "sim " + std::to_string(d.sim->number);
   }
   return out;
 }
@@ -480,7 +500,8 @@ std::vector<double> sideLift(const Trace& t) {
   std::vector<double> out;
   if (t.lift[0].empty() || t.lift[1].empty() || t.lift[2].empty() || t.lift[3].empty()) return out;
   for (std::size_t i = 0; i < t.lift[0].size(); ++i) {
-    out.push_back(std::max(std::min(t.lift[0][i], t.lift[2][i]), std::min(t.lift[1][i], t.lift[3][i])));
+    out.push_back(
+        std::max(std::min(t.lift[0][i], t.lift[2][i]), std::min(t.lift[1][i], t.lift[3][i])));
   }
   return out;
 }
@@ -577,8 +598,8 @@ std::string fishhookSection(const std::vector<Car>& cars, const std::string& ver
       c.series.push_back({x, y, d.colour, d.dash, 1.6, d.tag});
       if (std::string(p.id) == "lift") {
         // The highest wheel, thin, behind the side's lift.
-        c.series.push_back({x, highestLift(*d.trace), d.colour, d.dash, 0.7,
-                            d.tag + ": highest wheel"});
+        c.series.push_back(
+            {x, highestLift(*d.trace), d.colour, d.dash, 0.7, d.tag + ": highest wheel"});
       }
       for (const Event& e : kEvents) {
         const auto& when = d.sim->*e.time;
@@ -589,9 +610,10 @@ std::string fishhookSection(const std::vector<Car>& cars, const std::string& ver
     }
     out += "<figure>" + svg::chart(c) + "</figure>";
   }
-  out += "</div><p class=\"note\">From vehicle.csv, against the time from each run's start. The "
-         "lift panel draws, per run, the lower wheel of the higher side (the height a tip-up is "
-         "judged on) and, thin, the highest wheel.</p></section>\n";
+  out +=
+      "</div><p class=\"note\">From vehicle.csv, against the time from each run's start. The "
+      "lift panel draws, per run, the lower wheel of the higher side (the height a tip-up is "
+      "judged on) and, thin, the highest wheel.</p></section>\n";
   return out;
 }
 
@@ -602,9 +624,8 @@ std::string handsOffSection(const std::vector<Car>& cars) {
   }
   if (!any) return "";
   // The hands-off runs and the runs beside them with the wheel held (the trimmed ones).
-  const auto runs = drawn(cars, [](const Simulation& s) {
-    return s.steer == "hands-off" || s.steer == "none";
-  });
+  const auto runs =
+      drawn(cars, [](const Simulation& s) { return s.steer == "hands-off" || s.steer == "none"; });
   if (runs.empty()) return "";
   std::string out = "<section id=\"" + escape(idOf(cars, "hands-off-section")) +
                     "\"><h2>Hands off</h2>\n" + legend(cars, runs) + "<div class=\"panels\">";
@@ -614,8 +635,8 @@ std::string handsOffSection(const std::vector<Car>& cars) {
     const char* yLabel;
     std::vector<double> Trace::*y;
   };
-  for (const Panel& p : {Panel{"handsoff-steer", "Steering-wheel angle", "Steering-wheel angle (deg)",
-                               &Trace::steer},
+  for (const Panel& p : {Panel{"handsoff-steer", "Steering-wheel angle",
+                               "Steering-wheel angle (deg)", &Trace::steer},
                          Panel{"handsoff-drift", "Drift from the start line",
                                "Drift, left positive (m)", &Trace::drift}}) {
     svg::Chart c;
@@ -630,8 +651,9 @@ std::string handsOffSection(const std::vector<Car>& cars) {
     }
     out += "<figure>" + svg::chart(c) + "</figure>";
   }
-  out += "</div><p class=\"note\">Runs with steer hands-off (the wheel free: untrimmed) and with "
-         "steer none (the wheel held, with any offset the library set: trimmed).</p></section>\n";
+  out +=
+      "</div><p class=\"note\">Runs with steer hands-off (the wheel free: untrimmed) and with "
+      "steer none (the wheel held, with any offset the library set: trimmed).</p></section>\n";
   return out;
 }
 
@@ -659,16 +681,17 @@ std::string pathSection(const std::vector<Car>& cars) {
     }
   }
   if (c.series.empty()) return "";
-  std::string how = fromFile && !integrated ? "from vehicle.csv's ground position (ground_x_m, ground_y_m)"
+  std::string how = fromFile && !integrated
+                        ? "from vehicle.csv's ground position (ground_x_m, ground_y_m)"
                     : integrated && !fromFile
                         ? "worked out from vehicle.csv's speed, yaw angle and lateral velocity "
                           "(the file has no ground position); each run starts at the origin, "
                           "heading along the x axis"
                         : "from the ground position where the file has one, else worked out from "
                           "speed, yaw angle and lateral velocity";
-  return "<section id=\"" + escape(idOf(cars, "path-section")) + "\"><h2>Top view of the path</h2>\n" +
-         legend(cars, runs) + eventLegend() + "<figure>" + svg::chart(c) +
-         "<figcaption>Equal scales across and along; the path " + escape(how) +
+  return "<section id=\"" + escape(idOf(cars, "path-section")) +
+         "\"><h2>Top view of the path</h2>\n" + legend(cars, runs) + eventLegend() + "<figure>" +
+         svg::chart(c) + "<figcaption>Equal scales across and along; the path " + escape(how) +
          ".</figcaption></figure></section>\n";
 }
 
@@ -698,7 +721,9 @@ Geometry geometryOf(const RunFolder& run) {
   return g;
 }
 
-std::string n1(double v) { return fixed(v, 1); }
+std::string n1(double v) {
+  return fixed(v, 1);
+}
 
 std::string rearView(const Car& car, const Trace& tr, const std::string& id,
                      const std::string& heading) {
@@ -709,8 +734,12 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   const std::size_t step = std::max<std::size_t>(1, (n + 399) / 400);
   for (std::size_t i = 0; i < n; i += step) frames.push_back(i);
   if (!frames.empty() && frames.back() != n - 1) frames.push_back(n - 1);
-  auto liftAt = [&](int k, std::size_t i) { return tr.lift[k].empty() ? 0.0 : tr.lift[k][i]; };
-  auto rollAt = [&](std::size_t i) { return tr.roll.empty() ? 0.0 : tr.roll[i]; };
+  // A value missing from a row (an empty or unreadable cell) is drawn as 0, so that the picture
+  // and its data stay numbers.
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  auto liftAt = [&](int k, std::size_t i) { return tr.lift[k].empty() ? 0.0 : finite(tr.lift[k][i]); };
+  auto rollAt = [&](std::size_t i) { return tr.roll.empty() ? 0.0 : finite(tr.roll[i]); };
+  auto timeAt = [&](std::size_t i) { return finite(tr.t[i] - tr.start); };
   // The still picture shows the moment of the largest roll.
   std::size_t shown = 0;
   for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -719,14 +748,13 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   const double roof = std::clamp(2.6 * g.cgHeight, 1.2, 3.4);
   const double W = 380, H = 320, ground = 262;
   const double s = std::min(230.0 / (g.track + 0.35), 190.0 / roof);  // px per m
-  const double k = s / 1000.0;                                          // px per mm
+  const double k = s / 1000.0;                                        // px per mm
   const double cx = W / 2, cy = ground - g.rollCentre * s;
   const double half = g.track / 2 * s, tyreW = 0.21 * s, r = g.wheelRadius * s;
   auto wheel = [&](int which, double x, bool front) {
-    std::string out = "<g class=\"wheel\" data-wheel=\"" + std::to_string(which) +
-                      "\"><rect x=\"" + n1(x - tyreW / 2) + "\" y=\"" + n1(ground - 2 * r) +
-                      "\" width=\"" + n1(tyreW) + "\" height=\"" + n1(2 * r) + "\" rx=\"" +
-                      n1(tyreW * 0.25) + "\"";
+    std::string out = "<g class=\"wheel\" data-wheel=\"" + std::to_string(which) + "\"><rect x=\"" +
+                      n1(x - tyreW / 2) + "\" y=\"" + n1(ground - 2 * r) + "\" width=\"" +
+                      n1(tyreW) + "\" height=\"" + n1(2 * r) + "\" rx=\"" + n1(tyreW * 0.25) + "\"";
     out += front ? " fill=\"none\" stroke=\"#8a94a1\" stroke-dasharray=\"3 2\"/>"
                  : " fill=\"#2b2f36\"/><rect x=\"" + n1(x - tyreW * 0.3) + "\" y=\"" +
                        n1(ground - r - r * 0.45) + "\" width=\"" + n1(tyreW * 0.6) +
@@ -747,16 +775,17 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
       n1(top + 7) + "L" + n1(cx + bodyHalf * 0.7) + " " + n1(shoulder - 8) +
       "Z\" fill=\"#eef3f9\" stroke=\"#24598f\" stroke-width=\"0.8\"/>" +
       // Lamps, so that the side that rises is plain to see.
-      "<rect x=\"" + n1(cx - bodyHalf + 4) + "\" y=\"" + n1(shoulder + 6) + "\" width=\"16\" height=\"8\" fill=\"#d1495b\"/>" +
-      "<rect x=\"" + n1(cx + bodyHalf - 20) + "\" y=\"" + n1(shoulder + 6) + "\" width=\"16\" height=\"8\" fill=\"#d1495b\"/>" +
+      "<rect x=\"" + n1(cx - bodyHalf + 4) + "\" y=\"" + n1(shoulder + 6) +
+      "\" width=\"16\" height=\"8\" fill=\"#d1495b\"/>" + "<rect x=\"" + n1(cx + bodyHalf - 20) +
+      "\" y=\"" + n1(shoulder + 6) + "\" width=\"16\" height=\"8\" fill=\"#d1495b\"/>" +
       // The centre of gravity.
       "<circle cx=\"" + n1(cx) + "\" cy=\"" + n1(ground - g.cgHeight * s) +
       "\" r=\"5.5\" fill=\"#fff\" stroke=\"#1d2430\" stroke-width=\"1.2\"/><path d=\"M" + n1(cx) +
       " " + n1(ground - g.cgHeight * s - 5.5) + "A5.5 5.5 0 0 1 " + n1(cx + 5.5) + " " +
+      n1(ground - g.cgHeight * s) + "L" + n1(cx) + " " + n1(ground - g.cgHeight * s) + "Z M" +
+      n1(cx) + " " + n1(ground - g.cgHeight * s + 5.5) + "A5.5 5.5 0 0 1 " + n1(cx - 5.5) + " " +
       n1(ground - g.cgHeight * s) + "L" + n1(cx) + " " + n1(ground - g.cgHeight * s) +
-      "Z M" + n1(cx) + " " + n1(ground - g.cgHeight * s + 5.5) + "A5.5 5.5 0 0 1 " +
-      n1(cx - 5.5) + " " + n1(ground - g.cgHeight * s) + "L" + n1(cx) + " " +
-      n1(ground - g.cgHeight * s) + "Z\" fill=\"#1d2430\"/>";
+      "Z\" fill=\"#1d2430\"/>";
   // The state at one frame, as the script sets it too.
   const std::size_t i0 = frames.empty() ? 0 : frames[shown];
   auto bodyTransform = [&](std::size_t i) {
@@ -764,21 +793,26 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
     return "translate(0 " + n1(-lift) + ") rotate(" + fixed(rollAt(i), 2) + " " + n1(cx) + " " +
            n1(cy) + ")";
   };
-  auto lifted = [&](int which, std::size_t i) { return "translate(0 " + n1(-liftAt(which, i) * k) + ")"; };
+  auto lifted = [&](int which, std::size_t i) {
+    return "translate(0 " + n1(-liftAt(which, i) * k) + ")";
+  };
   std::string data = "{\"k\":" + fixed(k, 5) + ",\"cx\":" + n1(cx) + ",\"cy\":" + n1(cy) +
                      ",\"hx\":" + n1(half) + ",\"ay\":" + n1(ground - r) + ",\"t\":[";
-  for (std::size_t f = 0; f < frames.size(); ++f) data += (f ? "," : "") + fixed(tr.t[frames[f]] - tr.start, 3);
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    data += (f ? "," : "") + fixed(timeAt(frames[f]), 3);
   data += "],\"roll\":[";
-  for (std::size_t f = 0; f < frames.size(); ++f) data += (f ? "," : "") + fixed(rollAt(frames[f]), 2);
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    data += (f ? "," : "") + fixed(rollAt(frames[f]), 2);
   data += "],\"lift\":[";
   for (int w = 0; w < 4; ++w) {
     data += std::string(w ? "," : "") + "[";
-    for (std::size_t f = 0; f < frames.size(); ++f) data += (f ? "," : "") + fixed(liftAt(w, frames[f]), 1);
+    for (std::size_t f = 0; f < frames.size(); ++f)
+      data += (f ? "," : "") + fixed(liftAt(w, frames[f]), 1);
     data += "]";
   }
   data += "]}";
   auto status = [&](std::size_t i) {
-    return "t = " + fixed(tr.t[i] - tr.start, 2) + " s \u00b7 roll " + fixed(rollAt(i), 1) +
+    return "t = " + fixed(timeAt(i), 2) + " s \u00b7 roll " + fixed(rollAt(i), 1) +
            "\u00b0 \u00b7 lift left " + fixed(std::max(liftAt(0, i), liftAt(2, i)), 0) +
            " mm, right " + fixed(std::max(liftAt(1, i), liftAt(3, i)), 0) + " mm";
   };
@@ -791,13 +825,18 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   out += "<text class=\"tk\" x=\"8\" y=\"16\">left</text><text class=\"tk\" x=\"" + n1(W - 8) +
          "\" y=\"16\" text-anchor=\"end\">right</text>";
   // Front wheels (behind, dashed), then the rear axle and its wheels, then the body.
-  out += "<g transform=\"" + lifted(0, i0) + "\" class=\"lift0\">" + wheel(0, cx - half, true) + "</g>";
-  out += "<g transform=\"" + lifted(1, i0) + "\" class=\"lift1\">" + wheel(1, cx + half, true) + "</g>";
-  out += "<line class=\"axle\" x1=\"" + n1(cx - half) + "\" y1=\"" + n1(ground - r - liftAt(2, i0) * k) +
-         "\" x2=\"" + n1(cx + half) + "\" y2=\"" + n1(ground - r - liftAt(3, i0) * k) +
+  out += "<g transform=\"" + lifted(0, i0) + "\" class=\"lift0\">" + wheel(0, cx - half, true) +
+         "</g>";
+  out += "<g transform=\"" + lifted(1, i0) + "\" class=\"lift1\">" + wheel(1, cx + half, true) +
+         "</g>";
+  out += "<line class=\"axle\" x1=\"" + n1(cx - half) + "\" y1=\"" +
+         n1(ground - r - liftAt(2, i0) * k) + "\" x2=\"" + n1(cx + half) + "\" y2=\"" +
+         n1(ground - r - liftAt(3, i0) * k) +
          "\" stroke=\"#5b6573\" stroke-width=\"4\" stroke-linecap=\"round\"/>";
-  out += "<g transform=\"" + lifted(2, i0) + "\" class=\"lift2\">" + wheel(2, cx - half, false) + "</g>";
-  out += "<g transform=\"" + lifted(3, i0) + "\" class=\"lift3\">" + wheel(3, cx + half, false) + "</g>";
+  out += "<g transform=\"" + lifted(2, i0) + "\" class=\"lift2\">" + wheel(2, cx - half, false) +
+         "</g>";
+  out += "<g transform=\"" + lifted(3, i0) + "\" class=\"lift3\">" + wheel(3, cx + half, false) +
+         "</g>";
   out += "<g class=\"body\" transform=\"" + bodyTransform(i0) + "\">" + body + "</g>";
   // Dimensions, at the car's rest.
   const double dim = ground + 24;
@@ -810,12 +849,17 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
          "h8M" + n1(cgx) + " " + n1(ground) + "V" + n1(cgy) +
          "\" stroke=\"#5b6573\" fill=\"none\"/><text class=\"tk\" x=\"" + n1(cgx - 4) + "\" y=\"" +
          n1(dim + 15) + "\">CG height " + fixed(g.cgHeight, 2) + " m</text>";
-  out += "</svg><div class=\"ctl\"><button type=\"button\" class=\"play\" disabled>Play</button>"
-         "<input type=\"range\" min=\"0\" max=\"" +
-         std::to_string(frames.empty() ? 0 : frames.size() - 1) + "\" value=\"" +
-         std::to_string(shown) + "\" step=\"1\" disabled aria-label=\"time\"></div>"
-         "<div class=\"note status\">" + escape(status(i0)) + "</div>"
-         "<script type=\"application/json\">" + data + "</script></div>";
+  out +=
+      "</svg><div class=\"ctl\"><button type=\"button\" class=\"play\" disabled>Play</button>"
+      "<input type=\"range\" min=\"0\" max=\"" +
+      std::to_string(frames.empty() ? 0 : frames.size() - 1) + "\" value=\"" +
+      std::to_string(shown) +
+      "\" step=\"1\" disabled aria-label=\"time\"></div>"
+      "<div class=\"note status\">" +
+      escape(status(i0)) +
+      "</div>"
+      "<script type=\"application/json\">" +
+      data + "</script></div>";
   return out;
 }
 
@@ -838,18 +882,18 @@ std::string rearViewSection(const std::vector<Car>& cars, bool onePerCar) {
     if (!geometryOf(*car.run).recorded) defaults = defaults || !worst.empty();
     for (const auto& [speed, sim] : worst) {
       const Trace& t = *car.run->traces.find(sim->number);
-      std::string heading = (cars.size() > 1 ? car.label + ": " : std::string()) +
-                            speedText(sim->speed) + ", simulation " + std::to_string(sim->number) +
-                            " (" + sim->steer +
-                            (sim->direction == "left" || sim->direction == "right"
-                                 ? ", " + sim->direction + " first"
-                                 : std::string()) +
-                            ")";
+      std::string heading =
+          (cars.size() > 1 ? car.label + ": " : std::string()) + speedText(sim->speed) +
+          ", simulation " + std::to_string(sim->number) + " (" + sim->steer +
+          (sim->direction == "left" || sim->direction == "right" ? ", " + sim->direction + " first"
+                                                                 : std::string()) +
+          ")";
       views += rearView(car, t, car.idPrefix + "rear-" + std::to_string(count++), heading);
     }
   }
   if (views.empty()) return "";
-  return "<section id=\"" + escape(cars.size() == 1 ? cars.front().idPrefix + "rear-section" : "rear-section") +
+  return "<section id=\"" +
+         escape(cars.size() == 1 ? cars.front().idPrefix + "rear-section" : "rear-section") +
          "\"><h2>Rear view</h2>\n<p class=\"note\">" +
          std::string(onePerCar ? "The worst run of each car" : "The worst run of each speed") +
          " (a rollover before a spin-out, before a two-wheel lift, before the largest lift), seen "

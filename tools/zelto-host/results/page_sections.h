@@ -13,8 +13,8 @@ namespace pages {
 
 struct Car {
   const RunFolder* run = nullptr;
-  std::string label;   // the folder's name, as the legend shows it
-  std::string colour;  // the car's colour on a comparison page; empty on a run's own page
+  std::string label;     // the folder's name, as the legend shows it
+  std::string colour;    // the car's colour on a comparison page; empty on a run's own page
   std::string idPrefix;  // keeps element ids apart when several cars share a page
 };
 

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isDone(const std::string& state) { return !cutState(state); }
+bool isDone(const std::string& state) {
+  return !cutState(state);
+}
 
 // A key's value for sorting: numbers by value, before any text.
 bool keyLess(const std::string& a, const std::string& b) {
@@ -24,7 +26,9 @@ bool keyLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-bool yes(const std::string& v) { return !v.empty() && v != "no" && v != "none" && v != "0" && v != "false"; }
+bool yes(const std::string& v) {
+  return !v.empty() && v != "no" && v != "none" && v != "0" && v != "false";
+}
 
 }  // namespace
 
@@ -53,8 +57,10 @@ std::optional<std::string> readStudy(const fs::path& folder, Study& s) {
     if (lowest >= 0) {
       cell.speed = number(c.cell(r, lowest));
       cell.kind = cell.speed ? StudyCell::tipUp : StudyCell::none;
-      if (cell.state == "incomplete" || cell.state == "interrupted") cell.kind = StudyCell::incomplete;
-      else if (!done) cell.kind = StudyCell::notRun;
+      if (cell.state == "incomplete" || cell.state == "interrupted")
+        cell.kind = StudyCell::incomplete;
+      else if (!done)
+        cell.kind = StudyCell::notRun;
     } else {
       // Today's summaries hold no verdict: each variant's summary.json gives it.
       TipUp t;
@@ -94,11 +100,16 @@ struct Scale {
   double lo = 0, hi = 1;
   std::string colour(const StudyCell& c) const {
     switch (c.kind) {
-      case StudyCell::none: return "#5aa469";
-      case StudyCell::incomplete: return "#f0c05a";
-      case StudyCell::noProtocol: return "#e3e7ec";
-      case StudyCell::notRun: return "#b9c0c8";
-      case StudyCell::tipUp: break;
+      case StudyCell::none:
+        return "#5aa469";
+      case StudyCell::incomplete:
+        return "#f0c05a";
+      case StudyCell::noProtocol:
+        return "#e3e7ec";
+      case StudyCell::notRun:
+        return "#b9c0c8";
+      case StudyCell::tipUp:
+        break;
     }
     const double f = hi > lo ? std::clamp((*c.speed - lo) / (hi - lo), 0.0, 1.0) : 0.5;
     // From #8e1b1b to #f6a45c.
@@ -114,13 +125,23 @@ struct Scale {
 std::string cellWords(const StudyCell& c) {
   std::string out;
   switch (c.kind) {
-    case StudyCell::tipUp: out = "tips up from " + shortNumber(*c.speed) + " km/h"; break;
-    case StudyCell::none: out = "no tip-up"; break;
-    case StudyCell::incomplete:
-      out = "incomplete" + (c.speed ? ": tips up from " + shortNumber(*c.speed) + " km/h among the runs made" : std::string());
+    case StudyCell::tipUp:
+      out = "tips up from " + shortNumber(*c.speed) + " km/h";
       break;
-    case StudyCell::noProtocol: out = "no protocol verdict"; break;
-    case StudyCell::notRun: out = c.state.empty() ? "did not run" : c.state; break;
+    case StudyCell::none:
+      out = "no tip-up";
+      break;
+    case StudyCell::incomplete:
+      out = "incomplete" +
+            (c.speed ? ": tips up from " + shortNumber(*c.speed) + " km/h among the runs made"
+                     : std::string());
+      break;
+    case StudyCell::noProtocol:
+      out = "no protocol verdict";
+      break;
+    case StudyCell::notRun:
+      out = c.state.empty() ? "did not run" : c.state;
+      break;
   }
   if (c.rolledOver) out += ", rolls over";
   if (c.spunOut) out += ", spins out";
@@ -130,11 +151,21 @@ std::string cellWords(const StudyCell& c) {
 std::string shortWords(const StudyCell& c) {
   std::string out;
   switch (c.kind) {
-    case StudyCell::tipUp: out = shortNumber(*c.speed); break;
-    case StudyCell::none: out = "none"; break;
-    case StudyCell::incomplete: out = c.speed ? shortNumber(*c.speed) + "?" : "?"; break;
-    case StudyCell::noProtocol: out = "\u2013"; break;
-    case StudyCell::notRun: out = "\u00d7"; break;
+    case StudyCell::tipUp:
+      out = shortNumber(*c.speed);
+      break;
+    case StudyCell::none:
+      out = "none";
+      break;
+    case StudyCell::incomplete:
+      out = c.speed ? shortNumber(*c.speed) + "?" : "?";
+      break;
+    case StudyCell::noProtocol:
+      out = "\u2013";
+      break;
+    case StudyCell::notRun:
+      out = "\u00d7";
+      break;
   }
   if (c.rolledOver) out += " R";
   if (c.spunOut) out += " S";
@@ -142,7 +173,8 @@ std::string shortWords(const StudyCell& c) {
 }
 
 // A key's values in the order the grid shows them.
-std::vector<std::string> valuesOf(const Study& s, std::size_t key, const std::vector<std::size_t>& rows) {
+std::vector<std::string> valuesOf(const Study& s, std::size_t key,
+                                  const std::vector<std::size_t>& rows) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (std::size_t r : rows) {
@@ -153,7 +185,9 @@ std::vector<std::string> valuesOf(const Study& s, std::size_t key, const std::ve
   return out;
 }
 
-std::string n1(double v) { return fixed(v, 1); }
+std::string n1(double v) {
+  return fixed(v, 1);
+}
 
 // One map: the first key across, the second up (or one row for a single key).
 std::string map(const Study& s, const std::vector<std::size_t>& rows, const Scale& scale,
@@ -165,7 +199,8 @@ std::string map(const Study& s, const std::vector<std::size_t>& rows, const Scal
   for (std::size_t i = 0; i < xs.size(); ++i) xi[xs[i]] = i;
   for (std::size_t i = 0; i < ys.size(); ++i) yi[ys[i]] = i;
   const double left = two ? 78 : 18, top = 30, bottom = 44;
-  const double cell = std::clamp((maxWidth - left - 12) / static_cast<double>(xs.size()), 4.0, 70.0);
+  const double cell =
+      std::clamp((maxWidth - left - 12) / static_cast<double>(xs.size()), 4.0, 70.0);
   const double ch = two ? std::clamp(cell * 0.62, 4.0, 40.0) : 40.0;
   const double W = left + cell * xs.size() + 12, H = top + ch * ys.size() + bottom;
   std::string out = "<svg class=\"map\" viewBox=\"0 0 " + n1(W) + " " + n1(H) + "\" width=\"" +
@@ -177,23 +212,25 @@ std::string map(const Study& s, const std::vector<std::size_t>& rows, const Scal
     const double x = left + cell * xi[s.csv.cell(r, 0)];
     const double y = top + ch * (ys.size() - 1 - (two ? yi[s.csv.cell(r, 1)] : 0));
     const StudyCell& c = s.cells[r];
-    out += "<g><rect x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" width=\"" + n1(cell) +
-           "\" height=\"" + n1(ch) + "\" fill=\"" + scale.colour(c) +
-           "\" stroke=\"#fff\" stroke-width=\"" + (cell > 8 ? "1" : "0.3") + "\"><title>" +
+    out += "<g><rect x=\"" + n1(x) + "\" y=\"" + n1(y) + "\" width=\"" + n1(cell) + "\" height=\"" +
+           n1(ch) + "\" fill=\"" + scale.colour(c) + "\" stroke=\"#fff\" stroke-width=\"" +
+           (cell > 8 ? "1" : "0.3") + "\"><title>" +
            escape(s.keys[0] + " = " + s.csv.cell(r, 0) +
                   (two ? ", " + s.keys[1] + " = " + s.csv.cell(r, 1) : std::string()) + ": " +
                   cellWords(c)) +
            "</title></rect>";
     if (labelled) {
       const bool dark = c.kind == StudyCell::tipUp || c.kind == StudyCell::none;
-      out += "<text x=\"" + n1(x + cell / 2) + "\" y=\"" + n1(y + ch / 2 + 4) +
-             "\" text-anchor=\"middle\" font-size=\"11\" style=\"fill:" + (dark ? "#fff" : "#1d2430") +
-             "\">" + escape(shortWords(c)) + "</text>";
+      out +=
+          "<text x=\"" + n1(x + cell / 2) + "\" y=\"" + n1(y + ch / 2 + 4) +
+          "\" text-anchor=\"middle\" font-size=\"11\" style=\"fill:" + (dark ? "#fff" : "#1d2430") +
+          "\">" + escape(shortWords(c)) + "</text>";
     }
     out += "</g>";
   }
   // Axis labels: every value while they fit, else about ten of them.
-  const std::size_t everyX = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(40.0 / cell)));
+  const std::size_t everyX =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(40.0 / cell)));
   for (std::size_t i = 0; i < xs.size(); i += everyX) {
     out += "<text class=\"tk\" x=\"" + n1(left + cell * (i + 0.5)) + "\" y=\"" +
            n1(top + ch * ys.size() + 14) + "\" text-anchor=\"middle\">" + escape(xs[i]) + "</text>";
@@ -201,7 +238,8 @@ std::string map(const Study& s, const std::vector<std::size_t>& rows, const Scal
   out += "<text class=\"lb\" x=\"" + n1(left + cell * xs.size() / 2) + "\" y=\"" + n1(H - 8) +
          "\" text-anchor=\"middle\">" + escape(s.keys[0]) + "</text>";
   if (two) {
-    const std::size_t everyY = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(14.0 / ch)));
+    const std::size_t everyY =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(14.0 / ch)));
     for (std::size_t i = 0; i < ys.size(); i += everyY) {
       out += "<text class=\"tk\" x=\"" + n1(left - 6) + "\" y=\"" +
              n1(top + ch * (ys.size() - 1 - i) + ch / 2 + 4) + "\" text-anchor=\"end\">" +
@@ -262,7 +300,8 @@ std::string legend(const Scale& scale, bool anyIncomplete, bool anyNoProtocol, b
   for (int i = 0; i < 5; ++i) {
     const double v = scale.lo + (scale.hi - scale.lo) * i / 4.0;
     c.speed = v;
-    out += "<span>" + svg::boxSwatch(scale.colour(c)) + shortNumber(std::round(v * 10) / 10) + " km/h</span>";
+    out += "<span>" + svg::boxSwatch(scale.colour(c)) + shortNumber(std::round(v * 10) / 10) +
+           " km/h</span>";
     if (scale.hi <= scale.lo) break;
   }
   c.kind = StudyCell::none;
@@ -339,32 +378,41 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
     detail += ", " + std::to_string(counts[StudyCell::incomplete]) + " incomplete";
     kind = kind == "ok" ? "incomplete" : kind;
   }
-  if (counts[StudyCell::notRun]) detail += ", " + std::to_string(counts[StudyCell::notRun]) + " failed or not run";
-  if (counts[StudyCell::noProtocol]) detail += ", " + std::to_string(counts[StudyCell::noProtocol]) + " without a protocol";
-  detail += s.fromColumn ? ". From batch-summary.csv's lowest_tip_up_speed_km_h."
-                         : ". From each variant's summary.json (batch-summary.csv holds no verdict).";
+  if (counts[StudyCell::notRun])
+    detail += ", " + std::to_string(counts[StudyCell::notRun]) + " failed or not run";
+  if (counts[StudyCell::noProtocol])
+    detail += ", " + std::to_string(counts[StudyCell::noProtocol]) + " without a protocol";
+  detail += s.fromColumn
+                ? ". From batch-summary.csv's lowest_tip_up_speed_km_h."
+                : ". From each variant's summary.json (batch-summary.csv holds no verdict).";
   html += "<div class=\"verdict " + kind + "\" id=\"verdict\"><div class=\"head\">" + escape(head) +
           "</div><div class=\"detail\">" + escape(detail) + "</div></div>\n";
 
   // The grid.
   html += "<section id=\"grid-section\"><h2>Lowest tip-up speed</h2>\n" +
           legend(scale, anyIncomplete, anyNoProtocol, anyNotRun);
-  const bool numericKey = !s.keys.empty() && std::all_of(s.order.begin(), s.order.end(), [&](std::size_t r) {
-    return number(s.csv.cell(r, 0)).has_value();
-  });
+  const bool numericKey =
+      !s.keys.empty() && std::all_of(s.order.begin(), s.order.end(), [&](std::size_t r) {
+        return number(s.csv.cell(r, 0)).has_value();
+      });
   if (s.keys.size() == 1 && numericKey) {
     html += "<figure id=\"grid\">" + line(s, scale) + "</figure>";
   } else if (s.keys.size() <= 2 && !s.keys.empty()) {
-    html += "<figure id=\"grid\">" + map(s, s.order, scale, s.keys.size() == 2 ? s.keys[1] + " against " + s.keys[0] : s.keys[0], 1100) + "</figure>";
+    html += "<figure id=\"grid\">" +
+            map(s, s.order, scale,
+                s.keys.size() == 2 ? s.keys[1] + " against " + s.keys[0] : s.keys[0], 1100) +
+            "</figure>";
   } else if (!s.keys.empty()) {
     // Small multiples: one map of the first two keys per combination of the others.
-    std::map<std::vector<std::string>, std::vector<std::size_t>, bool (*)(const std::vector<std::string>&, const std::vector<std::string>&)> groups(
-        [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::map<std::vector<std::string>, std::vector<std::size_t>,
+             bool (*)(const std::vector<std::string>&, const std::vector<std::string>&)>
+        groups([](const std::vector<std::string>& a, const std::vector<std::string>& b) {
           return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), keyLess);
         });
     for (std::size_t r : s.order) {
       std::vector<std::string> rest;
-      for (std::size_t k = 2; k < s.keys.size(); ++k) rest.push_back(s.csv.cell(r, static_cast<int>(k)));
+      for (std::size_t k = 2; k < s.keys.size(); ++k)
+        rest.push_back(s.csv.cell(r, static_cast<int>(k)));
       groups[rest].push_back(r);
     }
     html += "<div id=\"grid\" class=\"cols\">";
@@ -372,7 +420,8 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
     for (const auto& [rest, rows] : groups) {
       if (++shown > 36) break;
       std::string title;
-      for (std::size_t k = 2; k < s.keys.size(); ++k) title += (k > 2 ? ", " : "") + s.keys[k] + " = " + rest[k - 2];
+      for (std::size_t k = 2; k < s.keys.size(); ++k)
+        title += (k > 2 ? ", " : "") + s.keys[k] + " = " + rest[k - 2];
       html += "<figure>" + map(s, rows, scale, title, 360) + "</figure>";
     }
     html += "</div>";
@@ -386,7 +435,12 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
   // The table, sorted by the keys' values.
   std::string sortedBy;
   for (std::size_t k = 0; k < s.keys.size(); ++k) sortedBy += (k ? ", then " : "") + s.keys[k];
-  Table t{"variants", "Variants (batch-summary.csv), sorted by " + (s.keys.empty() ? std::string("row") : sortedBy), {}, {}, {}};
+  Table t{
+      "variants",
+      "Variants (batch-summary.csv), sorted by " + (s.keys.empty() ? std::string("row") : sortedBy),
+      {},
+      {},
+      {}};
   // The keys, the verdict and the page first, then the rest of batch-summary.csv's columns.
   const std::size_t nKeys = s.keys.size();
   auto numericColumn = [](const std::string& h) {
@@ -423,11 +477,14 @@ std::optional<std::string> studyPageText(const fs::path& folder, const fs::path&
     t.rows.push_back(std::move(row));
   }
   html += "<section id=\"table-section\"><h2>Variants</h2>\n" + table(t) + "</section>\n";
-  html += "<section id=\"make-pages\"><h2>Variant pages</h2><p>A variant's page is its folder's "
-          "report.html, made by <code>zelto-host report " +
-          escape((folder / "VARIANT").generic_string()) + "</code> (VARIANT its run_folder above); "
-          "<code>zelto-host report " + escape((folder / "*/").generic_string()) +
-          "</code> makes them all. Made again, this page links to them.</p></section>\n";
+  html +=
+      "<section id=\"make-pages\"><h2>Variant pages</h2><p>A variant's page is its folder's "
+      "report.html, made by <code>zelto-host report " +
+      escape((folder / "VARIANT").generic_string()) +
+      "</code> (VARIANT its run_folder above); "
+      "<code>zelto-host report " +
+      escape((folder / "*/").generic_string()) +
+      "</code> makes them all. Made again, this page links to them.</p></section>\n";
   html += "<footer>Read: batch-summary.csv (" + std::to_string(s.csv.rows.size()) + " rows)" +
           (s.fromColumn ? std::string() : " and each variant's summary.json") +
           ". Made by zelto-host; this page holds everything it shows and opens offline.</footer>\n";

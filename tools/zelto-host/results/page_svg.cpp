@@ -189,8 +189,8 @@ std::string chart(const Chart& c) {
   if (!c.id.empty()) {
     const std::string clip = escape("clip-" + c.id);
     out += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(kLeft) + "\" y=\"" + num(kTop) +
-           "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\"/></clipPath><g clip-path=\"url(#" +
-           clip + ")\">";
+           "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+           "\"/></clipPath><g clip-path=\"url(#" + clip + ")\">";
   } else {
     out += "<g>";
   }

@@ -13,9 +13,9 @@ enum class Shape { circle, triangle, cross, diamond, square };
 struct Series {
   std::vector<double> x, y;  // a value that is not finite breaks the line
   std::string colour = "#24598f";
-  std::string dash;          // SVG stroke-dasharray, empty for a solid line
+  std::string dash;  // SVG stroke-dasharray, empty for a solid line
   double width = 1.6;
-  std::string title;         // shown on hover
+  std::string title;  // shown on hover
 };
 
 struct Marker {
@@ -38,8 +38,8 @@ struct Chart {
   std::string title;
   std::string xLabel, yLabel;  // words and unit: "time (s)"
   int width = 540, height = 250;
-  bool equalScale = false;     // one metre is as long across as up (a top view)
-  bool zeroInRange = false;    // the y range takes in 0
+  bool equalScale = false;   // one metre is as long across as up (a top view)
+  bool zeroInRange = false;  // the y range takes in 0
   std::vector<Series> series;
   std::vector<Marker> markers;
   std::vector<Rule> rules;
