@@ -737,7 +737,9 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   // A value missing from a row (an empty or unreadable cell) is drawn as 0, so that the picture
   // and its data stay numbers.
   auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-  auto liftAt = [&](int k, std::size_t i) { return tr.lift[k].empty() ? 0.0 : finite(tr.lift[k][i]); };
+  auto liftAt = [&](int k, std::size_t i) {
+    return tr.lift[k].empty() ? 0.0 : finite(tr.lift[k][i]);
+  };
   auto rollAt = [&](std::size_t i) { return tr.roll.empty() ? 0.0 : finite(tr.roll[i]); };
   auto timeAt = [&](std::size_t i) { return finite(tr.t[i] - tr.start); };
   // The still picture shows the moment of the largest roll.
@@ -788,16 +790,26 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
       "Z\" fill=\"#1d2430\"/>";
   // The state at one frame, as the script sets it too.
   const std::size_t i0 = frames.empty() ? 0 : frames[shown];
+  // The rear axle pivots about the lower wheel's contact point by the tilt its two lifts give
+  // it and rises by the lower lift; the body rolls on it, about the roll centre, by what is left
+  // of its roll angle to the road.
+  auto tilt = [&](std::size_t i) {
+    return std::atan2((liftAt(2, i) - liftAt(3, i)) / 1000.0, g.track) * 180.0 / 3.14159265358979;
+  };
+  auto axleTransform = [&](std::size_t i) {
+    const double l = liftAt(2, i), rr = liftAt(3, i);
+    return "translate(0 " + n1(-std::min(l, rr) * k) + ") rotate(" + fixed(tilt(i), 2) + " " +
+           n1(l >= rr ? cx + half : cx - half) + " " + n1(ground) + ")";
+  };
   auto bodyTransform = [&](std::size_t i) {
-    const double lift = (liftAt(2, i) + liftAt(3, i)) / 2 * k;
-    return "translate(0 " + n1(-lift) + ") rotate(" + fixed(rollAt(i), 2) + " " + n1(cx) + " " +
-           n1(cy) + ")";
+    return "rotate(" + fixed(rollAt(i) - tilt(i), 2) + " " + n1(cx) + " " + n1(cy) + ")";
   };
   auto lifted = [&](int which, std::size_t i) {
     return "translate(0 " + n1(-liftAt(which, i) * k) + ")";
   };
   std::string data = "{\"k\":" + fixed(k, 5) + ",\"cx\":" + n1(cx) + ",\"cy\":" + n1(cy) +
-                     ",\"hx\":" + n1(half) + ",\"ay\":" + n1(ground - r) + ",\"t\":[";
+                     ",\"hx\":" + n1(half) + ",\"gy\":" + n1(ground) +
+                     ",\"tr\":" + fixed(g.track, 4) + ",\"t\":[";
   for (std::size_t f = 0; f < frames.size(); ++f)
     data += (f ? "," : "") + fixed(timeAt(frames[f]), 3);
   data += "],\"roll\":[";
@@ -829,15 +841,11 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
          "</g>";
   out += "<g transform=\"" + lifted(1, i0) + "\" class=\"lift1\">" + wheel(1, cx + half, true) +
          "</g>";
-  out += "<line class=\"axle\" x1=\"" + n1(cx - half) + "\" y1=\"" +
-         n1(ground - r - liftAt(2, i0) * k) + "\" x2=\"" + n1(cx + half) + "\" y2=\"" +
-         n1(ground - r - liftAt(3, i0) * k) +
-         "\" stroke=\"#5b6573\" stroke-width=\"4\" stroke-linecap=\"round\"/>";
-  out += "<g transform=\"" + lifted(2, i0) + "\" class=\"lift2\">" + wheel(2, cx - half, false) +
-         "</g>";
-  out += "<g transform=\"" + lifted(3, i0) + "\" class=\"lift3\">" + wheel(3, cx + half, false) +
-         "</g>";
-  out += "<g class=\"body\" transform=\"" + bodyTransform(i0) + "\">" + body + "</g>";
+  out += "<g class=\"axle\" transform=\"" + axleTransform(i0) + "\"><line x1=\"" + n1(cx - half) +
+         "\" y1=\"" + n1(ground - r) + "\" x2=\"" + n1(cx + half) + "\" y2=\"" + n1(ground - r) +
+         "\" stroke=\"#5b6573\" stroke-width=\"4\" stroke-linecap=\"round\"/>" +
+         wheel(2, cx - half, false) + wheel(3, cx + half, false) +
+         "<g class=\"body\" transform=\"" + bodyTransform(i0) + "\">" + body + "</g></g>";
   // Dimensions, at the car's rest.
   const double dim = ground + 24;
   out += "<path d=\"M" + n1(cx - half) + " " + n1(dim - 5) + "v10M" + n1(cx + half) + " " +
@@ -897,8 +905,9 @@ std::string rearViewSection(const std::vector<Car>& cars, bool onePerCar) {
          "\"><h2>Rear view</h2>\n<p class=\"note\">" +
          std::string(onePerCar ? "The worst run of each car" : "The worst run of each speed") +
          " (a rollover before a spin-out, before a two-wheel lift, before the largest lift), seen "
-         "from behind and drawn to scale: the body at its roll angle about the rear roll centre, "
-         "carried up with the rear axle; the rear wheels solid, the front ones dashed behind. "
+         "from behind and drawn to scale: the rear axle tilted by its wheels' lifts, the body "
+         "on it at its roll angle to the road, turning about the rear roll centre; the rear "
+         "wheels solid, the front ones dashed behind. "
          "The picture shows the moment of the largest roll; the slider and Play step through the "
          "run. " +
          (defaults ? "The car's values are not recorded: the track, centre of gravity height, "
@@ -917,17 +926,18 @@ const char* const kRearViewScript = R"js(
     var play = view.querySelector('button.play');
     var status = view.querySelector('.status');
     var body = view.querySelector('g.body');
-    var axle = view.querySelector('line.axle');
-    var lifts = [0, 1, 2, 3].map(function (w) { return view.querySelector('g.lift' + w); });
+    var axle = view.querySelector('g.axle');
+    var lifts = [0, 1].map(function (w) { return view.querySelector('g.lift' + w); });
     var timer = null;
     function show(i) {
-      var L = data.lift, k = data.k;
-      var rise = (L[2][i] + L[3][i]) / 2 * k;
-      body.setAttribute('transform', 'translate(0 ' + f1(-rise) + ') rotate(' +
-        data.roll[i].toFixed(2) + ' ' + data.cx + ' ' + data.cy + ')');
-      for (var w = 0; w < 4; w++) lifts[w].setAttribute('transform', 'translate(0 ' + f1(-L[w][i] * k) + ')');
-      axle.setAttribute('y1', f1(data.ay - L[2][i] * k));
-      axle.setAttribute('y2', f1(data.ay - L[3][i] * k));
+      var L = data.lift, k = data.k, left = L[2][i], right = L[3][i];
+      var tilt = Math.atan2((left - right) / 1000, data.tr) * 180 / Math.PI;
+      var pivot = left >= right ? data.cx + data.hx : data.cx - data.hx;
+      axle.setAttribute('transform', 'translate(0 ' + f1(-Math.min(left, right) * k) + ') rotate(' +
+        tilt.toFixed(2) + ' ' + f1(pivot) + ' ' + data.gy + ')');
+      body.setAttribute('transform', 'rotate(' + (data.roll[i] - tilt).toFixed(2) + ' ' + data.cx +
+        ' ' + data.cy + ')');
+      for (var w = 0; w < 2; w++) lifts[w].setAttribute('transform', 'translate(0 ' + f1(-L[w][i] * k) + ')');
       status.textContent = 't = ' + data.t[i].toFixed(2) + ' s \u00b7 roll ' + data.roll[i].toFixed(1) +
         '\u00b0 \u00b7 lift left ' + Math.max(L[0][i], L[2][i]).toFixed(0) + ' mm, right ' +
         Math.max(L[1][i], L[3][i]).toFixed(0) + ' mm';
