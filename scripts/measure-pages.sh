@@ -11,7 +11,7 @@
 # Prints one table; the ratios are the claims.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+build=$(cd "${1:-$root/build/default}" && pwd)
 reps=${2:-7}
 cmake --build "$build" --target zelto-host zelto_pages_tool >/dev/null
 bin=$build/bin

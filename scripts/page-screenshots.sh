@@ -9,7 +9,7 @@
 # Needs: chromium, chromium-driver, python3-selenium, python3-pil (scripts/install-deps.sh linux).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+build=$(cd "${1:-$root/build/default}" && pwd)
 cd "$root"
 cmake --build "$build" --target zelto-host zelto_pages_tool >/dev/null
 bin=$build/bin
