@@ -1,6 +1,8 @@
 #include "page_data.h"
 
 #include <algorithm>
+// Boost's JSON reader still includes the old boost/bind.hpp, which asks for this not to warn.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <charconv>

@@ -147,7 +147,9 @@ std::string pageEnd(std::string_view script) {
 }
 
 std::string rawCell(std::string_view html) {
-  return "\x01" + std::string(html);
+  std::string out(1, '\x01');
+  out += html;
+  return out;
 }
 
 std::string table(const Table& t) {

@@ -817,7 +817,8 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
     data += (f ? "," : "") + fixed(rollAt(frames[f]), 2);
   data += "],\"lift\":[";
   for (int w = 0; w < 4; ++w) {
-    data += std::string(w ? "," : "") + "[";
+    if (w) data += ',';
+    data += '[';
     for (std::size_t f = 0; f < frames.size(); ++f)
       data += (f ? "," : "") + fixed(liftAt(w, frames[f]), 1);
     data += "]";
