@@ -58,7 +58,10 @@
 
 namespace pages {
 
-// The page as text (for tests and for callers that write it themselves).
+// The page as text (for tests and for callers that write it themselves). A run or comparison page
+// is always made (what cannot be read is said on it); a study page is empty when its
+// batch-summary.csv cannot be read. `pageFolder` is where the study page will be: its links to
+// the variants' pages are relative to it.
 std::string runPage(const std::filesystem::path& runFolder);
 std::string studyPage(const std::filesystem::path& studyFolder,
                       const std::filesystem::path& pageFolder);
