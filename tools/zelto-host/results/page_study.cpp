@@ -37,7 +37,12 @@ std::optional<std::string> readStudy(const fs::path& folder, Study& s) {
   const Csv& c = s.csv;
   const int state = c.column("state");
   const int last = state >= 0 ? state : std::min<int>(1, static_cast<int>(c.header.size()));
-  for (int i = 0; i < last; ++i) s.keys.push_back(c.header[i]);
+  // The keys lead the row; a key column is never one of the summary's own.
+  for (int i = 0; i < last; ++i) {
+    const std::string& h = c.header[i];
+    if (h == "run_folder" || h == "exit_status" || h == "simulations") break;
+    s.keys.push_back(h);
+  }
   const int lowest = c.column("lowest_tip_up_speed_km_h");
   const int runFolder = c.column("run_folder");
   s.fromColumn = lowest >= 0;
