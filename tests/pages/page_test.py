@@ -7,13 +7,16 @@
     page_test.py --tool TOOL --work DIR grid FOLDER... -- CHECK_ARGS...
 
 run and compare copy the folders (golden outputs) into DIR first, so that nothing is written
-beside the sources. batch runs `zelto-host batch` into DIR/study and makes the page of its first
+beside the sources. Without CHECK_ARGS, what the page must say is read from the folders
+themselves (the protocol verdict of summary.json, else the closing line of stdout.txt), so that
+new goldens need no change here. batch runs `zelto-host batch` into DIR/study and makes the page of its first
 variant, so that the study page has a link to follow and others to make. grid lays out a study
 of two varied keys from the folders given (one variant per folder, two values of the second key
 each) with the richer batch-summary.csv columns (lowest_tip_up_speed_km_h), and a variant that
 did not run. Exits 77 (skipped) without Chromium, as check_page.py does.
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -29,6 +32,54 @@ def run(command):
         print("FAIL: %s exited %d" % (" ".join(command), done.returncode))
         sys.exit(1)
     return done.stdout
+
+
+def speed(value):
+    """A speed as the page writes it: to a tenth, without trailing zeros."""
+    return "%g km/h" % round(value, 1)
+
+
+def expectations(folder):
+    """What the page of a run folder must say and hold, read from the folder on its own: the
+    verdict's words, the tables, and the rear views (one per speed run)."""
+    expect, tables, speeds = [], ["run", "car"], set()
+    summary = os.path.join(folder, "summary.json")
+    data = json.load(open(summary)) if os.path.exists(summary) else None
+    verdict = data and data.get("protocol_verdict")
+    if verdict:
+        cells = [c for run in verdict["runs"] for c in (run["left_first"], run["right_first"]) if c]
+        cut = any(c["cut_short"] for c in cells) or any(
+            s["state"] in ("interrupted", "failed", "stopped") for s in data["simulations"])
+        if cut:
+            expect.append("Incomplete protocol")
+        elif verdict["lowest_tip_up_speed_km_h"] is not None:
+            expect.append("Tips up from " + speed(verdict["lowest_tip_up_speed_km_h"]))
+        else:
+            expect.append("No tip-up at any speed tested")
+        if any(c["rolled_over"] for c in cells):
+            expect.append("olls over at")
+    else:
+        with open(os.path.join(folder, "stdout.txt")) as log:
+            ending = [l.strip() for l in log if l.startswith("run ")]
+        expect.append(ending[-1][0].upper() + ending[-1][1:])
+    csv = os.path.join(folder, "summary.csv")
+    if os.path.exists(csv) and len(open(csv).read().splitlines()) > 1:
+        tables.append("summary")
+    if data and data.get("tilt_tables"):
+        tables.append("tilt")
+    vehicle = os.path.join(folder, "vehicle.csv")
+    if data and os.path.exists(vehicle):
+        with open(vehicle) as rows:
+            ran = {line.split(",", 1)[0] for line in list(rows)[1:]}
+        speeds = {s["speed_km_h"] for s in data["simulations"] if str(s["simulation"]) in ran}
+    return expect, tables, len(speeds)
+
+
+def check_arguments(expect, tables, rear):
+    out = ["--tables", ",".join(tables), "--rear", str(rear)]
+    for text in expect:
+        out += ["--expect", text]
+    return out
 
 
 def fresh(path):
@@ -69,9 +120,20 @@ def main():
         if args.kind == "run":
             page = os.path.join(copies[0], "report.html")
             run([args.tool, "run", copies[0]])
+            if not check_args:
+                check_args = check_arguments(*expectations(copies[0]))
         else:
             page = os.path.join(work, "compare.html")
             run([args.tool, "compare"] + copies + ["--out", page])
+            if not check_args:
+                expect, tables, rear = [], ["verdicts", "car"], 0
+                for i, copy in enumerate(copies):
+                    words, its_tables, speeds = expectations(copy)
+                    expect += words
+                    if "summary" in its_tables:
+                        tables.append("summary-%d" % i)
+                    rear += 1 if speeds else 0
+                check_args = check_arguments(expect, tables, rear)
     elif args.kind == "batch":
         deck, vary = args.items[0], args.items[1]
         study = os.path.join(work, "study")
@@ -80,6 +142,15 @@ def main():
         run([args.tool, "run", os.path.join(study, key + "=" + values.split(",")[0])])
         run([args.tool, "study", study])
         page = os.path.join(study, "report.html")
+        if not check_args:
+            tipping = 0
+            for value in values.split(","):
+                verdict = json.load(open(os.path.join(study, key + "=" + value, "summary.json")))["protocol_verdict"]
+                tipping += verdict is not None and verdict["lowest_tip_up_speed_km_h"] is not None
+            total = len(values.split(","))
+            words = ("%d of %d variants tip up" % (tipping, total) if tipping
+                     else "No variant tips up at any speed run")
+            check_args = check_arguments([words], ["variants"], 0)
     else:
         study = os.path.join(work, "study")
         os.makedirs(study)
@@ -96,6 +167,8 @@ def main():
         run([args.tool, "study", study])
         page = os.path.join(study, "report.html")
 
+    print("check_page.py " + page + " " + " ".join(repr(a) if " " in a else a for a in check_args))
+    sys.stdout.flush()
     check = subprocess.run([sys.executable, os.path.join(HERE, "check_page.py"), page] + check_args)
     sys.exit(check.returncode)
 
