@@ -434,15 +434,21 @@ constexpr double kTiltScale = 0.5 * kRadiansPerDegree;
 
 template <typename Case>
 std::optional<StaticState> solved(const Branch<Case>& branch, double load) {
-  StaticState out;
-  if (!(load > 0.0)) {
-    residual(branch.p, branch.g, branch.loadCase(0.0), X{}, nullptr, &out.loads);
-    return out;
+  BranchPoint at;
+  if (load > 0.0) {
+    const Walk w = walk(branch, load);
+    if (!w.reached) return std::nullopt;
+    at = *w.reached;
   }
-  const Walk w = walk(branch, load);
-  if (!w.reached) return std::nullopt;
-  out.loads = w.reached->loads;
-  out.roll = w.reached->roll();
+  StaticState out;
+  const X x = Branch<Case>::coordinatesOf(at.y);
+  residual(branch.p, branch.g, branch.loadCase(at.load()), x, nullptr, &out.loads);
+  out.roll = at.roll();
+  Vector8 unused{};
+  StopDepths depths;
+  suspensionForces(branch.p, branch.g, coordinatesOf(x), unused, &depths);
+  out.bumpDepth = depths.bump;
+  out.reboundDepth = depths.rebound;
   return out;
 }
 

@@ -66,11 +66,14 @@ double linearTiltThresholdAngle(const Parameters& p);
 
 // The car at rest in its roll plane (equilibrium.cpp), under a steady lateral acceleration (in
 // g, to the left: the tyres carry the axles' shares of it) or on a platform tilted left side up
-// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N) and the
-// body's roll (rad); nullopt past the threshold, where there is no equilibrium.
+// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N), the
+// body's roll (rad) and how far each wheel is into its bump and rebound stops (m); nullopt past
+// the threshold, where there is no equilibrium. The state is the first the car reaches as the
+// load rises from nothing (on its stops, past a fold of its first equilibrium).
 struct StaticState {
   std::array<double, 4> loads{};
   double roll = 0.0;
+  std::array<double, 4> bumpDepth{}, reboundDepth{};
 };
 std::optional<StaticState> cornering(const Parameters& p, double acceleration);
 std::optional<StaticState> tilted(const Parameters& p, double angle);
