@@ -308,7 +308,7 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   ASSERT_EQ(rows.size(), 7u) << r.out;
   EXPECT_EQ(rows[0].substr(0, 25), "cg_height,state,exit_stat");
   EXPECT_TRUE(rows[1].starts_with("0.5,done,0,1,")) << rows[1];
-  EXPECT_EQ(rows[2], "0.6,interrupted,,2,0.6200,4.500,yes,72.0,front-left,cg_height=0.6");
+  EXPECT_EQ(rows[2], "0.6,interrupted,,2,0.6200,4.500,yes,72.0,front-left,cg_height=0.6,0");
   EXPECT_TRUE(rows[3].starts_with("0.65,failed,,2,")) << rows[3];
   EXPECT_TRUE(rows[4].starts_with("0.7,failed,0,0,")) << rows[4];
   EXPECT_TRUE(rows[5].starts_with("0.8,done,,1,")) << rows[5];

@@ -234,7 +234,12 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
             "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
             "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
             "start_speed_km_h,end_speed_km_h,fishhook_amplitude_deg,cut_short,"
-            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m");
+            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m,stop_reached,stop_wheel,"
+            "stop,stop_time_s,bump_stop_depth_front_left_mm,bump_stop_depth_front_right_mm,"
+            "bump_stop_depth_rear_left_mm,bump_stop_depth_rear_right_mm,"
+            "rebound_stop_depth_front_left_mm,rebound_stop_depth_front_right_mm,"
+            "rebound_stop_depth_rear_left_mm,rebound_stop_depth_rear_right_mm,"
+            "came_to_rest_time_s,backwards_time_s");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
@@ -269,8 +274,9 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 32u) << csv[i];
-    EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
+    ASSERT_EQ(c.size() + (csv[i].back() == ',' ? 1u : 0u), zt::split(csv[0], ',').size())
+        << csv[i];
+    EXPECT_EQ(c[10], "rolled over") << "a rollover is a whole simulation: " << csv[i];
     EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
     EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
     EXPECT_LT(std::stod(c[18]), std::stod(c[20])) << "it lifts before it rolls over";

@@ -358,6 +358,8 @@ void applySpeed(Vehicle& v) {
   if (v.appliedSpeed == v.parameters.speed) return;
   v.appliedSpeed = v.parameters.speed;
   v.state[kU] = v.parameters.speed / 3.6;
+  // A car at rest that is given a speed moves again.
+  if (v.ended && v.ended->why == Ending::cameToRest) v.ended.reset();
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::optional<double> number(std::string_view text) {
 
 bool cutState(std::string_view state) {
   for (std::string_view whole :
-       {"", "completed", "done", "rolled over", "rolled_over", "spun out", "spun_out"}) {
+       {"", "completed", "done", "rolled over", "rolled_over", "spun out", "spun_out",
+        "came to rest"}) {
     if (state == whole) return false;
   }
   return true;

@@ -27,7 +27,12 @@ bool tippedUp(const Row& r) {
 }
 
 std::string state(const Row& r) {
-  return r.interruptedAt ? "interrupted" : r.cutShort ? "cut-short" : "completed";
+  if (r.interruptedAt) return "interrupted";
+  if (r.cutShort) return "cut-short";
+  if (!r.ended) return "completed";
+  return r.ended->why == vehicle::Ending::rolledOver ? "rolled over"
+         : r.ended->why == vehicle::Ending::spunOut  ? "spun out"
+                                                     : "came to rest";
 }
 
 }  // namespace summary

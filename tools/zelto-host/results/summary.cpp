@@ -20,16 +20,43 @@ std::string show(std::string_view name, const Row& r) {
   return shown(column(name), r);
 }
 
+// The deepest a wheel went into a stop: "4.5 mm (rear-left rebound)".
+std::string deepest(const Row& r) {
+  double depth = 0.0;
+  std::string where;
+  for (std::size_t w = 0; w < 4; ++w) {
+    for (const auto& [d, stop] : {std::pair{r.bumpDepth[w], "bump"},
+                                  std::pair{r.reboundDepth[w], "rebound"}}) {
+      if (d <= depth) continue;
+      depth = d;
+      where = std::string(vehicle::kWheelNames[w]) + " " + stop;
+    }
+  }
+  return text::fixed(depth, 1) + " mm (" + where + ")";
+}
+
 // What happened beyond the peaks, in words: "" when nothing did.
 std::string happenings(const Row& r) {
   std::string out;
   auto add = [&out](const std::string& text) { out += (out.empty() ? "" : "; ") + text; };
+  if (r.endedBefore) {
+    add("nothing simulated: the car " + state(r) + " at t = " + text::fixed(r.ended->time, 3) +
+        " s, before (settle puts it back on its wheels)");
+  }
+  if (r.stop) {
+    add("reached the " + show("stop_wheel", r) + " " + show("stop", r) + " stop at t = " +
+        show("stop_time", r) + " s, at most " + deepest(r) + " into a stop");
+  }
   if (r.twoWheelLift) {
     add("two-wheel lift " + show("two_wheel_lift_side", r) + " at t = " +
         show("two_wheel_lift_time", r) + " s");
   }
   if (r.rolledOver) add("rolled over at t = " + show("rolled_over_time", r) + " s");
   if (r.spunOut) add("spun out at t = " + show("spun_out_time", r) + " s");
+  if (r.backwards) add("went backwards at t = " + show("backwards_time", r) + " s");
+  if (!r.endedBefore && r.ended && r.ended->why == vehicle::Ending::cameToRest) {
+    add("came to rest at t = " + show("came_to_rest_time", r) + " s");
+  }
   if (r.interruptedAt) add("interrupted at t = " + show("interrupted_at", r) + " s");
   if (r.cutShort) add("cut short: " + *r.cutShort);
   return out;

@@ -211,8 +211,9 @@ struct Statement {
     startSimulation(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
-    bool whole = true;
-    for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
+    // A car whose motion has ended stays where it is: there is nothing to simulate.
+    bool whole = !(s.vehicleUsed && vehicle::motionEnded(s.car));
+    for (double k = s.outputAtStart ? 0.0 : 1.0; whole && k <= steps; k += 1.0) {
       const double t = k == steps ? x.end : now + k * x.step;
       if (!outputStep(s, t)) {
         whole = false;

@@ -192,6 +192,7 @@ bool simulationStates(const fs::path& file, Variant& v) {
                                        std::to_string(v.simulations));
     return false;
   }
+  v.spunOut = static_cast<int>(std::count(states.begin(), states.end(), "spun out"));
   const bool cut = std::find(states.begin(), states.end(), "interrupted") != states.end();
   if (cut && v.state == "done") v.state = "interrupted";
   return true;
@@ -236,14 +237,14 @@ std::string keyOf(const std::vector<fs::path>& folders) {
 std::string csv(const std::string& key, const std::vector<Variant>& variants) {
   std::string out = key +
                     ",state,exit_status,simulations,peak_lateral_acceleration_g,peak_roll_deg,"
-                    "wheel_lift,lowest_speed_with_lift_km_h,lift_wheel,run_folder\n";
+                    "wheel_lift,lowest_speed_with_lift_km_h,lift_wheel,run_folder,spun_out\n";
   for (const Variant& v : variants) {
     const std::string lift = v.lowestLiftSpeed ? text::fixed(*v.lowestLiftSpeed, 1) : "";
     out += (key == "variant" ? v.folder.filename().string() : v.value) + ',' + v.state + ',' +
            (v.exit ? std::to_string(*v.exit) : "") + ',' + std::to_string(v.simulations) + ',' +
            text::fixed(v.peakLateral, 4) + ',' + text::fixed(v.peakRoll, 3) + ',' +
            (v.lowestLiftSpeed ? "yes" : "no") + ',' + lift + ',' + v.liftWheel + ',' +
-           v.folder.filename().string() + '\n';
+           v.folder.filename().string() + ',' + std::to_string(v.spunOut) + '\n';
   }
   return out;
 }
@@ -257,9 +258,10 @@ std::vector<std::string> table(const std::string& key, const std::vector<Variant
   for (const Variant& v : variants) {
     const std::string label = key == "variant" ? v.folder.filename().string() : v.value;
     const std::string exit = v.exit ? std::to_string(*v.exit) : "-";
-    const std::string lift = v.lowestLiftSpeed
-                                 ? text::fixed(*v.lowestLiftSpeed, 1) + " km/h, " + v.liftWheel
-                                 : "none";
+    const std::string lift =
+        (v.lowestLiftSpeed ? text::fixed(*v.lowestLiftSpeed, 1) + " km/h, " + v.liftWheel
+                           : "none") +
+        (v.spunOut > 0 ? "; " + std::to_string(v.spunOut) + " spun out" : "");
     std::snprintf(buf, sizeof buf, "%-16s %-11s %4s %5d %8s %9s  %s", label.c_str(),
                   v.state.c_str(), exit.c_str(), v.simulations,
                   text::fixed(v.peakLateral, 3).c_str(), text::fixed(v.peakRoll, 2).c_str(),

@@ -24,6 +24,7 @@ struct Variant {
   double peakLateral = 0.0, peakRoll = 0.0;  // g, deg: the largest over its simulations
   std::optional<double> lowestLiftSpeed;     // km/h
   std::string liftWheel;
+  int spunOut = 0;  // simulations whose motion ended at a spin-out
 };
 
 // Reads a run folder. The closing line of stdout.txt says how the run ended; a folder without
