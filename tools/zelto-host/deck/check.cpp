@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "deck/handlers.h"
@@ -146,15 +149,61 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   return report;
 }
 
+namespace {
+
+// A car far in size from the passenger car whose travel and stops the defaults are, that keeps
+// some of them: its stops may set its verdict (docs/zelto-host.md shows how far the tall
+// example's moves with them). Far: mass beyond 0.8 to 1.25 times, centre of gravity or mean
+// track more than 0.1 m off.
+std::optional<std::string> defaultStops(const vehicle::Parameters& p) {
+  const vehicle::Parameters d;
+  std::string kept, far, theirs;
+  auto list = [](std::string& to, const std::string& item) {
+    to += (to.empty() ? "" : ", ") + item;
+  };
+  for (const auto& [value, fallback, key, unit] :
+       {std::tuple{p.bumpTravel, d.bumpTravel, "bump_travel", "m"},
+        std::tuple{p.reboundTravel, d.reboundTravel, "rebound_travel", "m"},
+        std::tuple{p.stopStiffness, d.stopStiffness, "stop_stiffness", "N/m"}}) {
+    if (value == fallback) list(kept, std::string(key) + " " + text::number(value) + " " + unit);
+  }
+  const double track = 0.5 * (p.frontTrack + p.rearTrack), defaultTrack =
+                                                                 0.5 * (d.frontTrack + d.rearTrack);
+  if (p.mass < 0.8 * d.mass || p.mass > 1.25 * d.mass) {
+    list(far, "mass " + text::number(p.mass) + " kg");
+    list(theirs, text::number(d.mass) + " kg");
+  }
+  if (std::fabs(p.cgHeight - d.cgHeight) > 0.1) {
+    list(far, "cg_height " + text::number(p.cgHeight) + " m");
+    list(theirs, text::number(d.cgHeight) + " m");
+  }
+  if (std::fabs(track - defaultTrack) > 0.1) {
+    list(far, "mean track " + text::number(track) + " m");
+    list(theirs, text::number(defaultTrack) + " m");
+  }
+  if (kept.empty() || far.empty()) return std::nullopt;
+  const bool several = far.find(',') != std::string::npos;
+  return "the car keeps the passenger car's " + kept + " while its " + far +
+         (several ? " are" : " is") + " far from that car's (" + theirs +
+         "): its stops may set its verdict; give it travel and stops of its own";
+}
+
+}  // namespace
+
 std::vector<Finding> car(const deck::Deck& deck, const settings::Overrides& o) {
   std::vector<Finding> out;
   vehicle::Parameters p;
   bool handsOff = false;  // the last steer statement lets go of the wheel
   int handsOffLine = 0;
+  bool stopsNoted = false;
   auto look = [&](int line) {
     if (auto bad = vehicle::check(p)) {
       out.push_back({line, bad->message, false});
       return;
+    }
+    if (auto stops = defaultStops(p); stops && !stopsNoted) {
+      out.push_back({line, *stops, true});
+      stopsNoted = true;
     }
     if (handsOff) {
       if (auto bad = vehicle::checkHandsOff(p)) {

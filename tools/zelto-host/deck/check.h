@@ -42,7 +42,8 @@ struct Finding {
 
 // The car as the deck leaves it after each vehicle statement, with the command line's values in
 // force: an error for a car the models do not take (the key and its allowed range), a warning
-// for the linear model above its critical speed. Nothing for a deck that does not use the car.
+// for the linear model above its critical speed and for a car far in size from the passenger
+// car that keeps its travel or stops (once). Nothing for a deck that does not use the car.
 std::vector<Finding> car(const deck::Deck& d, const settings::Overrides& o);
 
 }  // namespace check
