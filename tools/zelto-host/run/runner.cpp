@@ -127,6 +127,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     output::say("summary:");
     for (const std::string& line : summary::table(s.summary)) output::say("  " + line);
   }
+  for (const std::string& w : s.warnings) output::say("warning: " + w);
   if (protocol) {
     for (const std::string& line : verdict::lines(*protocol)) output::say(line);
   }

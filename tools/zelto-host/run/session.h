@@ -111,6 +111,7 @@ struct Session {
   bool sweepGainMixed = false;
   std::array<std::optional<double>, 2> sweepPeak;  // g: the largest a swept-steer request read,
                                                    // right-hand and left-hand
+  std::vector<std::string> warnings;  // shown again after the summary table
 };
 
 }  // namespace runner
