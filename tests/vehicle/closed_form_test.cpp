@@ -206,7 +206,8 @@ TEST(SuspendedCar, LiftsWhereItsStaticEquilibriumSays) {
                 "equilibrium tilt %.4f deg, %s (linear %.4f), tilt table %.4f deg (%+.3f %%), "
                 "uphill load there %.3f %%\n",
                 c.name, turn.value, what(turn), vehicle::linearLiftThreshold(c.p), rampAt,
-                c.rampRate > 0.0 ? 100.0 * (rampAt / turn.value - 1.0) : 0.0, tilt.value, what(tilt),
+                c.rampRate > 0.0 ? 100.0 * (rampAt / turn.value - 1.0) : 0.0, tilt.value,
+                what(tilt),
                 vehicle::linearTiltThresholdAngle(c.p), tableAt.value_or(0.0),
                 100.0 * (tableAt.value_or(0.0) / tilt.value - 1.0), 100.0 * table.uphill);
     if (c.rampRate > 0.0) {

@@ -106,7 +106,8 @@ TEST(TipUp, AStiffCarWithUnequalTracksTipsAndLands) {
       const double lift = *std::max_element(o.liftHeights.begin(), o.liftHeights.end());
       if (back && !landed && lift == 0.0) landed = t;
       (landed ? after : tip) = std::max(landed ? after : tip, lift);
-      if (std::any_of(o.wheelLoads.begin(), o.wheelLoads.end(), [](double l) { return l <= 0.0; })) {
+      if (std::any_of(o.wheelLoads.begin(), o.wheelLoads.end(),
+                      [](double l) { return l <= 0.0; })) {
         lastOff = t;
       }
     }

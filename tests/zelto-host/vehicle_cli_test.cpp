@@ -411,7 +411,8 @@ TEST(VehicleCli, ACarThatCameToRestStaysThereUntilItIsGivenASpeed) {
     EXPECT_EQ(cell(csv, i, "state"), "came to rest") << csv[i];
     EXPECT_EQ(cell(csv, i, "end_speed_km_h"), "0.000") << csv[i];
   }
-  EXPECT_TRUE(has(r.out, "no wheel lift, nothing simulated: the car came to rest at t = ")) << r.out;
+  EXPECT_TRUE(has(r.out, "no wheel lift, nothing simulated: the car came to rest at t = "))
+      << r.out;
   EXPECT_EQ(cell(csv, 21, "state"), "completed");
   EXPECT_EQ(cell(csv, 21, "start_speed_km_h"), "30.000");
   EXPECT_GT(std::stod(cell(csv, 21, "end_speed_km_h")), 0.0);
