@@ -248,6 +248,16 @@ int convertCommand(const Arguments& a) {
         "note: nothing was written; a control file without an \"endfile\" line converts "
         "nothing\n");
   }
+  // A signal ends convert with its status as it ends a run (130, 143, 129): before the
+  // conversion, none runs; during it, the library's call (its reads bounded) runs to its end and
+  // what it wrote is whole.
+  if (const int signal = interrupt::received(); signal != 0) {
+    if (outcome.signal == 0) {
+      output::note("zelto-host: " + interrupt::name(signal) +
+                   " came during the conversion, which ran to its end");
+    }
+    return interrupt::exitStatus(signal);
+  }
   return outcome.exit;
 }
 

@@ -65,6 +65,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   const Snapshot before = snapshot(folder);
 
+  // A signal also stops the car inside a long output step, between the integrator's steps.
+  vehicle::setStopCheck([] { return interrupt::requested(); });
   Session s(lib, options);
   s.vehicleUsed = deck::usesVehicle(deck);
   for (const deck::Statement& st : deck.statements) {
