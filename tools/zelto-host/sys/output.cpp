@@ -151,7 +151,15 @@ std::optional<error::Error> writeFile(const fs::path& path, std::string_view tex
   const fs::path part = partName(path);
   std::error_code ec;
   File f;
-  if (f.open(part) && f.write(text) && f.close()) {
+  bool written = f.open(part);
+  // Handed on a chunk of whole lines at a time, so that a large text is not copied whole.
+  while (written && !text.empty()) {
+    std::size_t end = text.size() <= kChunk ? std::string_view::npos : text.find('\n', kChunk);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    written = f.write(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  if (written && f.close()) {
     fs::rename(part, path, ec);
     if (!ec) return std::nullopt;
     fs::remove(part, ec);
