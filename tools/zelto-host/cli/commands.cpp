@@ -158,6 +158,7 @@ int runCommand(const Arguments& a) {
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;
+  if (a.log) o.log = fs::absolute(*a.log, ec);
   o.trace = a.trace;
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
