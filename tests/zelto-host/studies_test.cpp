@@ -49,13 +49,17 @@ constexpr const char* kShortDeck =
 #if !defined(_WIN32)
 
 // Every line of a CSV file zelto-host wrote has as many cells as its header, and the file ends
-// on a line end; returns the last row's first two cells ("simulation,time").
-std::string expectWholeRows(const fs::path& file) {
+// on a line end; returns the last row's first two cells ("simulation,time"). With
+// `lastMayBeCut`, the last row may end part way (what SIGKILL may leave), and is not looked at.
+std::string expectWholeRows(const fs::path& file, bool lastMayBeCut = false) {
   const std::string text = zt::readFile(file);
   EXPECT_FALSE(text.empty()) << file;
   if (text.empty()) return "";
-  EXPECT_EQ(text.back(), '\n') << file << " ends part way through a row";
-  const std::vector<std::string> rows = zt::split(text, '\n');
+  if (!lastMayBeCut) {
+    EXPECT_EQ(text.back(), '\n') << file << " ends part way through a row";
+  }
+  std::vector<std::string> rows = zt::split(text, '\n');
+  if (text.back() != '\n' && rows.size() > 1) rows.pop_back();
   const auto cells = [](const std::string& l) { return std::count(l.begin(), l.end(), ','); };
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (cells(rows[i]) != cells(rows[0])) {
@@ -115,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                                            Stop{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InterruptedRun, KilledOutrightStillLeavesWholeRows) {
+// SIGKILL gives the program no say, and the system may stop a write part way when it comes: what
+// is promised is what the system gives. Every row is whole but the last, which may be cut; the
+// summaries, written whole at the end, are not there. The next run takes the folder (the system
+// let go of the lock), names the earlier file when its last row was cut, and writes its own
+// whole.
+TEST(InterruptedRun, KilledOutrightLeavesAtMostItsLastRowCut) {
   zt::freshWorkdir();
   zh::plainEnvironment();
   zt::writeFile("long.deck", kLongDeck);
@@ -123,11 +132,17 @@ TEST(InterruptedRun, KilledOutrightStillLeavesWholeRows) {
   ASSERT_TRUE(zh::waitForFile("out/vehicle.csv", 300 * 1024, 30.0));
   zh::signal(b, SIGKILL);
   EXPECT_EQ(zh::wait(b).status, 128 + SIGKILL);
-  expectWholeRows("out/vehicle.csv");
-  // The lock of the killed run is stale: the next run takes the folder.
+  const std::string text = zt::readFile("out/vehicle.csv");
+  const bool cut = !text.empty() && text.back() != '\n';
+  expectWholeRows("out/vehicle.csv", true);
+  EXPECT_FALSE(fs::exists("out/summary.csv"));
+  EXPECT_FALSE(fs::exists("out/summary.json"));
+
   zt::writeFile("short.deck", kShortDeck);
   const zh::Run again = zh::host({"run", "short.deck", "--out", "out"});
   EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(has(again.err, "vehicle.csv ended part way through a row"), cut) << again.err;
+  expectWholeRows("out/vehicle.csv");
 }
 
 TEST(InterruptedBatch, PassesTheSignalOnAndSaysWhatBecameOfEachVariant) {

@@ -429,6 +429,20 @@ void startSteer(Vehicle& v, const Steer& steer, double time) {
   v.restartAt.reset();
 }
 
+namespace {
+
+bool (*stopCheck)() = nullptr;
+
+}  // namespace
+
+void setStopCheck(bool (*stopRequested)()) {
+  stopCheck = stopRequested;
+}
+
+bool stopRequested() {
+  return stopCheck != nullptr && stopCheck();
+}
+
 void advance(Vehicle& v, double time) {
   if (v.failure || motionEnded(v) || !(time > v.time)) return;
   applySpeed(v);
@@ -479,6 +493,11 @@ void advance(Vehicle& v, double time) {
       if (t1 <= time) sample(v, s1, end, t1);
       if (events(v, t0, t1, time, s1, end)) return;
       if ((*v.integrator).endsAt) break;
+      if (t1 < time && stopRequested()) {
+        v.state = s1;
+        v.time = t1;
+        return;
+      }
       // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
       // the threshold, and the motion goes on from there under the new steer.
       auto* hook = std::get_if<Fishhook>(&v.steer);

@@ -40,6 +40,10 @@ TiltResult tiltTable(const Parameters& p, double rate) {
   std::optional<double> stopAt;  // s, where the rise ended
   for (double t = kReadStep; t <= end && !stopAt; t += kReadStep) {
     advance(v, t);
+    if (stopRequested()) {
+      out.stopped = true;
+      return out;
+    }
     if (v.failure) {
       out.failure = v.failure;
       return out;
@@ -69,6 +73,7 @@ TiltResult tiltTable(const Parameters& p, double rate) {
   }
   v.tiltMax = tiltAt(v, *stopAt);
   advance(v, v.time + kHold);
+  out.stopped = stopRequested();
   if (v.failure) out.failure = v.failure;
   out.tipped = rolledOver(v);
   return out;

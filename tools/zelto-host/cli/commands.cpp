@@ -71,23 +71,29 @@ std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits&
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
   std::vector<deck::Error> errors = std::move(parsed.errors);
+  std::size_t errorCount = parsed.errorCount;
   check::Report report;
-  if (errors.empty()) {
+  if (errorCount == 0) {
     report = check::deck(parsed.deck, limits);
     errors = std::move(report.errors);
+    errorCount = report.errorCount;
   }
-  constexpr std::size_t kShown = 20;
-  for (std::size_t i = 0; i < errors.size() && i < kShown; ++i) {
-    output::show(error::at(file, errors[i].line, errors[i].message));
-  }
-  if (errors.size() > kShown) {
-    output::show(error::at(file, 0, std::to_string(errors.size() - kShown) + " more errors"));
+  // The first errors and warnings (deck::kErrorsKept of each), then how many more there are.
+  for (const deck::Error& e : errors) output::show(error::at(file, e.line, e.message));
+  if (errorCount > errors.size()) {
+    output::show(error::at(file, 0, std::to_string(errorCount - errors.size()) + " more errors"));
   }
   for (const deck::Error& w : report.warnings) {
     output::show(error::at(file, w.line, w.message, true));
   }
-  if (warnings) *warnings = report.warnings.size();
-  if (!errors.empty()) return std::nullopt;
+  if (report.warningCount > report.warnings.size()) {
+    output::show(error::at(file, 0,
+                           std::to_string(report.warningCount - report.warnings.size()) +
+                               " more warnings",
+                           true));
+  }
+  if (warnings) *warnings = report.warningCount;
+  if (errorCount != 0) return std::nullopt;
   // The car the deck builds, with the command line's values in force.
   bool carErrors = false;
   for (const check::Finding& f : check::car(parsed.deck, sets)) {
@@ -152,6 +158,7 @@ int runCommand(const Arguments& a) {
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;
+  if (a.log) o.log = fs::absolute(*a.log, ec);
   o.trace = a.trace;
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
@@ -247,6 +254,16 @@ int convertCommand(const Arguments& a) {
     std::printf(
         "note: nothing was written; a control file without an \"endfile\" line converts "
         "nothing\n");
+  }
+  // A signal ends convert with its status as it ends a run (130, 143, 129): before the
+  // conversion, none runs; during it, the library's call (its reads bounded) runs to its end and
+  // what it wrote is whole.
+  if (const int signal = interrupt::received(); signal != 0) {
+    if (outcome.signal == 0) {
+      output::note("zelto-host: " + interrupt::name(signal) +
+                   " came during the conversion, which ran to its end");
+    }
+    return interrupt::exitStatus(signal);
   }
   return outcome.exit;
 }

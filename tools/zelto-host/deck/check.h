@@ -13,9 +13,12 @@
 
 namespace check {
 
+// The first deck::kErrorsKept of each, and how many there are.
 struct Report {
   std::vector<deck::Error> errors;    // the deck must not run
   std::vector<deck::Error> warnings;  // it runs, perhaps not as meant
+  std::size_t errorCount = 0;
+  std::size_t warningCount = 0;
 };
 
 // Difference between a fishhook request's velocity and the vehicle's speed (km/h) above which

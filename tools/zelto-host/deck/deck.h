@@ -145,9 +145,15 @@ struct Error {
   std::string message;  // what was expected, and what was found
 };
 
+// The errors a deck's check keeps and shows; the rest are counted. So a deck of millions of bad
+// lines is checked in memory and time in proportion to its statements, not to its errors' text,
+// and "did you mean" is worked out for the errors shown alone.
+inline constexpr std::size_t kErrorsKept = 20;
+
 struct Parsed {
   Deck deck;
-  std::vector<Error> errors;  // empty when the whole deck was read
+  std::vector<Error> errors;    // the first kErrorsKept; empty when the whole deck was read
+  std::size_t errorCount = 0;  // all of them
 };
 
 // The roll rate, deg/s, at which a fishhook with dwell=roll-rate starts its countersteer unless

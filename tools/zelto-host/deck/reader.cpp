@@ -70,7 +70,7 @@ bool Reader::fail(std::string_view expected) {
   } else {
     error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
     // A word of a list, misspelt: name the one meant.
-    if (expected.starts_with("one of ")) {
+    if (hints && expected.starts_with("one of ")) {
       std::vector<std::string> names;
       std::string_view list = expected.substr(7);
       while (!list.empty()) {

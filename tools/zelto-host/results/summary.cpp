@@ -256,7 +256,8 @@ std::string json(const std::vector<Row>& rows, const Extras& extras) {
   }
   out += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);
   out += ",\n\"tilt_tables\": " + (extras.tiltTables.empty() ? "[]" : extras.tiltTables);
-  return out + "\n}\n";
+  out += "\n}\n";  // appended in place: a summary of millions of simulations is not copied
+  return out;
 }
 
 std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,

@@ -2,6 +2,7 @@
 
 #include <hostsim/hostsim.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <span>
@@ -65,8 +66,17 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   const Snapshot before = snapshot(folder);
 
+  // A signal also stops the car inside a long output step, between the integrator's steps.
+  vehicle::setStopCheck([] { return interrupt::requested(); });
   Session s(lib, options);
   s.vehicleUsed = deck::usesVehicle(deck);
+  // One summary row per simulation of the car, held to the end: room for exactly them.
+  if (s.vehicleUsed) {
+    s.summary.reserve(static_cast<std::size_t>(std::count_if(
+        deck.statements.begin(), deck.statements.end(), [](const deck::Statement& st) {
+          return std::holds_alternative<deck::SimulateStatement>(st.body);
+        })));
+  }
   for (const deck::Statement& st : deck.statements) {
     if (const auto* x = std::get_if<deck::SteerStatement>(&st.body)) {
       s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
@@ -124,8 +134,17 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   for (const std::string& n : written) outcome.written.emplace_back(n);
   showWritten(written, deck, options.directory);
   if (!s.summary.empty()) {
+    // The table of a deck of very many simulations shows their first ones: summary.csv has all.
+    constexpr std::size_t kTableRows = 1000;
     output::say("summary:");
-    for (const std::string& line : summary::table(s.summary)) output::say("  " + line);
+    if (s.summary.size() <= kTableRows) {
+      for (const std::string& line : summary::table(s.summary)) output::say("  " + line);
+    } else {
+      const std::vector<summary::Row> first(s.summary.begin(), s.summary.begin() + kTableRows);
+      for (const std::string& line : summary::table(first)) output::say("  " + line);
+      output::say("  ... and " + std::to_string(s.summary.size() - kTableRows) +
+                  " more simulations: summary.csv and summary.json hold them all");
+    }
   }
   for (const std::string& w : s.warnings) output::say("warning: " + w);
   if (protocol) {

@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> plot;   // "svg" or "png"
   settings::Overrides overrides;    // vehicle values that win over the deck's (--set)
   bool reportCrashes = true;         // say where the run was when the library crashes
+  std::optional<std::filesystem::path> log;  // the --log file, absolute: no input replaces it
 };
 
 struct Outcome {

@@ -52,14 +52,21 @@ std::optional<double> parseNumber(const std::string& text) {
 }
 
 // The lines of a file a run left, or nothing with the reason (read as input files are: no FIFO,
-// no device, at most 64 MB).
+// no device, at most 64 MB). A last line without its line end was cut short by a kill while it
+// was written (the system may stop a write part way then): it is left out, and said so.
 std::optional<std::vector<std::string>> readLines(const fs::path& file, std::string& why) {
   const std::optional<std::string> text = inputfile::read(file, why);
   if (!text) return std::nullopt;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text->size();) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
+    const std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) {
+      output::show(error::at(file.string(), static_cast<int>(lines.size()) + 1,
+                             "the last line is cut short (the run was killed while writing "
+                             "it): left out",
+                             true));
+      break;
+    }
     std::string line = text->substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));

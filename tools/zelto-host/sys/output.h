@@ -59,8 +59,13 @@ class File {
   std::optional<error::Error> error_;
 };
 
-// Writes a whole file at once: nullopt when it is complete, else the error of File.
+// Writes a whole file at once: nullopt when it is complete, else the error of File. The text
+// goes into a file beside it (partName) that is then renamed over it, so that the file is never
+// seen part written: a process killed at any point, even by SIGKILL, leaves it as it was or
+// whole.
 std::optional<error::Error> writeFile(const std::filesystem::path& path, std::string_view text);
+// ".NAME.part" beside the file: where writeFile writes it first.
+std::filesystem::path partName(const std::filesystem::path& path);
 
 // Every file of this process whose writing failed, as its path was given: a run lists none of
 // them as written.
@@ -119,9 +124,11 @@ inline constexpr RunFile kRunFiles[] = {
 // What each of those files holds, for the list at the end of a run; nullopt for other names.
 std::optional<std::string_view> describeRunFile(std::string_view name);
 
-// Removes those of kRunFiles that exist in the folder as files (or links); a folder or anything
-// else of the same name stays, and the run's own write then reports it. Returns the errors, each
-// naming the file and the reason.
+// Removes those of kRunFiles that exist in the folder as files (or links), and what a killed run
+// left of one being written (partName); a folder or anything else of the same name stays, and
+// the run's own write then reports it. A CSV file of the earlier run that ends part way through a
+// row (a run killed while writing it: the system may cut a write short then) is named on
+// standard error. Returns the errors, each naming the file and the reason.
 std::vector<error::Error> clearRunFiles(const std::filesystem::path& folder);
 
 }  // namespace output

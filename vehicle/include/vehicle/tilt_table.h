@@ -30,6 +30,7 @@ struct TiltResult {
                             // where the rise ended
   bool tipped = false;
   std::optional<std::string> failure;
+  bool stopped = false;  // stopped from outside (motion.h's stop check): nothing above holds
 };
 // `rate`: the platform's tilt rate, deg/s.
 TiltResult tiltTable(const Parameters& p, double rate = 0.5);
