@@ -443,6 +443,12 @@ bool stopRequested() {
   return stopCheck != nullptr && stopCheck();
 }
 
+void holdUntil(Vehicle& v, double time) {
+  if (!motionEnded(v) || !(time > v.time)) return;
+  v.time = time;
+  v.stepping = false;
+}
+
 void advance(Vehicle& v, double time) {
   if (v.failure || motionEnded(v) || !(time > v.time)) return;
   applySpeed(v);

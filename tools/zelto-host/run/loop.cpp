@@ -249,6 +249,12 @@ struct Statement {
     if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
     endSimulation(s, whole);
     if (s.car.failure) return fail(*s.car.failure);
+    // A motion that ended (a rollover, a spin, the car at rest) ends the simulation's rows, not
+    // its time: the next statement starts where the deck says this one ends.
+    if (s.vehicleUsed && vehicle::motionEnded(s.car) && !s.interruptedAt) {
+      vehicle::holdUntil(s.car, x.end);
+      hostsim::setTime(x.end);
+    }
     return {};
   }
 
