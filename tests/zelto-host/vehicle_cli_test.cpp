@@ -234,7 +234,7 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
             "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
             "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
             "start_speed_km_h,end_speed_km_h,fishhook_amplitude_deg,cut_short,"
-            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m");
+            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m,tip_up");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
@@ -269,7 +269,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 32u) << csv[i];
+    ASSERT_EQ(c.size(), 33u) << csv[i];
     EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
     EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
     EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
@@ -279,6 +279,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
     EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
     EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
     EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
+    EXPECT_EQ(c[32], "yes") << "tip-up: " << csv[i];
   }
   EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
                          "  lowest speed with a tip-up: 60.0 km/h, left first\n"))

@@ -149,6 +149,8 @@ int runCommand(const Arguments& a) {
 
   runner::Options o;
   o.overrides = a.sets;
+  o.setTexts = a.setTexts;
+  o.hostVersion = ZELTO_HOST_VERSION;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;

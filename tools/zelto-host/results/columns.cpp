@@ -51,6 +51,10 @@ Value settledWheel(const Row& r) { return optional(r.settledAngle); }
 Value settleTime(const Row& r) { return optional(r.settleTime); }
 Value drift100m(const Row& r) { return optional(r.driftAt100m); }
 Value driftEnd(const Row& r) { return r.driftAtEnd; }
+Value tipUpAnswer(const Row& r) {
+  const std::string answer = summary::tipUp(r);
+  return answer.empty() ? Value() : Value(answer);
+}
 // clang-format on
 
 // In the order of summary.csv and summary.json: name, unit, decimals in the files and where a run
@@ -85,6 +89,7 @@ constexpr Column kColumns[] = {
     {"settle_time", "s", 3, 2, "settle", settleTime},
     {"drift_100m", "m", 4, 3, "drift@100m", drift100m},
     {"drift_end", "m", 4, 3, "drift end", driftEnd},
+    {"tip_up", "-", 0, 0, "tip-up", tipUpAnswer},
 };
 
 }  // namespace

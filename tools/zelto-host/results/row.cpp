@@ -30,4 +30,14 @@ std::string state(const Row& r) {
   return r.interruptedAt ? "interrupted" : r.cutShort ? "cut-short" : "completed";
 }
 
+bool fishhook(const Row& r) {
+  return r.profile.starts_with("fishhook");
+}
+
+std::string tipUp(const Row& r) {
+  if (!fishhook(r)) return "";
+  if (tippedUp(r)) return "yes";
+  return state(r) == "completed" ? "no" : "incomplete";
+}
+
 }  // namespace summary

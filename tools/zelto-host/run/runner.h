@@ -24,6 +24,8 @@ struct Options {
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
   settings::Overrides overrides;    // vehicle values that win over the deck's (--set)
+  std::vector<std::string> setTexts;  // the same as given, for the run's record
+  std::string hostVersion;            // zelto-host's, for the run's record
   bool reportCrashes = true;         // say where the run was when the library crashes
 };
 
