@@ -115,6 +115,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                                            Stop{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The protocol's fishhooks, each long enough for a signal to land in one: left first at 56 and
+// 64 km/h, then right first.
+std::string protocolDeck() {
+  std::string deck = "vehicle drive=coast cg_height=0.8\nanswer AZ 1 2 vehicle\nanswer TACC 3 4 3 vehicle\n";
+  double end = 0.0;
+  for (const char* direction : {"left", "right"}) {
+    for (const char* speed : {"56", "64"}) {
+      end += 6.0;
+      deck += std::string("vehicle speed=") + speed + "\nsettle\nsteer fishhook amplitude=260 " +
+              "rate=720 dwell=roll-rate hold=3 direction=" + direction + "\nsimulate end=" +
+              std::to_string(static_cast<int>(end)) + " step=0.0002\n";
+    }
+  }
+  return deck;
+}
+
+// A protocol cut by SIGTERM in its fishhooks is incomplete wherever the signal lands: in the
+// verdict shown, in summary.json, and in the cut run's row of summary.csv; never a "no" or "no
+// tip-up at any speed".
+TEST(InterruptedRun, AProtocolCutInItsFishhooksIsIncomplete) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("protocol.deck", protocolDeck());
+  const zh::Background b = zh::start({"run", "protocol.deck", "--out", "out"});
+  ASSERT_TRUE(zh::waitForFile("out/vehicle.csv", 200 * 1024, 30.0));
+  zh::signal(b, SIGTERM);
+  const zh::Run r = zh::wait(b);
+  ASSERT_EQ(r.status, 143) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "\n  incomplete: ")) << r.out;
+  EXPECT_FALSE(has(r.out, "no tip-up at any speed")) << r.out;
+  EXPECT_TRUE(has(r.out, "right first: not run")) << r.out;
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"state\": \"incomplete\", \"missing\": [\"")) << json;
+  EXPECT_TRUE(has(json, "\"state\": \"interrupted\", \"exit_status\": 143, \"signal\": "
+                        "\"SIGTERM\""))
+      << json;
+  EXPECT_TRUE(has(json, "{\"tip_up\": null, ")) << json;
+  const auto rows = lines("out/summary.csv");
+  ASSERT_GE(rows.size(), 2u);
+  const std::string& cut = rows.back();
+  EXPECT_TRUE(has(cut, ",interrupted,")) << cut;
+  EXPECT_TRUE(cut.ends_with(",incomplete") || cut.ends_with(",yes")) << cut;
+  for (std::size_t i = 1; i + 1 < rows.size(); ++i) EXPECT_TRUE(has(rows[i], ",completed,"));
+}
+
 TEST(InterruptedRun, KilledOutrightStillLeavesWholeRows) {
   zt::freshWorkdir();
   zh::plainEnvironment();
