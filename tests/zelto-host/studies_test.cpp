@@ -189,11 +189,19 @@ TEST(InterruptedBatch, PassesTheSignalOnAndSaysWhatBecameOfEachVariant) {
   EXPECT_TRUE(has(r.err, "zelto-host: batch interrupted by SIGTERM")) << r.err;
   // The variants' own lines come labelled.
   EXPECT_TRUE(has(r.err, "cg_height=0.5: zelto-host: run interrupted at t = ")) << r.err;
-  const auto rows = lines("b/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 4u) << r.out;
-  EXPECT_TRUE(rows[1].starts_with("0.5,interrupted,143,2,")) << rows[1];
-  EXPECT_TRUE(rows[2].starts_with("0.6,interrupted,143,2,")) << rows[2];
-  EXPECT_TRUE(rows[3].starts_with("0.7,not started,,0,")) << rows[3];
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 3u) << r.out;
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(t.at(i, "state"), "interrupted");
+    EXPECT_EQ(t.at(i, "exit_status"), "143");
+    EXPECT_EQ(t.at(i, "simulations"), "2");
+    EXPECT_TRUE(has(t.at(i, "reason"), " by SIGTERM")) << t.at(i, "reason");
+  }
+  EXPECT_EQ(t.at(0, "cg_height"), "0.5");
+  EXPECT_EQ(t.at(1, "cg_height"), "0.6");
+  EXPECT_EQ(t.at(2, "cg_height"), "0.7");
+  EXPECT_EQ(t.at(2, "state"), "not started");
+  EXPECT_EQ(t.at(2, "exit_status"), "");
   for (const char* v : {"b/cg_height=0.5", "b/cg_height=0.6"}) {
     expectWholeRows(fs::path(v) / "vehicle.csv");
     EXPECT_TRUE(has(zt::readFile(fs::path(v) / "summary.csv"), ",interrupted,")) << v;
@@ -288,76 +296,135 @@ TEST(Batch, ReportsOnlyWhatItRan) {
   const zh::Run second = zh::host(
       {"batch", "short.deck", "--vary", "mu=0.8,0.9", "--out", "b", "--set", "sprung_mass=5000"});
   EXPECT_EQ(second.status, 2);
-  const auto rows = lines("b/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 3u);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_TRUE(has(rows[i], ",failed,2,0,0.0000,0.000,no,")) << rows[i];
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 2u);
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    EXPECT_EQ(t.at(i, "state"), "failed");
+    EXPECT_EQ(t.at(i, "exit_status"), "2");
+    EXPECT_EQ(t.at(i, "simulations"), "0");
+    EXPECT_TRUE(has(t.at(i, "reason"), "sprung_mass")) << "the deck check's error: " << t.at(i, "reason");
   }
   EXPECT_FALSE(fs::exists("b/mu=0.8/summary.csv"));
   EXPECT_FALSE(has(second.out, " done ")) << second.out;
 }
 
+// Folders made anywhere: the values of the study's keys from each run's record (a folder may be
+// named anything), its state from the record, the closing line of its log where it has none,
+// rows sorted by the values as numbers, names quoted where they hold a comma, a quote or a line
+// end, and a folder of run folders merged whole.
 TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   zt::freshWorkdir();
   zh::plainEnvironment();
   zt::writeFile("short.deck", kShortDeck);
-  const zh::Run batch = zh::host({"batch", "short.deck", "--vary", "cg_height=0.5,1.2", "--out",
-                                  "b", "-j", "2"});
+  const zh::Run batch = zh::host({"batch", "short.deck", "--vary",
+                                  "front_roll_stiffness=50000,110000", "--out", "b", "-j", "2"});
   ASSERT_EQ(batch.status, 0) << batch.err;
-  // The batch's folders merged give the batch's summary.
-  const zh::Run same =
-      zh::host({"merge", "b/cg_height=0.5", "b/cg_height=1.2", "--out", "merged.csv"});
+  const std::string batchSummary = zt::readFile("b/batch-summary.csv");
+  const zh::Table bt = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(bt.rows.size(), 2u);
+  EXPECT_EQ(bt.at(0, "front_roll_stiffness"), "50000") << "by value, not as text";
+  // The batch's folders merged, or the batch folder itself, give the batch's summary.
+  const zh::Run same = zh::host({"merge", "b/front_roll_stiffness=110000",
+                                 "b/front_roll_stiffness=50000", "--out", "b/merged.csv"});
   EXPECT_EQ(same.status, 0) << same.err;
-  EXPECT_EQ(zt::readFile("merged.csv"), zt::readFile("b/batch-summary.csv"));
+  EXPECT_EQ(zt::readFile("b/merged.csv"), batchSummary);
+  fs::remove("b/merged.csv");
+  EXPECT_EQ(zh::host({"merge", "b"}).status, 0);
+  EXPECT_EQ(zt::readFile("b/batch-summary.csv"), batchSummary);
 
-  // Folders made by hand: one done, one whose summary cannot be read, one never made.
-  for (const char* v : {"0.5", "0.7"}) {
-    const std::string folder = std::string("s/cg_height=") + v;
-    ASSERT_EQ(zh::host({"run", "short.deck", "--set", std::string("cg_height=") + v, "--out",
-                        folder, "--log", folder + "/stdout.txt"})
+  // Made by hand: names that say nothing of the car, one with a comma and a quote, one with a
+  // line end; one without --log; one whose summary.json is not one; one a deck error stopped
+  // before anything ran; one never made.
+  const std::vector<std::pair<std::string, std::string>> runs = {
+      {"s/tallcar", "0.9"}, {"s/quoted", "0.7"}, {"s/two\nlines", "0.8"}};
+  for (const auto& [folder, cg] : runs) {
+    ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=" + cg, "--out", folder, "--log",
+                        folder + "/stdout.txt"})
                   .status,
               0);
   }
-  zt::writeFile("s/cg_height=0.7/summary.csv",
-                "simulation,speed_km_h,steer,direction,peak_lateral_acceleration_g,peak_roll_deg,"
-                "peak_yaw_rate_deg_s,wheel_lift,lift_wheel,lift_time_s,state,interrupted_at_s\n"
-                "1,80.000,fishhook,right,-,2.0,3.0,no,,,completed,\n");
-  // One run without --log: no stdout.txt, its summary tells.
-  ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.8", "--out", "s/cg_height=0.8"})
+  fs::rename("s/quoted", "s/x, \"y\"");  // a name no command line needs to carry
+  ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.6", "--out", "s/nolog"}).status, 0);
+  ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.5", "--out", "s/broken"}).status,
+            0);
+  zt::writeFile("s/broken/summary.json", "{\"simulations\": [\n");
+  fs::create_directories("s/cg_height=0.4");
+  zt::writeFile("s/cg_height=0.4/stdout.txt", "short.deck:5: error: simulate needs a step\n");
+  // The folder of them all, and one that was never made.
+  const zh::Run r =
+      zh::host({"merge", "s", "s/cg_height=0.3", "--out", "s/batch-summary.csv"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r.err, "s/broken/summary.json: error: not a summary")) << r.err;
+  const zh::Table t = zh::readTable("s/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 7u) << r.out;
+  EXPECT_EQ(t.header.front(), "cg_height");
+  const std::vector<std::vector<std::string>> expected = {
+      // cg_height, state, exit_status, run_folder
+      {"0.3", "not started", "", "cg_height=0.3"},
+      {"0.4", "failed", "", "cg_height=0.4"},
+      {"0.6", "done", "0", "nolog"},
+      {"0.7", "done", "0", "x, \"y\""},
+      {"0.8", "done", "0", "two\nlines"},
+      {"0.9", "done", "0", "tallcar"},
+      {"", "failed", "", "broken"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(t.at(i, "cg_height"), expected[i][0]) << i;
+    EXPECT_EQ(t.at(i, "state"), expected[i][1]) << i;
+    EXPECT_EQ(t.at(i, "exit_status"), expected[i][2]) << i;
+    EXPECT_EQ(t.at(i, "run_folder"), expected[i][3]) << i;
+  }
+  EXPECT_TRUE(has(t.at(1, "reason"), "short.deck:5: error: simulate needs a step")) << t.at(1, "reason");
+  EXPECT_EQ(t.at(2, "verdict"), "complete");
+  EXPECT_EQ(t.at(2, "right_first_80_km_h"), "no");
+}
+
+// The grid of two keys run by one batch equals the same variants run as two batches of one key
+// (merged from a folder holding both) and as single runs into folders named anything: every
+// column but where each run's folder is.
+TEST(Merge, AGridEqualsItsBatchesAndItsSingleRuns) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("short.deck", kShortDeck);
+  ASSERT_EQ(zh::host({"batch", "short.deck", "--vary", "cg_height=0.6:0.9:0.3", "--vary",
+                      "front_roll_stiffness=40000,80000", "-j", "4", "--out", "grid"})
                 .status,
             0);
-  // Summaries read by their columns' names, whatever their order, and each simulation's state
-  // from summary.json: a run cut by a signal without a log of its own; one whose two files
-  // disagree.
-  fs::create_directories("s/cg_height=0.6");
-  fs::create_directories("s/cg_height=0.65");
-  zt::writeFile("s/cg_height=0.6/summary.csv",
-                "state,cut_short,lift_wheel,wheel_lift,peak_roll_deg,simulation,"
-                "peak_lateral_acceleration_g,speed_km_h\n"
-                "completed,,front-left,yes,3.25,1,0.51,72.000\n"
-                "interrupted,\"cut, at t = 2\",,no,4.5,2,0.62,64.000\n");
-  zt::writeFile("s/cg_height=0.6/summary.json",
-                "{\"simulations\": [{\"simulation\": 1, \"state\": \"completed\"},\n"
-                "{\"simulation\": 2, \"state\": \"interrupted\"}], \"tilt_tables\": []}\n");
-  zt::writeFile("s/cg_height=0.65/summary.csv", zt::readFile("s/cg_height=0.6/summary.csv"));
-  zt::writeFile("s/cg_height=0.65/summary.json",
-                "{\"simulations\": [{\"state\": \"completed\"}]}\n");
-  const zh::Run r = zh::host({"merge", "s/cg_height=0.5", "s/cg_height=0.6", "s/cg_height=0.65",
-                              "s/cg_height=0.7", "s/cg_height=0.8", "s/cg_height=0.9"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(has(r.err, "summary.csv:2: error: \"-\" is not a number")) << r.err;
-  EXPECT_TRUE(has(r.err, "summary.json: error: it holds 1 simulations where summary.csv beside "
-                         "it has 2"))
-      << r.err;
-  const auto rows = lines("s/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 7u) << r.out;
-  EXPECT_EQ(rows[0].substr(0, 25), "cg_height,state,exit_stat");
-  EXPECT_TRUE(rows[1].starts_with("0.5,done,0,1,")) << rows[1];
-  EXPECT_EQ(rows[2], "0.6,interrupted,,2,0.6200,4.500,yes,72.0,front-left,cg_height=0.6");
-  EXPECT_TRUE(rows[3].starts_with("0.65,failed,,2,")) << rows[3];
-  EXPECT_TRUE(rows[4].starts_with("0.7,failed,0,0,")) << rows[4];
-  EXPECT_TRUE(rows[5].starts_with("0.8,done,,1,")) << rows[5];
-  EXPECT_TRUE(rows[6].starts_with("0.9,not started,,0,")) << rows[6];
+  for (const char* stiffness : {"40000", "80000"}) {
+    ASSERT_EQ(zh::host({"batch", "short.deck", "--vary", "cg_height=0.6,0.9", "--set",
+                        std::string("front_roll_stiffness=") + stiffness, "--out",
+                        std::string("two/b") + stiffness})
+                  .status,
+              0);
+  }
+  int n = 0;
+  for (const char* cg : {"0.9", "0.6"}) {
+    for (const char* stiffness : {"80000", "40000"}) {
+      ASSERT_EQ(zh::host({"run", "short.deck", "--set", std::string("cg_height=") + cg, "--set",
+                          std::string("front_roll_stiffness=") + stiffness, "--out",
+                          "single/car" + std::to_string(++n)})
+                    .status,
+                0);
+    }
+  }
+  ASSERT_EQ(zh::host({"merge", "two"}).status, 0);
+  ASSERT_EQ(zh::host({"merge", "single/car1", "single/car2", "single/car3", "single/car4"}).status,
+            0);
+  const zh::Table grid = zh::readTable("grid/batch-summary.csv");
+  ASSERT_EQ(grid.rows.size(), 4u);
+  EXPECT_EQ(grid.at(0, "run_folder"), "cg_height=0.6,front_roll_stiffness=40000");
+  EXPECT_EQ(grid.at(3, "cg_height"), "0.9");
+  EXPECT_EQ(grid.at(3, "front_roll_stiffness"), "80000");
+  for (const char* file : {"two/batch-summary.csv", "single/batch-summary.csv"}) {
+    const zh::Table other = zh::readTable(file);
+    ASSERT_EQ(other.header, grid.header) << file;
+    ASSERT_EQ(other.rows.size(), grid.rows.size()) << file;
+    for (std::size_t i = 0; i < grid.rows.size(); ++i) {
+      for (const std::string& column : grid.header) {
+        if (column == "run_folder") continue;
+        EXPECT_EQ(other.at(i, column), grid.at(i, column)) << file << " row " << i << " " << column;
+      }
+    }
+  }
 }
 
 // Many variants at once, many workers: each variant's folder is made and checked before it
@@ -380,12 +447,14 @@ TEST(BatchAtScale, ThreeThousandVariantsFifteenAtATimeAllDone) {
   const zh::Run r =
       zh::host({"batch", "tiny.deck", "--vary", "cg_height=" + values, "-j", "15", "--out", "b"});
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
-  const auto rows = lines("b/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 3001u);
-  const auto notDone = std::count_if(rows.begin() + 1, rows.end(), [](const std::string& row) {
-    return !has(row, ",done,0,1,");
-  });
-  EXPECT_EQ(notDone, 0);
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 3000u);
+  std::size_t notDone = 0;
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    notDone += t.at(i, "state") != "done" || t.at(i, "exit_status") != "0" ||
+               t.at(i, "simulations") != "1";
+  }
+  EXPECT_EQ(notDone, 0u);
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ int runCommand(const Arguments& a) {
 
 int batchCommand(const Arguments& a) {
   batch::Options o;
-  if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
+  for (const std::string& vary : a.varies) {
+    if (auto problem = batch::parseVary(vary, o)) return usage(*problem);
+  }
   if (a.jobs) {
     int n = 0;
     auto [end, ec] = std::from_chars(a.jobs->data(), a.jobs->data() + a.jobs->size(), n);

@@ -2,8 +2,8 @@
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
 //                       [--max-steps N]
-//   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
-//                       [--max-steps N]
+//   zelto-host batch DECK --vary KEY=V1,V2,...|KEY=START:STOP:STEP... [-j N] [--lib PATH]
+//                       [--out DIR] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host merge RUN_FOLDER... [--out FILE]
 //   zelto-host check DECK [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]

@@ -20,7 +20,8 @@ struct Arguments {
   bool trace = false;
   settings::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
-  std::optional<std::string> log, vary, jobs, maxSteps;
+  std::optional<std::string> log, jobs, maxSteps;
+  std::vector<std::string> varies;  // batch: one --vary per key
   check::Limits limits;
   std::vector<std::string> folders;  // merge
 };
