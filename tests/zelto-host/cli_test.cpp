@@ -350,7 +350,8 @@ TEST(Cli, ShowsCommandsNotesAndTrace) {
                   "zeros\n"))
       << r.out;
   EXPECT_TRUE(has(r.out,
-                  "files written in out:\n  results.csv   requests and variables at every "
+                  "files written in out:\n  report.html   the run's page: verdict, car, tables "
+                  "and plots in one file\n  results.csv   requests and variables at every "
                   "output step\n  summary.json  how the run ended, its car, one entry per "
                   "simulation, the verdict\nrun completed at t = 3\n"))
       << r.out;

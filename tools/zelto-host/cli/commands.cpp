@@ -156,6 +156,7 @@ int runCommand(const Arguments& a) {
   o.directory = directory;
   o.trace = a.trace;
   o.plot = a.plot;
+  o.page = !a.noReport;
   header(*lib, "deck", a.file, o.directory.string());
   const runner::Outcome outcome = runner::run(*d, *lib, o);
   if (outcome.signal != 0) return interrupt::exitStatus(outcome.signal);

@@ -260,6 +260,8 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   out.hostVersion = text(tree, "zelto_host_version");
   out.wallTime = num(tree, "wall_time_s");
   out.state = text(tree, "state");
+  out.endedAt = text(tree, "ended_at_s");
+  out.reason = text(tree, "reason");
   if (const auto tilts = tree.get_child_optional("tilt_tables")) {
     for (const auto& [_, t] : *tilts) {
       out.tiltTables.push_back(

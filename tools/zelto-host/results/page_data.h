@@ -93,6 +93,7 @@ struct Summary {
   std::vector<CarValue> car;
   // What the run records of its making; nullopt where the file does not say.
   std::optional<std::string> deck, set, library, hostVersion, state;
+  std::optional<std::string> endedAt, reason;  // the time as written ("74"), why it stopped
   std::optional<double> wallTime;
   std::vector<TiltTable> tiltTables;
   // A car value by key, when recorded and a number.

@@ -169,7 +169,7 @@ VerdictText verdictText(const RunFolder& run) {
   }
   // No protocol: how the run ended.
   if (s.state) {
-    out.head = "Run " + *s.state;
+    out.head = "Run " + *s.state + (s.endedAt ? " at t = " + *s.endedAt : std::string());
     out.kind = !cutState(*s.state) ? "plain" : *s.state == "interrupted" ? "incomplete" : "failed";
   } else if (!run.ending.empty()) {
     out.head = firstUpper(run.ending);
@@ -187,6 +187,7 @@ VerdictText verdictText(const RunFolder& run) {
   if (out.kind == "plain" && !cut.empty()) out.kind = "incomplete";
   std::string detail = eventsOfRuns(s.simulations);
   if (!cut.empty()) detail = firstUpper(joinWords(cut, "; ")) + ". " + detail;
+  if (s.reason && s.state && cutState(*s.state)) detail = firstUpper(*s.reason) + ". " + detail;
   for (const TiltTable& t : s.tiltTables) {
     detail += (detail.empty() ? "" : " ") + std::string("Tilt table (line ") +
               std::to_string(t.line) + "): lifts at " + fixed(t.liftAngle, 2) +

@@ -8,6 +8,7 @@
 
 #include "deck/settings.h"
 #include "results/fishhook_plot.h"
+#include "results/page_report.h"
 #include "results/summary.h"
 #include "results/verdict.h"
 #include "run/answers.h"
@@ -185,11 +186,22 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   };
   end();
   if (options.results) {
-    const summary::Extras extras{protocol ? verdict::json(*protocol) : "", tilt::json(s.tilts),
-                                 rec};
-    if (auto e = summary::write(folder, s.summary, extras, !s.tilts.empty())) {
+    auto record = [&] {
+      const summary::Extras extras{protocol ? verdict::json(*protocol) : "", tilt::json(s.tilts),
+                                   rec};
+      return summary::write(folder, s.summary, extras, !s.tilts.empty());
+    };
+    if (auto e = record()) {
       if (!s.writeError) s.writeError = e;
       end();
+    } else if (options.page) {
+      // The page reads what the run has written; a page that cannot be written makes the run a
+      // failure, and its record says so.
+      if (auto why = pages::writeRunPage(folder, folder / "report.html")) {
+        if (!s.writeError) s.writeError = error::plain(*why);
+        end();
+        if (auto again = record()) s.writeError = again;
+      }
     }
   }
 

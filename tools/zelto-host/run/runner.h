@@ -27,6 +27,7 @@ struct Options {
   std::vector<std::string> setTexts;  // the same as given, for the run's record
   std::string hostVersion;            // zelto-host's, for the run's record
   bool reportCrashes = true;         // say where the run was when the library crashes
+  bool page = true;                  // write report.html beside the run's files (with results)
 };
 
 struct Outcome {

@@ -295,7 +295,10 @@ int run(const Options& o) {
                                          "--out",
                                          v.folder.string(),
                                          "--log",
-                                         (v.folder / "stdout.txt").string()};
+                                         (v.folder / "stdout.txt").string(),
+                                         // A study's page links to the command that makes a
+                                         // variant's page: a study of many costs no page each.
+                                         "--no-report"};
         for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
         for (const auto& [key, value] : v.values) args.insert(args.end(), {"--set", key + "=" + value});
         if (o.lib) args.insert(args.end(), {"--lib", *o.lib});

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "results/page_report.h"
 #include "run/ending.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
@@ -251,6 +252,16 @@ int show(const std::vector<std::string>& keys, std::vector<Variant>& variants,
     return 2;
   }
   output::say("batch summary: " + file.string());
+  // The study's page beside its summary (it reads batch-summary.csv by that name).
+  if (file.filename() == "batch-summary.csv") {
+    const fs::path page = file.parent_path() / "report.html";
+    if (auto why = pages::writeStudyPage(file.parent_path().empty() ? "." : file.parent_path(),
+                                         page)) {
+      output::show(error::plain(*why));
+      return 2;
+    }
+    output::say("study page: " + page.string());
+  }
   const bool allDone = std::all_of(variants.begin(), variants.end(), [](const Variant& v) {
     return v.state == "done" && v.verdict != "incomplete";
   });

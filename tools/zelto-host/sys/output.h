@@ -114,6 +114,7 @@ inline constexpr RunFile kRunFiles[] = {
     {"fishhooks.png", "the fishhook plot"},
     {"fishhooks.gp", "the plot's gnuplot input"},
     {"fishhooks.dat", "the plot's gnuplot input"},
+    {"report.html", "the run's page: verdict, car, tables and plots in one file"},
 };
 
 // What each of those files holds, for the list at the end of a run; nullopt for other names.
