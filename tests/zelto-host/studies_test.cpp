@@ -427,6 +427,40 @@ TEST(Merge, AGridEqualsItsBatchesAndItsSingleRuns) {
   }
 }
 
+// Every run writes its page beside its files, a study its page beside its summary; a variant's
+// page, and a comparison, are made on demand. A page that cannot be written fails the run, and
+// its record says so.
+TEST(Pages, ARunsAndAStudysPagesAndThoseMadeOnDemand) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  zt::writeFile("short.deck", kShortDeck);
+  ASSERT_EQ(zh::host({"run", "short.deck", "--out", "run"}).status, 0);
+  EXPECT_TRUE(has(zt::readFile("run/report.html"), "<!DOCTYPE html>"));
+  ASSERT_EQ(zh::host({"run", "short.deck", "--out", "bare", "--no-report"}).status, 0);
+  EXPECT_FALSE(fs::exists("bare/report.html"));
+
+  fs::create_directories("blocked/report.html");
+  const zh::Run blocked = zh::host({"run", "short.deck", "--out", "blocked"});
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_TRUE(has(blocked.err, "report.html")) << blocked.err;
+  const std::string record = zt::readFile("blocked/summary.json");
+  EXPECT_TRUE(has(record, "\"state\": \"failed\", \"exit_status\": 2")) << record;
+  EXPECT_TRUE(has(record, "report.html")) << record;
+
+  const zh::Run b = zh::host({"batch", "short.deck", "--vary", "mu=0.8,0.9", "--out", "b"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_TRUE(has(zt::readFile("b/report.html"), "mu=0.8"));
+  EXPECT_FALSE(fs::exists("b/mu=0.8/report.html")) << "a variant's page is made on demand";
+  const zh::Run report = zh::host({"report", "b/mu=0.8", "b"});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_TRUE(fs::exists("b/mu=0.8/report.html"));
+  const zh::Run compare = zh::host({"compare", "b/mu=0.8", "b/mu=0.9", "--out", "both.html"});
+  EXPECT_EQ(compare.status, 0) << compare.err;
+  EXPECT_TRUE(has(zt::readFile("both.html"), "Comparison of 2 runs"));
+  EXPECT_EQ(zh::host({"compare", "b/mu=0.8"}).status, 2);
+  EXPECT_EQ(zh::host({"report", "nowhere"}).status, 2);
+}
+
 // Many variants at once, many workers: each variant's folder is made and checked before it
 // starts, so none fails for want of it (the figure for ten such batches is in the report of the
 // change that made it so; CI runs one).
