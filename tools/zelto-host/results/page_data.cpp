@@ -191,7 +191,13 @@ std::optional<std::string> readCsv(const fs::path& file, Csv& out) {
   std::string line;
   if (!getLine(in, line)) return file.string() + " is empty";
   out.header = splitCells(line);
+  // A quoted cell may hold a line end (a folder's name may): a row goes on while a quote is open.
+  auto open = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '"') % 2 == 1;
+  };
   while (getLine(in, line)) {
+    std::string more;
+    while (open(line) && getLine(in, more)) line += "\n" + more;
     if (!line.empty()) out.rows.push_back(splitCells(line));
   }
   if (in.bad()) return "cannot read " + file.string() + ": " + reason();
