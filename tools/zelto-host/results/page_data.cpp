@@ -256,6 +256,7 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
       v.key = text(c, "key").value_or("");
       v.value = text(c, "value").value_or("");
       v.unit = text(c, "unit").value_or("");
+      v.source = text(c, "source").value_or("");
       if (const auto d = text(c, "default")) v.isDefault = *d == "true";
       out.car.push_back(std::move(v));
     }

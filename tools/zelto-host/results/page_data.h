@@ -77,6 +77,7 @@ struct Verdict {
 // One car key as a run records it (the "car" section of summary.json).
 struct CarValue {
   std::string key, value, unit;
+  std::string source;  // where the value came from ("deck line 21", "--set"), when recorded
   std::optional<bool> isDefault;
 };
 

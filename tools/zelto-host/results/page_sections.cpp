@@ -233,16 +233,21 @@ std::string runTable(const RunFolder& run, const std::string& id) {
 
 std::string carTable(const RunFolder& run, const std::string& id) {
   const Summary& s = run.summary;
-  Table t{id, "The car", {"key", "value", "unit", "default"}, {}, {false, true, false, false}};
+  Table t{id,
+          "The car",
+          {"key", "value", "unit", "default", "from"},
+          {},
+          {false, true, false, false, false}};
   if (!s.carRecorded) {
-    t.rows.push_back({"not recorded", "", "", ""});
+    t.rows.push_back({"not recorded", "", "", "", ""});
     return table(t) +
            "<p class=\"note\">This run's summary.json does not record the car's values; the "
            "deck and its --set values give them.</p>\n";
   }
   for (const CarValue& c : s.car) {
     t.rows.push_back({c.key, c.value, c.unit,
-                      c.isDefault ? (*c.isDefault ? "default" : "set") : "not recorded"});
+                      c.isDefault ? (*c.isDefault ? "default" : "set") : "not recorded",
+                      c.source.empty() ? "not recorded" : c.source});
   }
   return table(t);
 }

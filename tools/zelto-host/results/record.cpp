@@ -35,7 +35,8 @@ std::vector<CarValue> car(const vehicle::Parameters& p, const Sources& sources) 
     const std::string key(n.key);
     if (std::find(sources.set.begin(), sources.set.end(), key) != sources.set.end()) {
       c.source = "--set";
-    } else if (auto it = sources.lines.find(key); it != sources.lines.end() && !it->second.empty()) {
+    } else if (auto it = sources.lines.find(key);
+               it != sources.lines.end() && !it->second.empty()) {
       const std::vector<int>& lines = it->second;
       c.source = lines.size() == 1 ? "deck line " : "deck lines ";
       for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -63,11 +64,12 @@ std::string jsonHead(const Run& r) {
   for (std::size_t i = 0; i < r.sets.size(); ++i) sets += (i ? ", " : "") + jsonText(r.sets[i]);
   sets += "]";
   return "\"state\": " + jsonText(r.state) + ", \"exit_status\": " + std::to_string(r.exitStatus) +
-         ", \"signal\": " + optionalText(r.signal) + ", \"ended_at_s\": " +
-         text::number(r.endedAt) + ",\n\"reason\": " + optionalText(r.reason) +
-         ",\n\"deck\": " + jsonText(r.deck) + ", \"set\": " + sets +
-         ",\n\"library\": " + jsonText(r.library) + ", \"library_path\": " +
-         jsonText(r.libraryPath) + ",\n\"zelto_host_version\": " + jsonText(r.hostVersion) +
+         ", \"signal\": " + optionalText(r.signal) +
+         ", \"ended_at_s\": " + text::number(r.endedAt) +
+         ",\n\"reason\": " + optionalText(r.reason) + ",\n\"deck\": " + jsonText(r.deck) +
+         ", \"set\": " + sets + ",\n\"library\": " + jsonText(r.library) +
+         ", \"library_path\": " + jsonText(r.libraryPath) +
+         ",\n\"zelto_host_version\": " + jsonText(r.hostVersion) +
          ", \"wall_time_s\": " + text::fixed(r.wallTime, 3);
 }
 
@@ -77,8 +79,9 @@ std::string jsonCar(const Run& r) {
   for (std::size_t i = 0; i < r.car->size(); ++i) {
     const CarValue& c = (*r.car)[i];
     out += i ? ",\n  " : "\n  ";
-    out += "{\"key\": " + jsonText(c.key) + ", \"value\": " +
-           (c.number ? c.value : jsonText(c.value)) + ", \"unit\": " + jsonText(c.unit) +
+    out += "{\"key\": " + jsonText(c.key) +
+           ", \"value\": " + (c.number ? c.value : jsonText(c.value)) +
+           ", \"unit\": " + jsonText(c.unit) +
            ", \"default\": " + (c.isDefault ? "true" : "false") +
            ", \"source\": " + jsonText(c.source) + "}";
   }

@@ -18,12 +18,12 @@
 // merge reads these fields to tell how a run ended and what car it ran.
 #pragma once
 
+#include <vehicle/vehicle.h>
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <vehicle/vehicle.h>
 
 namespace record {
 

@@ -81,8 +81,8 @@ std::optional<Verdict> judge(const std::vector<summary::Row>& rows,
   for (const summary::Row& r : rows) {
     if (!summary::fishhook(r)) continue;
     add(cellOf(entryAt(v.entries, r.speed), r.direction), r);
-    if (r.amplitude && std::find(v.amplitudes.begin(), v.amplitudes.end(), *r.amplitude) ==
-                           v.amplitudes.end()) {
+    if (r.amplitude &&
+        std::find(v.amplitudes.begin(), v.amplitudes.end(), *r.amplitude) == v.amplitudes.end()) {
       v.amplitudes.push_back(*r.amplitude);
     }
   }
@@ -95,8 +95,9 @@ std::optional<Verdict> judge(const std::vector<summary::Row>& rows,
     if (left && !v.lowestLeftFirst) v.lowestLeftFirst = e.speed;
     if (right && !v.lowestRightFirst) v.lowestRightFirst = e.speed;
     if ((left || right) && !v.lowestTipUp) {
-      v.lowestTipUp =
-          Verdict::Lowest{e.speed, left && right ? "left and right" : left ? "left" : "right"};
+      v.lowestTipUp = Verdict::Lowest{e.speed, left && right ? "left and right"
+                                               : left        ? "left"
+                                                             : "right"};
     }
     if (e.left && !e.left->answered()) v.missing.push_back({e.speed, "left", why(*e.left)});
     if (e.right && !e.right->answered()) v.missing.push_back({e.speed, "right", why(*e.right)});
@@ -111,7 +112,8 @@ std::string words(const Missing& m) {
 std::vector<std::string> lines(const Verdict& v) {
   std::vector<std::string> out;
   out.push_back("protocol verdict (tip-up: both wheels of one side " +
-                text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1) + " mm or more off the road at once):");
+                text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1) +
+                " mm or more off the road at once):");
   char buf[256];
   std::snprintf(buf, sizeof buf, "  %7s  %-28s %s", "km/h", "left first", "right first");
   out.emplace_back(buf);
@@ -141,7 +143,8 @@ std::vector<std::string> lines(const Verdict& v) {
 }
 
 std::string json(const Verdict& v) {
-  std::string out = "{\"tip_up_lift_mm\": " + text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1);
+  std::string out =
+      "{\"tip_up_lift_mm\": " + text::fixed(vehicle::kTipUpLift * vehicle::kMillimetresPerMetre, 1);
   out += ", \"runs\": [";
   for (std::size_t i = 0; i < v.entries.size(); ++i) {
     const Entry& e = v.entries[i];

@@ -1,6 +1,6 @@
 // The fishhook protocol's verdict over a deck's runs: for each entry speed and direction of the
-// first steer, whether the car tipped up (both wheels of one side vehicle::kTipUpLift mm or more off
-// the road at once), the lowest speed with a tip-up and the steering-wheel amplitudes used.
+// first steer, whether the car tipped up (both wheels of one side vehicle::kTipUpLift mm or more
+// off the road at once), the lowest speed with a tip-up and the steering-wheel amplitudes used.
 //
 // A verdict is whole only when every fishhook the deck means to run (its plan) ran to its end,
 // or tipped up before it was cut: a run cut short (by a signal, the library, a file that could
@@ -52,7 +52,7 @@ struct Verdict {
     double speed = 0.0;
     std::string direction;  // "left", "right" or "left and right"
   };
-  std::optional<Lowest> lowestTipUp;                    // among the runs that ran
+  std::optional<Lowest> lowestTipUp;                        // among the runs that ran
   std::optional<double> lowestLeftFirst, lowestRightFirst;  // km/h, each direction on its own
   std::vector<double> amplitudes;  // deg, each amplitude used once, in the order of the runs
   std::vector<Missing> missing;    // the cells that do not answer, by speed, left first first

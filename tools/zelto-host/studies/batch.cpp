@@ -65,7 +65,8 @@ std::optional<error::Error> range(const std::string& key, const std::string& tex
                         " a batch runs");
   }
   int decimals = 0;
-  for (const std::string& p : parts) decimals = decimalsOf(p) < 0 ? -1 : std::max(decimals, decimalsOf(p));
+  for (const std::string& p : parts)
+    decimals = decimalsOf(p) < 0 ? -1 : std::max(decimals, decimalsOf(p));
   for (double i = 0; i < count; ++i) {
     const double v = *start + i * *step;
     values.push_back(decimals < 0 ? text::number(v, 12) : text::fixed(v, decimals));
@@ -156,13 +157,15 @@ std::optional<error::Error> prepare(const fs::path& folder) {
   fs::create_directories(folder, ec);
   std::error_code check;
   if (!fs::is_directory(folder, check)) {
-    return error::doing("cannot create the run folder", folder.string(), ec ? ec.message() : std::string("it is not a folder"));
+    return error::doing("cannot create the run folder", folder.string(),
+                        ec ? ec.message() : std::string("it is not a folder"));
   }
   std::vector<error::Error> errors = output::clearRunFiles(folder);
   for (const char* name : {"stdout.txt", "stderr.txt"}) {
     std::error_code e;
     if (fs::is_regular_file(folder / name, e) && !fs::remove(folder / name, e) && e) {
-      errors.push_back(error::doing("cannot remove the earlier run's", (folder / name).string(), e.message()));
+      errors.push_back(
+          error::doing("cannot remove the earlier run's", (folder / name).string(), e.message()));
     }
   }
   if (!errors.empty()) return errors.front();
@@ -223,7 +226,8 @@ int run(const Options& o) {
   std::error_code ec;
   fs::create_directories(o.directory, ec);
   if (std::error_code e; !fs::is_directory(o.directory, e)) {
-    output::show(error::doing("cannot create the batch folder", o.directory.string(), ec ? ec.message() : "it is not a folder"));
+    output::show(error::doing("cannot create the batch folder", o.directory.string(),
+                              ec ? ec.message() : "it is not a folder"));
     return 2;
   }
   lock::Folder held;
@@ -289,18 +293,14 @@ int run(const Options& o) {
       if (auto why = prepare(v.folder)) {
         v.problem = why;
       } else {
-        std::vector<std::string> args = {program(),
-                                         "run",
-                                         o.deck,
-                                         "--out",
-                                         v.folder.string(),
-                                         "--log",
-                                         (v.folder / "stdout.txt").string(),
+        std::vector<std::string> args = {program(), "run", o.deck, "--out", v.folder.string(),
+                                         "--log", (v.folder / "stdout.txt").string(),
                                          // A study's page links to the command that makes a
                                          // variant's page: a study of many costs no page each.
                                          "--no-report"};
         for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
-        for (const auto& [key, value] : v.values) args.insert(args.end(), {"--set", key + "=" + value});
+        for (const auto& [key, value] : v.values)
+          args.insert(args.end(), {"--set", key + "=" + value});
         if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
         if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
         platform::Child child = platform::start(args, v.folder / "stderr.txt");
@@ -329,7 +329,8 @@ int run(const Options& o) {
       if (!passed && interrupt::requested()) {
         passed = true;
         for (Variant& v : variants) {
-          if (const long pid = v.pid; pid > 0) platform::signal(platform::Child{pid}, interrupt::received());
+          if (const long pid = v.pid; pid > 0)
+            platform::signal(platform::Child{pid}, interrupt::received());
         }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -27,8 +27,8 @@ struct Options {
   std::vector<Axis> axes;
   int jobs = 1;
   std::optional<std::string> lib;
-  std::filesystem::path directory;  // the batch folder; one folder per variant inside
-  std::vector<std::string> sets;    // --set KEY=VALUE, passed on to every variant
+  std::filesystem::path directory;      // the batch folder; one folder per variant inside
+  std::vector<std::string> sets;        // --set KEY=VALUE, passed on to every variant
   std::optional<std::string> maxSteps;  // --max-steps, passed on to every variant
 };
 

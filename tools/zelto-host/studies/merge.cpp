@@ -1,9 +1,8 @@
 #include "studies/merge.h"
 
+#include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-
-#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <string_view>
@@ -152,7 +151,8 @@ bool fromSummary(const fs::path& file, Variant& v) {
   if (const auto sims = tree.get_child_optional("simulations")) {
     for (const auto& [_, s] : *sims) {
       ++v.simulations;
-      v.peakLateral = std::max(v.peakLateral, numberOf(s, "peak_lateral_acceleration_g").value_or(0));
+      v.peakLateral =
+          std::max(v.peakLateral, numberOf(s, "peak_lateral_acceleration_g").value_or(0));
       v.peakRoll = std::max(v.peakRoll, numberOf(s, "peak_roll_deg").value_or(0));
       if (const auto lifts = s.get_child_optional("max_lift_mm")) {
         for (const auto& [__, l] : *lifts) {
@@ -255,8 +255,8 @@ int show(const std::vector<std::string>& keys, std::vector<Variant>& variants,
   // The study's page beside its summary (it reads batch-summary.csv by that name).
   if (file.filename() == "batch-summary.csv") {
     const fs::path page = file.parent_path() / "report.html";
-    if (auto why = pages::writeStudyPage(file.parent_path().empty() ? "." : file.parent_path(),
-                                         page)) {
+    if (auto why =
+            pages::writeStudyPage(file.parent_path().empty() ? "." : file.parent_path(), page)) {
       output::show(error::plain(*why));
       return 2;
     }
@@ -294,12 +294,13 @@ int command(const std::vector<std::string>& folders, const std::optional<std::st
   // One folder of run folders takes the summary itself.
   const bool study = paths.size() == 1 && (runs.size() != 1 || runs.front() != paths.front());
   if (!out && !common) {
-    output::show(error::plain("the folders are not side by side in one folder: name the summary "
-                            "file with --out FILE"));
+    output::show(
+        error::plain("the folders are not side by side in one folder: name the summary "
+                     "file with --out FILE"));
     return 2;
   }
   std::error_code ec;
-  const fs::path file = out ? fs::path(*out)
+  const fs::path file = out     ? fs::path(*out)
                         : study ? paths.front() / "batch-summary.csv"
                                 : *parent / "batch-summary.csv";
   const fs::path base = fs::absolute(file, ec).parent_path();

@@ -1,12 +1,12 @@
 #include "studies/study.h"
 
+#include <vehicle/vehicle.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <set>
-
-#include <vehicle/vehicle.h>
 
 #include "sys/output.h"
 #include "sys/text.h"
@@ -116,8 +116,8 @@ std::vector<std::string> variedKeys(const std::vector<Variant>& variants) {
   std::vector<std::string> out;
   std::set_intersection(varied.begin(), varied.end(), set.begin(), set.end(),
                         std::back_inserter(out));
-  if (out.empty()) out.assign(set.empty() ? varied.begin() : set.begin(),
-                              set.empty() ? varied.end() : set.end());
+  if (out.empty())
+    out.assign(set.empty() ? varied.begin() : set.begin(), set.empty() ? varied.end() : set.end());
   std::sort(out.begin(), out.end(), keyBefore);
   return out;
 }
@@ -194,7 +194,9 @@ std::vector<std::string> table(const std::vector<std::string>& keys,
   add("state", [](const Variant& v) { return v.state; });
   add("verdict", [](const Variant& v) { return v.verdict.empty() ? "-" : v.verdict; });
   auto speed = [](const std::optional<double>& s, const Variant& v) {
-    return s ? text::fixed(*s, 1) : v.verdict == "complete" ? std::string("none") : std::string("-");
+    return s                         ? text::fixed(*s, 1)
+           : v.verdict == "complete" ? std::string("none")
+                                     : std::string("-");
   };
   add("tip-up km/h", [&](const Variant& v) { return speed(v.lowest, v); });
   add("left", [&](const Variant& v) { return speed(v.lowestLeft, v); });

@@ -31,7 +31,7 @@ namespace study {
 
 struct Variant {
   std::filesystem::path folder;
-  std::string name;  // the run folder as the summary names it (run_folder)
+  std::string name;                        // the run folder as the summary names it (run_folder)
   std::map<std::string, std::string> car;  // key: value, as recorded (or from the folder's name)
   std::vector<std::string> setKeys;        // the keys of the run's --set values
   bool recorded = false;                   // car comes from the run's record
