@@ -221,6 +221,14 @@ TEST(InterruptedBatch, KilledOutrightTakesItsVariantsAlong) {
   ASSERT_TRUE(zh::waitForFile("b/cg_height=0.6/vehicle.csv", 200 * 1024, 30.0));
   zh::signal(b, SIGKILL);
   zh::wait(b);
+  // The batch's summary was written before its variants started: every row is in it.
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 2u);
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    const std::string state = t.at(i, "state");
+    EXPECT_TRUE(state == "running" || state == "waiting") << "never \"not started\": " << state;
+  }
+  EXPECT_FALSE(fs::exists("b/batch-summary.csv.part"));
   // Each variant ends as a signalled run does: its lock released, its summary written.
   for (const char* v : {"b/cg_height=0.5", "b/cg_height=0.6"}) {
     ASSERT_TRUE(zh::waitForFile(fs::path(v) / "summary.csv", 1, 10.0)) << v << " runs on";

@@ -257,6 +257,9 @@ int run(const Options& o) {
     }
     variants[i].folder = o.directory / name;
     rows[i].name = name;
+    // Until the batch ends, a variant not started yet may start at any moment: the summary
+    // written meanwhile says "waiting", never "not started".
+    rows[i].state = "waiting";
     rows[i].folder = variants[i].folder;
   }
   const fs::path summaryFile = o.directory / "batch-summary.csv";
@@ -340,6 +343,9 @@ int run(const Options& o) {
   done = true;
   watcher.join();
 
+  for (study::Variant& r : rows) {
+    if (r.state == "waiting") r.state = "not started";
+  }
   int worst = 0;
   for (std::size_t i = 0; i < variants.size(); ++i) {
     const study::Variant& r = rows[i];

@@ -39,8 +39,9 @@ inline constexpr std::size_t kMostVariants = 1000000;
 // axis of the options; a usage error, or nothing.
 std::optional<error::Error> parseVary(const std::string& text, Options& o);
 
-// Runs the variants and writes batch-summary.csv: first with every variant not started, then
-// as they end (at most once a second, and at the end), each time whole. The exit status: 0
+// Runs the variants and writes batch-summary.csv: first with every variant waiting, then as
+// they end (at most once a second: those running then "running", those not started yet
+// "waiting"), and at the end, each time whole. The exit status: 0
 // when every variant completed, else the worst of the variants' statuses.
 int run(const Options& o);
 

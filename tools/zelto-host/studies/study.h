@@ -3,8 +3,8 @@
 //
 //   the varied keys   one column each, named by the key (cg_height), the value the run's record
 //                     gives (the folder's name only for a run that recorded none)
-//   state             done, interrupted, stopped, failed, running (batch: at its last update),
-//                     not started
+//   state             done, interrupted, stopped, failed, not started; and in the summary a
+//                     batch keeps while it runs, running and waiting (not started yet)
 //   exit_status       the run's, when known
 //   verdict           complete or incomplete (the protocol's); empty without fishhooks
 //   lowest_tip_up_speed_km_h, lowest_tip_up_left_first_km_h, lowest_tip_up_right_first_km_h
