@@ -158,6 +158,10 @@ TEST(InterruptedRun, AProtocolCutInItsFishhooksIsIncomplete) {
   EXPECT_TRUE(has(cut, ",interrupted,")) << cut;
   EXPECT_TRUE(cut.ends_with(",incomplete") || cut.ends_with(",yes")) << cut;
   for (std::size_t i = 1; i + 1 < rows.size(); ++i) EXPECT_TRUE(has(rows[i], ",completed,"));
+  // The cut run ends without its page; made later, it says the same.
+  EXPECT_FALSE(fs::exists("out/report.html"));
+  ASSERT_EQ(zh::host({"report", "out"}).status, 0);
+  EXPECT_TRUE(has(zt::readFile("out/report.html"), "Incomplete protocol"));
 }
 
 TEST(InterruptedRun, KilledOutrightStillLeavesWholeRows) {

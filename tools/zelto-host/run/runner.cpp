@@ -194,9 +194,10 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     if (auto e = record()) {
       if (!s.writeError) s.writeError = e;
       end();
-    } else if (options.page) {
+    } else if (options.page && !s.interruptedAt) {
       // The page reads what the run has written; a page that cannot be written makes the run a
-      // failure, and its record says so.
+      // failure, and its record says so. A run a signal cut short ends without one, as soon as
+      // it can (the page reads all of vehicle.csv): `zelto-host report DIR` makes it later.
       if (auto why = pages::writeRunPage(folder, folder / "report.html")) {
         if (!s.writeError) s.writeError = error::plain(*why);
         end();
