@@ -390,50 +390,57 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   EXPECT_EQ(t.at(2, "right_first_80_km_h"), "no");
 }
 
-// The grid of two keys run by one batch equals the same variants run as two batches of one key
-// (merged from a folder holding both) and as single runs into folders named anything: every
-// column but where each run's folder is.
+// The tall car's protocol over a grid of two keys, run by one batch, equals the same variants
+// run as two batches of one key (merged from a folder holding both) and as single runs into
+// folders named anything: every column but where each run's folder is. One variant (the
+// tallest on the stiffer front) is stopped by the library's swept-steer check: its row is the
+// same everywhere too.
 TEST(Merge, AGridEqualsItsBatchesAndItsSingleRuns) {
   zt::freshWorkdir();
   zh::plainEnvironment();
-  zt::writeFile("short.deck", kShortDeck);
-  ASSERT_EQ(zh::host({"batch", "short.deck", "--vary", "cg_height=0.6:0.9:0.3", "--vary",
-                      "front_roll_stiffness=40000,80000", "-j", "4", "--out", "grid"})
-                .status,
-            0);
+  const std::string deck =
+      (zh::examples() / "fishhook-protocol-tall" / "fishhook-protocol-tall.deck").string();
+  const zh::Run grid = zh::host({"batch", deck, "--vary", "cg_height=0.6:0.9:0.1", "--vary",
+                                 "front_roll_stiffness=40000,80000", "-j", "4", "--out", "grid"});
+  ASSERT_TRUE(grid.status == 0 || grid.status == 1) << grid.out << grid.err;
   for (const char* stiffness : {"40000", "80000"}) {
-    ASSERT_EQ(zh::host({"batch", "short.deck", "--vary", "cg_height=0.6,0.9", "--set",
-                        std::string("front_roll_stiffness=") + stiffness, "--out",
-                        std::string("two/b") + stiffness})
-                  .status,
-              0);
+    zh::host({"batch", deck, "--vary", "cg_height=0.6,0.7,0.8,0.9", "--set",
+              std::string("front_roll_stiffness=") + stiffness, "-j", "4", "--out",
+              std::string("two/b") + stiffness});
   }
   int n = 0;
-  for (const char* cg : {"0.9", "0.6"}) {
+  std::vector<std::string> singles = {"merge"};
+  for (const char* cg : {"0.9", "0.6", "0.8", "0.7"}) {
     for (const char* stiffness : {"80000", "40000"}) {
-      ASSERT_EQ(zh::host({"run", "short.deck", "--set", std::string("cg_height=") + cg, "--set",
-                          std::string("front_roll_stiffness=") + stiffness, "--out",
-                          "single/car" + std::to_string(++n)})
-                    .status,
-                0);
+      singles.push_back("single/car" + std::to_string(++n));
+      zh::host({"run", deck, "--set", std::string("cg_height=") + cg, "--set",
+                std::string("front_roll_stiffness=") + stiffness, "--out", singles.back()});
     }
   }
-  ASSERT_EQ(zh::host({"merge", "two"}).status, 0);
-  ASSERT_EQ(zh::host({"merge", "single/car1", "single/car2", "single/car3", "single/car4"}).status,
-            0);
-  const zh::Table grid = zh::readTable("grid/batch-summary.csv");
-  ASSERT_EQ(grid.rows.size(), 4u);
-  EXPECT_EQ(grid.at(0, "run_folder"), "cg_height=0.6,front_roll_stiffness=40000");
-  EXPECT_EQ(grid.at(3, "cg_height"), "0.9");
-  EXPECT_EQ(grid.at(3, "front_roll_stiffness"), "80000");
+  const zh::Run two = zh::host({"merge", "two"});
+  const zh::Run single = zh::host(singles);
+  EXPECT_EQ(two.status, grid.status == 0 ? 0 : 2);
+  EXPECT_EQ(single.status, two.status);
+  const zh::Table g = zh::readTable("grid/batch-summary.csv");
+  ASSERT_EQ(g.rows.size(), 8u);
+  EXPECT_EQ(g.at(0, "run_folder"), "cg_height=0.6,front_roll_stiffness=40000");
+  EXPECT_EQ(g.at(7, "cg_height"), "0.9");
+  EXPECT_EQ(g.at(7, "front_roll_stiffness"), "80000");
+  for (std::size_t i = 0; i < g.rows.size(); ++i) {
+    // Each variant's verdict, whole or not, with its lowest tip-up speed, rollovers and spins.
+    EXPECT_TRUE(g.at(i, "verdict") == "complete" || g.at(i, "state") != "done") << i;
+    for (const char* column : {"lowest_tip_up_speed_km_h", "rollovers", "spin_outs"}) {
+      EXPECT_NE(g.at(i, column).substr(0, 4), "<no ") << column;
+    }
+  }
   for (const char* file : {"two/batch-summary.csv", "single/batch-summary.csv"}) {
     const zh::Table other = zh::readTable(file);
-    ASSERT_EQ(other.header, grid.header) << file;
-    ASSERT_EQ(other.rows.size(), grid.rows.size()) << file;
-    for (std::size_t i = 0; i < grid.rows.size(); ++i) {
-      for (const std::string& column : grid.header) {
+    ASSERT_EQ(other.header, g.header) << file;
+    ASSERT_EQ(other.rows.size(), g.rows.size()) << file;
+    for (std::size_t i = 0; i < g.rows.size(); ++i) {
+      for (const std::string& column : g.header) {
         if (column == "run_folder") continue;
-        EXPECT_EQ(other.at(i, column), grid.at(i, column)) << file << " row " << i << " " << column;
+        EXPECT_EQ(other.at(i, column), g.at(i, column)) << file << " row " << i << " " << column;
       }
     }
   }
