@@ -27,10 +27,6 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> lines(const fs::path& path) {
-  return zt::split(zt::readFile(path), '\n');
-}
-
 // A short swept steer, then a long one a signal can cut: about 8 MB of vehicle.csv a second.
 constexpr const char* kLongDeck =
     "vehicle speed=80\n"
@@ -47,6 +43,10 @@ constexpr const char* kShortDeck =
     "simulate end=3 step=0.1\n";
 
 #if !defined(_WIN32)
+
+std::vector<std::string> lines(const fs::path& path) {
+  return zt::split(zt::readFile(path), '\n');
+}
 
 // Every line of a CSV file zelto-host wrote has as many cells as its header, and the file ends
 // on a line end; returns the last row's first two cells ("simulation,time").
