@@ -347,15 +347,21 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   // Made by hand: names that say nothing of the car, one with a comma and a quote, one with a
   // line end; one without --log; one whose summary.json is not one; one a deck error stopped
   // before anything ran; one never made.
+#if defined(_WIN32)
+  // Windows takes no line end and no double quote in a name.
+  const std::string twoLines = "two lines", quoted = "x, 'y'";
+#else
+  const std::string twoLines = "two\nlines", quoted = "x, \"y\"";
+#endif
   const std::vector<std::pair<std::string, std::string>> runs = {
-      {"s/tallcar", "0.9"}, {"s/quoted", "0.7"}, {"s/two\nlines", "0.8"}};
+      {"s/tallcar", "0.9"}, {"s/quoted", "0.7"}, {"s/" + twoLines, "0.8"}};
   for (const auto& [folder, cg] : runs) {
     ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=" + cg, "--out", folder, "--log",
                         folder + "/stdout.txt"})
                   .status,
               0);
   }
-  fs::rename("s/quoted", "s/x, \"y\"");  // a name no command line needs to carry
+  fs::rename("s/quoted", "s/" + quoted);  // a name no command line needs to carry
   ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.6", "--out", "s/nolog"}).status, 0);
   ASSERT_EQ(zh::host({"run", "short.deck", "--set", "cg_height=0.5", "--out", "s/broken"}).status,
             0);
@@ -366,7 +372,8 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
   const zh::Run r =
       zh::host({"merge", "s", "s/cg_height=0.3", "--out", "s/batch-summary.csv"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(has(r.err, "s/broken/summary.json: error: not a summary")) << r.err;
+  EXPECT_TRUE(has(r.err, "summary.json: error: not a summary")) << r.err;
+  EXPECT_TRUE(has(r.err, "broken")) << r.err;
   const zh::Table t = zh::readTable("s/batch-summary.csv");
   ASSERT_EQ(t.rows.size(), 7u) << r.out;
   EXPECT_EQ(t.header.front(), "cg_height");
@@ -375,8 +382,8 @@ TEST(Merge, FoldersMadeAnywhereWithTheirStates) {
       {"0.3", "not started", "", "cg_height=0.3"},
       {"0.4", "failed", "", "cg_height=0.4"},
       {"0.6", "done", "0", "nolog"},
-      {"0.7", "done", "0", "x, \"y\""},
-      {"0.8", "done", "0", "two\nlines"},
+      {"0.7", "done", "0", quoted},
+      {"0.8", "done", "0", twoLines},
       {"0.9", "done", "0", "tallcar"},
       {"", "failed", "", "broken"}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
