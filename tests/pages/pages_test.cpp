@@ -378,7 +378,7 @@ TEST(Study, RowsSortByTheKeysValuesAsNumbersAndTheGridComesFromTheTipUpColumn) {
   const fs::path dir = scratch("study-rich");
   write(dir / "batch-summary.csv",
         "cg_height,front_roll_stiffness,state,lowest_tip_up_speed_km_h,run_folder\n"
-        "0.9,110000,done,56.0,\"a,\"\"quoted\"\"\"\n"
+        "0.9,110000,done,56.0,\"a,\"\"quoted\"\"\nline\"\n"
         "0.9,50000,done,,b\n"
         "0.75,110000,interrupted,64.0,c\n"
         "0.75,50000,failed,,d\n");
@@ -389,7 +389,7 @@ TEST(Study, RowsSortByTheKeysValuesAsNumbersAndTheGridComesFromTheTipUpColumn) {
   std::vector<std::string> folders;
   for (std::size_t r : s.order) folders.push_back(s.folders[r]);
   EXPECT_EQ(folders,
-            (std::vector<std::string>{"d", "c", "b", "a,\"quoted\""}));  // 50000 before 110000
+            (std::vector<std::string>{"d", "c", "b", "a,\"quoted\"\nline"}));  // 50000 before 110000
   EXPECT_EQ(s.cells[0].kind, pages::StudyCell::tipUp);
   EXPECT_EQ(*s.cells[0].speed, 56.0);
   EXPECT_EQ(s.cells[1].kind, pages::StudyCell::none);

@@ -240,7 +240,7 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
             "bump_stop_depth_rear_left_mm,bump_stop_depth_rear_right_mm,"
             "rebound_stop_depth_front_left_mm,rebound_stop_depth_front_right_mm,"
             "rebound_stop_depth_rear_left_mm,rebound_stop_depth_rear_right_mm,"
-            "came_to_rest_time_s,backwards_time_s");
+            "came_to_rest_time_s,backwards_time_s,tip_up");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
@@ -286,6 +286,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
     EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
     EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
     EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
+    EXPECT_EQ(c[32], "yes") << "tip-up: " << csv[i];
   }
   EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
                          "  lowest speed with a tip-up: 60.0 km/h, left first\n"))
@@ -498,12 +499,17 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   const zh::Run r =
       zh::host({"batch", "tall car.deck", "--vary", "cg_height=0.5,1.2", "-j", "2", "--out", "b"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const auto rows = lines("b/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 13), "0.5,done,0,1,");
-  EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
-  EXPECT_EQ(rows[2].substr(0, 13), "1.2,done,0,1,");
-  EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 2u) << r.out;
+  EXPECT_EQ(t.at(0, "cg_height"), "0.5");
+  EXPECT_EQ(t.at(1, "cg_height"), "1.2");
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(t.at(i, "state"), "done");
+    EXPECT_EQ(t.at(i, "simulations"), "1");
+  }
+  EXPECT_EQ(t.at(0, "run_folder"), "cg_height=0.5");
+  EXPECT_EQ(t.at(0, "lowest_tip_up_speed_km_h"), "");
+  EXPECT_EQ(t.at(1, "lowest_tip_up_speed_km_h"), "80.0");
   for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;
     EXPECT_TRUE(has(zt::readFile(fs::path(folder) / "stdout.txt"), "run completed")) << folder;

@@ -155,12 +155,15 @@ int runCommand(const Arguments& a) {
 
   runner::Options o;
   o.overrides = a.sets;
+  o.setTexts = a.setTexts;
+  o.hostVersion = ZELTO_HOST_VERSION;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;
   if (a.log) o.log = fs::absolute(*a.log, ec);
   o.trace = a.trace;
   o.plot = a.plot;
+  o.page = !a.noReport;
   header(*lib, "deck", a.file, o.directory.string());
   const runner::Outcome outcome = runner::run(*d, *lib, o);
   if (outcome.signal != 0) return interrupt::exitStatus(outcome.signal);
@@ -169,7 +172,9 @@ int runCommand(const Arguments& a) {
 
 int batchCommand(const Arguments& a) {
   batch::Options o;
-  if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
+  for (const std::string& vary : a.varies) {
+    if (auto problem = batch::parseVary(vary, o)) return usage(*problem);
+  }
   if (a.jobs) {
     int n = 0;
     auto [end, ec] = std::from_chars(a.jobs->data(), a.jobs->data() + a.jobs->size(), n);

@@ -1,10 +1,12 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
 //   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
-//                       [--max-steps N]
-//   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
-//                       [--max-steps N]
+//                       [--max-steps N] [--no-report]
+//   zelto-host batch DECK --vary KEY=V1,V2,...|KEY=START:STOP:STEP... [-j N] [--lib PATH]
+//                       [--out DIR] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host merge RUN_FOLDER... [--out FILE]
+//   zelto-host report FOLDER... [--out FILE]
+//   zelto-host compare RUN_FOLDER RUN_FOLDER... [--out FILE]
 //   zelto-host check DECK [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
 //   zelto-host --version | --help
@@ -20,6 +22,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "results/page_report.h"
 #include "run/runner.h"
 #include "studies/merge.h"
 #include "sys/interrupt.h"
@@ -77,7 +80,7 @@ int dispatch(const std::vector<std::string>& args) {
     return args.size() == 1 ? versionCommand()
                             : usage(error::plain("--version takes no arguments"));
   if (command != "run" && command != "convert" && command != "batch" && command != "check" &&
-      command != "merge") {
+      command != "merge" && command != "report" && command != "compare") {
     return usage(error::plain("unknown command " + command));
   }
   Arguments a;
@@ -85,6 +88,8 @@ int dispatch(const std::vector<std::string>& args) {
   if (auto problem = parseOptions(args, a)) return usage(*problem);
   if (command == "batch") return batchCommand(a);
   if (command == "merge") return merge::command(a.folders, a.out);
+  if (command == "report") return pages::reportCommand(a.folders, a.out);
+  if (command == "compare") return pages::compareCommand(a.folders, a.out);
   if (command == "check") return checkCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
 }

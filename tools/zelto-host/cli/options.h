@@ -18,11 +18,13 @@ struct Arguments {
   std::optional<std::string> lib, out, plot;
   bool noUpdate = false;
   bool trace = false;
+  bool noReport = false;  // run: no report.html
   settings::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
-  std::optional<std::string> log, vary, jobs, maxSteps;
+  std::optional<std::string> log, jobs, maxSteps;
+  std::vector<std::string> varies;  // batch: one --vary per key
   check::Limits limits;
-  std::vector<std::string> folders;  // merge
+  std::vector<std::string> folders;  // merge, report, compare
 };
 
 // Reads the options after the command (args[0]); a usage error, or nothing.

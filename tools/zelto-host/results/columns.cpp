@@ -67,6 +67,10 @@ Value cameToRestTime(const Row& r) {
   return r.ended && r.ended->why == vehicle::Ending::cameToRest ? Value(r.ended->time) : Value();
 }
 Value backwardsTime(const Row& r) { return optional(r.backwards); }
+Value tipUpAnswer(const Row& r) {
+  const std::string answer = summary::tipUp(r);
+  return answer.empty() ? Value() : Value(answer);
+}
 // clang-format on
 
 // In the order of summary.csv and summary.json: name, unit, decimals in the files and where a run
@@ -109,6 +113,7 @@ constexpr Column kColumns[] = {
     {"rebound_stop_depth", "mm", 2, 1, "", reboundDepth},
     {"came_to_rest_time", "s", 4, 3, "", cameToRestTime},
     {"backwards_time", "s", 4, 3, "", backwardsTime},
+    {"tip_up", "-", 0, 0, "tip-up", tipUpAnswer},
 };
 
 }  // namespace

@@ -192,7 +192,13 @@ std::optional<std::string> readCsv(const fs::path& file, Csv& out) {
   std::string line;
   if (!getLine(in, line)) return file.string() + " is empty";
   out.header = splitCells(line);
+  // A quoted cell may hold a line end (a folder's name may): a row goes on while a quote is open.
+  auto open = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '"') % 2 == 1;
+  };
   while (getLine(in, line)) {
+    std::string more;
+    while (open(line) && getLine(in, more)) line += "\n" + more;
     if (!line.empty()) out.rows.push_back(splitCells(line));
   }
   if (in.bad()) return "cannot read " + file.string() + ": " + reason();
@@ -251,6 +257,7 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
       v.key = text(c, "key").value_or("");
       v.value = text(c, "value").value_or("");
       v.unit = text(c, "unit").value_or("");
+      v.source = text(c, "source").value_or("");
       if (const auto d = text(c, "default")) v.isDefault = *d == "true";
       out.car.push_back(std::move(v));
     }
@@ -261,6 +268,8 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   out.hostVersion = text(tree, "zelto_host_version");
   out.wallTime = num(tree, "wall_time_s");
   out.state = text(tree, "state");
+  out.endedAt = text(tree, "ended_at_s");
+  out.reason = text(tree, "reason");
   if (const auto tilts = tree.get_child_optional("tilt_tables")) {
     for (const auto& [_, t] : *tilts) {
       out.tiltTables.push_back(

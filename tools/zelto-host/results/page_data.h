@@ -77,6 +77,7 @@ struct Verdict {
 // One car key as a run records it (the "car" section of summary.json).
 struct CarValue {
   std::string key, value, unit;
+  std::string source;  // where the value came from ("deck line 21", "--set"), when recorded
   std::optional<bool> isDefault;
 };
 
@@ -93,6 +94,7 @@ struct Summary {
   std::vector<CarValue> car;
   // What the run records of its making; nullopt where the file does not say.
   std::optional<std::string> deck, set, library, hostVersion, state;
+  std::optional<std::string> endedAt, reason;  // the time as written ("74"), why it stopped
   std::optional<double> wallTime;
   std::vector<TiltTable> tiltTables;
   // A car value by key, when recorded and a number.

@@ -169,7 +169,7 @@ VerdictText verdictText(const RunFolder& run) {
   }
   // No protocol: how the run ended.
   if (s.state) {
-    out.head = "Run " + *s.state;
+    out.head = "Run " + *s.state + (s.endedAt ? " at t = " + *s.endedAt : std::string());
     out.kind = !cutState(*s.state) ? "plain" : *s.state == "interrupted" ? "incomplete" : "failed";
   } else if (!run.ending.empty()) {
     out.head = firstUpper(run.ending);
@@ -187,6 +187,7 @@ VerdictText verdictText(const RunFolder& run) {
   if (out.kind == "plain" && !cut.empty()) out.kind = "incomplete";
   std::string detail = eventsOfRuns(s.simulations);
   if (!cut.empty()) detail = firstUpper(joinWords(cut, "; ")) + ". " + detail;
+  if (s.reason && s.state && cutState(*s.state)) detail = firstUpper(*s.reason) + ". " + detail;
   for (const TiltTable& t : s.tiltTables) {
     detail += (detail.empty() ? "" : " ") + std::string("Tilt table (line ") +
               std::to_string(t.line) + "): lifts at " + fixed(t.liftAngle, 2) +
@@ -232,16 +233,21 @@ std::string runTable(const RunFolder& run, const std::string& id) {
 
 std::string carTable(const RunFolder& run, const std::string& id) {
   const Summary& s = run.summary;
-  Table t{id, "The car", {"key", "value", "unit", "default"}, {}, {false, true, false, false}};
+  Table t{id,
+          "The car",
+          {"key", "value", "unit", "default", "from"},
+          {},
+          {false, true, false, false, false}};
   if (!s.carRecorded) {
-    t.rows.push_back({"not recorded", "", "", ""});
+    t.rows.push_back({"not recorded", "", "", "", ""});
     return table(t) +
            "<p class=\"note\">This run's summary.json does not record the car's values; the "
            "deck and its --set values give them.</p>\n";
   }
   for (const CarValue& c : s.car) {
     t.rows.push_back({c.key, c.value, c.unit,
-                      c.isDefault ? (*c.isDefault ? "default" : "set") : "not recorded"});
+                      c.isDefault ? (*c.isDefault ? "default" : "set") : "not recorded",
+                      c.source.empty() ? "not recorded" : c.source});
   }
   return table(t);
 }

@@ -35,4 +35,15 @@ std::string state(const Row& r) {
                                                      : "came to rest";
 }
 
+bool fishhook(const Row& r) {
+  return r.profile.starts_with("fishhook");
+}
+
+std::string tipUp(const Row& r) {
+  if (!fishhook(r)) return "";
+  if (tippedUp(r)) return "yes";
+  // A spin or the car coming to rest answers too: the motion ended without a tip-up.
+  return r.interruptedAt || r.cutShort ? "incomplete" : "no";
+}
+
 }  // namespace summary

@@ -64,6 +64,13 @@ std::pair<std::string, std::string> describe(const vehicle::Steer& steer, double
 // (a rollover passes through that).
 bool tippedUp(const Row& row);
 
+// Whether the row is a fishhook's, which the protocol verdict judges.
+bool fishhook(const Row& row);
+
+// A fishhook's answer to the protocol: "yes" (it tipped up), "no" (it ran to its end without),
+// "incomplete" (it was cut short before either); "" for any other row.
+std::string tipUp(const Row& row);
+
 // How the simulation ended: "completed", "rolled over", "spun out" or "came to rest" (the car's
 // motion ended there, or had ended before it), "interrupted" (by a signal) or "cut-short".
 std::string state(const Row& row);

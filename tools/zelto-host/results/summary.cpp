@@ -128,21 +128,6 @@ std::string csvText(const std::string& text) {
   return out + '"';
 }
 
-std::string jsonText(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 32) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
-      out += hex;
-      continue;
-    }
-    out += c;
-  }
-  return out + '"';
-}
-
 // The cells of one value in summary.csv (four for a wheels' value), or its JSON value.
 std::vector<std::string> csvCells(const Column& c, const Value& v) {
   if (const auto* x = std::get_if<double>(&v)) return {text::fixed(*x, c.decimals)};
@@ -161,7 +146,7 @@ std::string jsonValue(const Column& c, const Value& v) {
   if (const auto* x = std::get_if<double>(&v)) return text::fixed(*x, c.decimals);
   if (const auto* x = std::get_if<int>(&v)) return std::to_string(*x);
   if (const auto* x = std::get_if<bool>(&v)) return *x ? "true" : "false";
-  if (const auto* x = std::get_if<std::string>(&v)) return jsonText(*x);
+  if (const auto* x = std::get_if<std::string>(&v)) return record::jsonText(*x);
   if (const auto* x = std::get_if<std::array<double, 4>>(&v)) {
     std::string out = "[";
     for (double w : *x) out.append(out.size() > 1 ? "," : "").append(text::fixed(w, c.decimals));
@@ -245,7 +230,9 @@ std::string csv(const std::vector<Row>& rows) {
 }
 
 std::string json(const std::vector<Row>& rows, const Extras& extras) {
-  std::string out = "{\n\"simulations\": [\n";
+  std::string out = "{\n";
+  if (extras.run) out += record::jsonHead(*extras.run) + ",\n";
+  out += "\"simulations\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     out += "  {";
     for (const Column& c : columns()) {
@@ -256,13 +243,16 @@ std::string json(const std::vector<Row>& rows, const Extras& extras) {
   }
   out += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);
   out += ",\n\"tilt_tables\": " + (extras.tiltTables.empty() ? "[]" : extras.tiltTables);
+  if (extras.run) out += ",\n" + record::jsonCar(*extras.run);
   out += "\n}\n";  // appended in place: a summary of millions of simulations is not copied
   return out;
 }
 
 std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
-                                 const Extras& extras) {
-  if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;
+                                 const Extras& extras, bool tilts) {
+  if (!rows.empty() || tilts) {
+    if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;
+  }
   return output::writeFile(folder / "summary.json", json(rows, extras));
 }
 

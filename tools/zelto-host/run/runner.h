@@ -24,8 +24,11 @@ struct Options {
   bool trace = false;                // show every host service call
   std::optional<std::string> plot;   // "svg" or "png"
   settings::Overrides overrides;    // vehicle values that win over the deck's (--set)
+  std::vector<std::string> setTexts;  // the same as given, for the run's record
+  std::string hostVersion;            // zelto-host's, for the run's record
   bool reportCrashes = true;         // say where the run was when the library crashes
   std::optional<std::filesystem::path> log;  // the --log file, absolute: no input replaces it
+  bool page = true;                  // write report.html beside the run's files (with results)
 };
 
 struct Outcome {

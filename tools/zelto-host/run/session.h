@@ -26,6 +26,7 @@
 
 #include "deck/deck.h"
 #include "results/plot.h"
+#include "results/record.h"
 #include "results/row.h"
 #include "results/tilt.h"
 #include "run/runner.h"
@@ -77,6 +78,7 @@ struct Session {
   vehicle::Vehicle car;
   bool vehicleUsed = false;   // the deck answers a host function from the vehicle
   bool handsOffDeck = false;  // the deck lets go of the wheel: the summary shows the drift
+  record::Sources carSources;  // the deck lines that set each of the car's keys, for the record
   std::vector<int> requestOrder, variableOrder;
   std::map<int, Evaluated> requests, variables;
 

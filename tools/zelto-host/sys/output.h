@@ -110,7 +110,7 @@ inline constexpr RunFile kRunFiles[] = {
     {"results.csv", "requests and variables at every output step"},
     {"vehicle.csv", "the built-in vehicle at every output step"},
     {"summary.csv", "one row per simulation"},
-    {"summary.json", "one entry per simulation, the protocol verdict, the tilt tables"},
+    {"summary.json", "how the run ended, its car, one entry per simulation, the verdict"},
     {"swept-steer.svg", "the swept-steer plot"},
     {"swept-steer.png", "the swept-steer plot"},
     {"swept-steer.gp", "the plot's gnuplot input"},
@@ -119,6 +119,7 @@ inline constexpr RunFile kRunFiles[] = {
     {"fishhooks.png", "the fishhook plot"},
     {"fishhooks.gp", "the plot's gnuplot input"},
     {"fishhooks.dat", "the plot's gnuplot input"},
+    {"report.html", "the run's page: verdict, car, tables and plots in one file"},
 };
 
 // What each of those files holds, for the list at the end of a run; nullopt for other names.
