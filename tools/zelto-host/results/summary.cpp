@@ -1,6 +1,7 @@
 #include "results/summary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "results/columns.h"
@@ -207,7 +208,9 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
   return out;
 }
 
-std::string csv(const std::vector<Row>& rows) {
+namespace {
+
+std::string csvHeader() {
   std::string out;
   for (const Column& c : columns()) {
     if (!wheels(c)) {
@@ -216,39 +219,179 @@ std::string csv(const std::vector<Row>& rows) {
     }
     for (std::size_t w = 0; w < 4; ++w) out.append(out.empty() ? "" : ",").append(fileName(c, w));
   }
-  out += '\n';
-  for (const Row& r : rows) {
-    std::string line;
-    for (const Column& c : columns()) {
-      for (const std::string& cell : csvCells(c, c.value(r))) {
-        line.append(line.empty() && &c == columns().data() ? "" : ",").append(cell);
-      }
+  return out + '\n';
+}
+
+std::string csvLine(const Row& r) {
+  std::string line;
+  for (const Column& c : columns()) {
+    for (const std::string& cell : csvCells(c, c.value(r))) {
+      line.append(line.empty() && &c == columns().data() ? "" : ",").append(cell);
     }
-    out += line + '\n';
   }
+  return line + '\n';
+}
+
+// One simulation's object, on a line of its own, without what follows it (a comma between two).
+std::string jsonObject(const Row& r) {
+  std::string out = "  {";
+  for (const Column& c : columns()) {
+    if (&c != columns().data()) out += ", ";
+    out.append("\"").append(fileName(c)).append("\": ").append(jsonValue(c, c.value(r)));
+  }
+  return out + "}";
+}
+
+// What comes before the simulations, and after them.
+std::string jsonHead(const Extras& extras) {
+  std::string out = "{\n";
+  if (extras.run) out += record::jsonHead(*extras.run) + ",\n";
+  return out + "\"simulations\": [\n";
+}
+
+std::string jsonTail(const Extras& extras) {
+  std::string out =
+      "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);
+  out += ",\n\"tilt_tables\": " + (extras.tiltTables.empty() ? "[]" : extras.tiltTables);
+  if (extras.run) out += ",\n" + record::jsonCar(*extras.run);
+  return out + "\n}\n";
+}
+
+}  // namespace
+
+std::string csv(const std::vector<Row>& rows) {
+  std::string out = csvHeader();
+  for (const Row& r : rows) out += csvLine(r);
   return out;
 }
 
 std::string json(const std::vector<Row>& rows, const Extras& extras) {
-  std::string out = "{\n";
-  if (extras.run) out += record::jsonHead(*extras.run) + ",\n";
-  out += "\"simulations\": [\n";
+  std::string out = jsonHead(extras);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    out += "  {";
-    for (const Column& c : columns()) {
-      if (&c != columns().data()) out += ", ";
-      out.append("\"").append(fileName(c)).append("\": ").append(jsonValue(c, c.value(rows[i])));
-    }
-    out += i + 1 < rows.size() ? "},\n" : "}\n";
+    out += jsonObject(rows[i]) + (i + 1 < rows.size() ? ",\n" : "\n");
   }
-  out += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);
-  out += ",\n\"tilt_tables\": " + (extras.tiltTables.empty() ? "[]" : extras.tiltTables);
-  if (extras.run) out += ",\n" + record::jsonCar(*extras.run);
-  out += "\n}\n";  // appended in place: a summary of millions of simulations is not copied
-  return out;
+  return out + jsonTail(extras);
 }
 
-std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
+// ---- Written as the run goes ----------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+Files::~Files() {
+  discard();
+}
+
+fs::path Files::rowsPart() const {
+  return output::partName(folder_ / "summary.json", "simulations");
+}
+
+bool Files::open(const fs::path& folder) {
+  folder_ = folder;
+  std::error_code ec;
+  fs::remove(rowsPart(), ec);
+  if (!csv_.open(output::partName(folder / "summary.csv")) || !csv_.write(csvHeader())) {
+    return fail(csv_, folder / "summary.csv");
+  }
+  if (!json_.open(rowsPart())) return fail(json_, folder / "summary.json");
+  return true;
+}
+
+bool Files::fail(const output::File& f, const fs::path& file) {
+  if (!error_) {
+    error_ = f.error();
+    error_->file = file.string();
+  }
+  return false;
+}
+
+bool Files::add(const Row& row) {
+  if (error_ || folder_.empty()) return !error_;
+  ++rows_;
+  // Each object ends with the comma that parts it from the next; the last one's is left out
+  // when summary.json is put together.
+  if (!csv_.write(csvLine(row))) return fail(csv_, folder_ / "summary.csv");
+  if (!json_.write(jsonObject(row) + ",\n")) return fail(json_, folder_ / "summary.json");
+  return true;
+}
+
+// Renames a finished part over its file.
+std::optional<error::Error> Files::rename(const fs::path& file) {
+  std::error_code ec;
+  fs::rename(output::partName(file), file, ec);
+  if (!ec) return std::nullopt;
+  fs::remove(output::partName(file), ec);
+  // A folder standing where the file goes, say.
+  return error::doing("cannot create", file.string(),
+                      fs::is_directory(file, ec) ? output::reason(EISDIR) : ec.message());
+}
+
+std::optional<error::Error> Files::finish(const Extras& extras, bool tilts) {
+  if (folder_.empty() || error_) return error_;
+  const fs::path csvFile = folder_ / "summary.csv", jsonFile = folder_ / "summary.json";
+  std::error_code ec;
+  if (csv_.isOpen()) {
+    if (!csv_.close()) {
+      fail(csv_, csvFile);
+      return error_;
+    }
+    if (rows_ > 0 || tilts) {
+      if ((error_ = rename(csvFile))) return error_;
+    } else {
+      fs::remove(output::partName(csvFile), ec);
+    }
+  }
+  if (json_.isOpen() && !json_.close()) {
+    fail(json_, jsonFile);
+    return error_;
+  }
+  // summary.json's part: the record, the simulations as they were written (the last one without
+  // its comma), then the verdict, the tilt tables and the car; renamed over it once whole.
+  output::File out;
+  const fs::path part = output::partName(jsonFile);
+  auto failed = [&](std::optional<error::Error> e = std::nullopt) {
+    if (!e) {
+      e = out.error();
+      e->file = jsonFile.string();
+    }
+    out.close();
+    fs::remove(part, ec);
+    return e;
+  };
+  if (!out.open(part) || !out.write(jsonHead(extras))) return failed();
+  std::FILE* in = std::fopen(rowsPart().string().c_str(), "rb");
+  if (in == nullptr) {
+    return failed(error::doing("cannot read", rowsPart().string(), output::reason(errno)));
+  }
+  // Handed on in whole lines, all but the last line read so far: only the end of the file shows
+  // which line is the last one.
+  std::string buffer(std::size_t{1} << 20, '\0'), held;
+  bool written = true;
+  for (std::size_t got; written && (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    held.append(buffer.data(), got);
+    const std::size_t last = held.rfind('\n');
+    if (last == std::string::npos || last == 0) continue;
+    const std::size_t before = held.rfind('\n', last - 1);
+    if (before == std::string::npos) continue;
+    written = out.write(std::string_view(held).substr(0, before + 1));
+    held.erase(0, before + 1);
+  }
+  const int readError = std::ferror(in) ? (errno ? errno : EIO) : 0;
+  std::fclose(in);
+  if (!written) return failed();
+  if (readError != 0) {
+    return failed(error::doing("cannot read", rowsPart().string(), output::reason(readError)));
+  }
+  if (held.ends_with(",\n")) held.erase(held.size() - 2, 1);
+  if (!out.write(held) || !out.write(jsonTail(extras)) || !out.close()) return failed();
+  return rename(jsonFile);
+}
+
+void Files::discard() {
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove(rowsPart(), ec);
+}
+
+std::optional<error::Error> write(const fs::path& folder, const std::vector<Row>& rows,
                                  const Extras& extras, bool tilts) {
   if (!rows.empty() || tilts) {
     if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;

@@ -11,6 +11,7 @@
 #include "results/record.h"
 #include "results/row.h"
 #include "sys/error.h"
+#include "sys/output.h"
 
 namespace summary {
 
@@ -39,5 +40,48 @@ std::string json(const std::vector<Row>& rows, const Extras& extras = {});
 // tables); on a failure, the file and the system's reason.
 std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
                                  const Extras& extras = {}, bool tilts = false);
+
+// The same files written as a run goes, a row at a time as each simulation ends, so that a run
+// of millions of simulations holds none of them: the rows go to summary.csv's part (.summary.csv
+// .part) and to a part of summary.json's simulations (.summary.json.simulations.part); finish()
+// puts summary.json together in its own part (the record first, which only the end of the run
+// knows) and renames both over their files. The files are byte for byte those of write().
+//
+//   summary::Files files;
+//   if (!files.open(folder)) fail(*files.error());
+//   files.add(row);                          // as each simulation ends
+//   if (auto e = files.finish(extras, tilts)) fail(*e);  // again for a record that changed
+//   files.discard();                         // the simulations' part, once the run is recorded
+class Files {
+ public:
+  Files() = default;
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+  ~Files();  // discards
+
+  // Starts both parts in `folder`; false, with error(), when they cannot be written.
+  bool open(const std::filesystem::path& folder);
+  // One simulation's row; false, with error(), once a write failed (nothing more is written). A
+  // Files never opened takes rows and writes nothing.
+  bool add(const Row& row);
+  // summary.csv (where there are rows or tilt tables) and summary.json in place; nullopt when
+  // both are whole, else the first error (that of add too), naming the file.
+  std::optional<error::Error> finish(const Extras& extras, bool tilts);
+  // Removes the simulations' part: finish() cannot be called after.
+  void discard();
+
+  const std::optional<error::Error>& error() const { return error_; }
+  std::size_t rows() const { return rows_; }
+
+ private:
+  std::filesystem::path rowsPart() const;
+  bool fail(const output::File& f, const std::filesystem::path& file);
+  std::optional<error::Error> rename(const std::filesystem::path& file);
+
+  std::filesystem::path folder_;
+  output::File csv_, json_;
+  std::size_t rows_ = 0;
+  std::optional<error::Error> error_;
+};
 
 }  // namespace summary

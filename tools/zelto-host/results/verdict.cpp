@@ -13,15 +13,6 @@ namespace {
 // Entry speeds within this of each other are one speed of the protocol, km/h.
 constexpr double kSameSpeed = 0.05;
 
-Entry& entryAt(std::vector<Entry>& entries, double speed) {
-  auto it = std::find_if(entries.begin(), entries.end(), [speed](const Entry& e) {
-    return std::fabs(e.speed - speed) < kSameSpeed;
-  });
-  if (it != entries.end()) return *it;
-  entries.push_back({speed, {}, {}});
-  return entries.back();
-}
-
 Cell& cellOf(Entry& e, const std::string& direction) {
   std::optional<Cell>& cell = direction == "right" ? e.right : e.left;
   if (!cell) cell = Cell{};
@@ -76,19 +67,40 @@ std::string speedText(const std::optional<double>& v) {
 
 }  // namespace
 
-std::optional<Verdict> judge(const std::vector<summary::Row>& rows,
-                             const std::vector<Planned>& plan) {
-  Verdict v;
-  for (const Planned& p : plan) ++cellOf(entryAt(v.entries, p.speed), p.direction).planned;
-  for (const summary::Row& r : rows) {
-    if (!summary::fishhook(r)) continue;
-    add(cellOf(entryAt(v.entries, r.speed), r.direction), r);
-    if (r.amplitude &&
-        std::find(v.amplitudes.begin(), v.amplitudes.end(), *r.amplitude) == v.amplitudes.end()) {
-      v.amplitudes.push_back(*r.amplitude);
+Tally::Tally(const std::vector<Planned>& plan) {
+  for (const Planned& p : plan) ++cellOf(entryAt(p.speed), p.direction).planned;
+}
+
+// The first entry met whose speed is within kSameSpeed of this one, or a new one. Entries are
+// kSameSpeed or more apart (a speed within it of one joins that one), so at most two lie within
+// it of any speed: the map's neighbours.
+Entry& Tally::entryAt(double speed) {
+  std::optional<std::size_t> found;
+  for (auto it = bySpeed_.lower_bound(speed - kSameSpeed);
+       it != bySpeed_.end() && it->first <= speed + kSameSpeed; ++it) {
+    if (std::fabs(it->first - speed) < kSameSpeed && (!found || it->second < *found)) {
+      found = it->second;
     }
   }
-  if (v.entries.empty()) return std::nullopt;
+  if (found) return entries_[*found];
+  bySpeed_.emplace(speed, entries_.size());
+  entries_.push_back({speed, {}, {}});
+  return entries_.back();
+}
+
+void Tally::add(const summary::Row& r) {
+  if (!summary::fishhook(r)) return;
+  verdict::add(cellOf(entryAt(r.speed), r.direction), r);
+  if (r.amplitude && amplitudesSeen_.insert(*r.amplitude).second) {
+    amplitudes_.push_back(*r.amplitude);
+  }
+}
+
+std::optional<Verdict> Tally::verdict() const {
+  if (entries_.empty()) return std::nullopt;
+  Verdict v;
+  v.entries = entries_;
+  v.amplitudes = amplitudes_;
   std::stable_sort(v.entries.begin(), v.entries.end(),
                    [](const Entry& a, const Entry& b) { return a.speed < b.speed; });
   for (const Entry& e : v.entries) {
@@ -105,6 +117,13 @@ std::optional<Verdict> judge(const std::vector<summary::Row>& rows,
     if (e.right && !e.right->answered()) v.missing.push_back({e.speed, "right", why(*e.right)});
   }
   return v;
+}
+
+std::optional<Verdict> judge(const std::vector<summary::Row>& rows,
+                             const std::vector<Planned>& plan) {
+  Tally t(plan);
+  for (const summary::Row& r : rows) t.add(r);
+  return t.verdict();
 }
 
 std::string words(const Missing& m) {

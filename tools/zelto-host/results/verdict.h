@@ -8,7 +8,10 @@
 // nothing either. Such a verdict is "incomplete" and names what is missing; it never says "no".
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,25 @@ struct Verdict {
   std::vector<double> amplitudes;  // deg, each amplitude used once, in the order of the runs
   std::vector<Missing> missing;    // the cells that do not answer, by speed, left first first
   bool complete() const { return missing.empty(); }
+};
+
+// The verdict built a row at a time, in the order of the run, so that a run keeps none of its
+// rows for it: each row costs the same however many came before (a speed and an amplitude are
+// looked up, not searched for).
+class Tally {
+ public:
+  explicit Tally(const std::vector<Planned>& plan = {});
+  void add(const summary::Row& row);
+  // The verdict over the rows added so far; nullopt when there is neither a fishhook nor a plan.
+  std::optional<Verdict> verdict() const;
+
+ private:
+  Entry& entryAt(double speed);
+
+  std::vector<Entry> entries_;               // in the order they were met
+  std::map<double, std::size_t> bySpeed_;    // each entry's index, by its speed
+  std::vector<double> amplitudes_;
+  std::set<double> amplitudesSeen_;
 };
 
 // The verdict over the fishhook rows and the fishhooks the deck means to run; nullopt when there

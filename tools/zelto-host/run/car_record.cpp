@@ -58,7 +58,7 @@ void startSimulation(Session& s, double now, double outputSteps) {
     row.ended = s.car.ended;
     row.endedBefore = true;
   }
-  s.summary.push_back(row);
+  s.row = std::move(row);
   // The fishhook page's time histories, only for a plot.
   if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
     if (s.fishhooks.empty()) s.fishhookCar = carInWords(s.car.parameters);
@@ -82,7 +82,7 @@ void endSimulation(Session& s, bool whole) {
   if (s.lastFishhookPoint) s.fishhooks.back().points.push_back(*s.lastFishhookPoint);
   s.lastFishhookPoint.reset();
   if (!s.vehicleUsed) return;
-  summary::Row& row = s.summary.back();
+  summary::Row& row = *s.row;
   const vehicle::Events& e = s.car.events;
   const vehicle::Outputs end = vehicle::outputs(s.car);
   row.peakLateral = s.car.peaks.lateralAcceleration / (kOneG / 1000.0);
@@ -122,6 +122,12 @@ void endSimulation(Session& s, bool whole) {
     output::say("  " + summary::state(row) + " at t = " + text::fixed(row.ended->time, 3) +
                 " s: the simulation ends there");
   }
+  // The row is whole: into the summaries and the verdict, and kept only for the table.
+  ++s.simulations;
+  s.protocol.add(row);
+  if (!s.summaryFiles.add(row) && !s.writeError) s.writeError = s.summaryFiles.error();
+  if (s.tableRows.size() < kTableRows) s.tableRows.push_back(std::move(row));
+  s.row.reset();
 }
 
 }  // namespace runner

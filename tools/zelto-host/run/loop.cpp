@@ -249,7 +249,7 @@ struct Statement {
     }
     if (showProgress) std::fputc('\n', stderr);
     s.outputAtStart = false;
-    if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
+    if (s.interruptedAt && s.row) s.row->interruptedAt = s.interruptedAt;
     endSimulation(s, whole);
     if (s.car.failure) return fail(*s.car.failure);
     // A motion that ended (a rollover, a spin, the car at rest) ends the simulation's rows, not

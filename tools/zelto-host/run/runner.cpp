@@ -72,20 +72,17 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   vehicle::setStopCheck([] { return interrupt::requested(); });
   Session s(lib, options);
   s.vehicleUsed = deck::usesVehicle(deck);
-  // One summary row per simulation of the car, held to the end: room for exactly them.
-  if (s.vehicleUsed) {
-    s.summary.reserve(static_cast<std::size_t>(std::count_if(
-        deck.statements.begin(), deck.statements.end(), [](const deck::Statement& st) {
-          return std::holds_alternative<deck::SimulateStatement>(st.body);
-        })));
-  }
+  s.protocol = verdict::Tally(plannedFishhooks(deck, options.overrides));
   for (const deck::Statement& st : deck.statements) {
     if (const auto* x = std::get_if<deck::SteerStatement>(&st.body)) {
       s.handsOffDeck = s.handsOffDeck || std::holds_alternative<vehicle::HandsOff>(x->steer);
     }
   }
   settings::apply(s.car.parameters, options.overrides);
-  if (options.results) openOutputs(s, deck, folder);
+  if (options.results) {
+    openOutputs(s, deck, folder);
+    if (!s.writeError && !s.summaryFiles.open(folder)) s.writeError = s.summaryFiles.error();
+  }
   if (s.writeError) return failure(*s.writeError);
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
   hostsim::setFunctionSource([&s](std::string_view name, std::span<const int> ids, double time) {
@@ -132,8 +129,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   if (options.plot && !s.writeError && !output::logError() && !s.interruptedAt) {
     drawPlots(s, folder);
   }
-  const std::optional<verdict::Verdict> protocol =
-      verdict::judge(s.summary, plannedFishhooks(deck, options.overrides));
+  const std::optional<verdict::Verdict> protocol = s.protocol.verdict();
 
   // How the run ended, in its closing line and its record; a summary that cannot be written
   // makes it a failure.
@@ -199,7 +195,7 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     auto record = [&] {
       const summary::Extras extras{protocol ? verdict::json(*protocol) : "", tilt::json(s.tilts),
                                    rec};
-      return summary::write(folder, s.summary, extras, !s.tilts.empty());
+      return s.summaryFiles.finish(extras, !s.tilts.empty());
     };
     if (auto e = record()) {
       if (!s.writeError) s.writeError = e;
@@ -216,19 +212,16 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
 
+  s.summaryFiles.discard();
   const std::vector<std::string> written = writtenSince(before, folder);
   for (const std::string& n : written) outcome.written.emplace_back(n);
   showWritten(written, deck, options.directory);
-  if (!s.summary.empty()) {
+  if (!s.tableRows.empty()) {
     // The table of a deck of very many simulations shows their first ones: summary.csv has all.
-    constexpr std::size_t kTableRows = 1000;
     output::say("summary:");
-    if (s.summary.size() <= kTableRows) {
-      for (const std::string& line : summary::table(s.summary)) output::say("  " + line);
-    } else {
-      const std::vector<summary::Row> first(s.summary.begin(), s.summary.begin() + kTableRows);
-      for (const std::string& line : summary::table(first)) output::say("  " + line);
-      output::say("  ... and " + std::to_string(s.summary.size() - kTableRows) +
+    for (const std::string& line : summary::table(s.tableRows)) output::say("  " + line);
+    if (s.simulations > s.tableRows.size()) {
+      output::say("  ... and " + std::to_string(s.simulations - s.tableRows.size()) +
                   " more simulations: summary.csv and summary.json hold them all");
     }
   }

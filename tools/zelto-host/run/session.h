@@ -28,7 +28,9 @@
 #include "results/plot.h"
 #include "results/record.h"
 #include "results/row.h"
+#include "results/summary.h"
 #include "results/tilt.h"
+#include "results/verdict.h"
 #include "run/runner.h"
 #include "sys/error.h"
 #include "sys/library.h"
@@ -44,6 +46,9 @@ inline constexpr int kOffsetArray = 1531;
 
 // A host function and its marker ids, as the deck answers it.
 using Key = std::pair<std::string, std::vector<int>>;
+
+// The rows of the summary table a run shows at its end: summary.csv and summary.json hold them all.
+inline constexpr std::size_t kTableRows = 1000;
 
 // The most points of one simulation a plot keeps: more than a page 1100 pixels wide shows.
 inline constexpr double kPlotPoints = 2000;
@@ -102,7 +107,14 @@ struct Session {
 
   // For the messages, the summary and the plots.
   std::set<Key> noted;  // host functions the deck gives no answer for, noted once
-  std::vector<summary::Row> summary;      // one row per simulation of the vehicle
+  // One summary row per simulation of the vehicle: the one of the simulation under way, and of
+  // those that ended, only what the run shows at its end (the first kTableRows for the table, the
+  // verdict's tally); summary.csv and summary.json take each row as its simulation ends.
+  std::optional<summary::Row> row;
+  std::vector<summary::Row> tableRows;
+  std::size_t simulations = 0;  // rows ended
+  verdict::Tally protocol;
+  summary::Files summaryFiles;
   std::vector<tilt::Test> tilts;          // each tilt statement's result
   std::vector<summary::Trace> fishhooks;  // with --plot, decimated
   Decimation fishhookPoints, sweepSamples;

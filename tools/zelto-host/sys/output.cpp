@@ -141,8 +141,10 @@ bool File::close() {
   return !failed();
 }
 
-fs::path partName(const fs::path& path) {
-  return path.parent_path() / ("." + path.filename().string() + ".part");
+fs::path partName(const fs::path& path, std::string_view piece) {
+  std::string name = "." + path.filename().string();
+  if (!piece.empty()) name.append(".").append(piece);
+  return path.parent_path() / (name + ".part");
 }
 
 std::optional<error::Error> writeFile(const fs::path& path, std::string_view text) {
@@ -246,11 +248,20 @@ bool endsCut(const fs::path& file) {
 
 std::vector<error::Error> clearRunFiles(const fs::path& folder) {
   std::vector<error::Error> errors;
+  // What a run killed while writing a whole file left of it: ".NAME.part", ".NAME.PIECE.part".
+  std::vector<fs::path> parts;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with('.') || !name.ends_with(".part")) continue;
+    for (const RunFile& f : kRunFiles) {
+      if (name.starts_with("." + std::string(f.name) + ".")) parts.push_back(it->path());
+    }
+  }
+  for (const fs::path& p : parts) fs::remove(p, ec);
   for (const RunFile& f : kRunFiles) {
     const fs::path file = folder / f.name;
-    std::error_code ec;
-    // What a run killed while writing a whole file left of it.
-    fs::remove(partName(file), ec);
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
     if (f.name.ends_with(".csv") && fs::is_regular_file(status) && endsCut(file)) {

@@ -64,8 +64,9 @@ class File {
 // seen part written: a process killed at any point, even by SIGKILL, leaves it as it was or
 // whole.
 std::optional<error::Error> writeFile(const std::filesystem::path& path, std::string_view text);
-// ".NAME.part" beside the file: where writeFile writes it first.
-std::filesystem::path partName(const std::filesystem::path& path);
+// ".NAME.part" beside the file: where writeFile writes it first; ".NAME.PIECE.part" for a piece of
+// it written before the whole is (summary.json's simulations, as a run goes).
+std::filesystem::path partName(const std::filesystem::path& path, std::string_view piece = {});
 
 // Every file of this process whose writing failed, as its path was given: a run lists none of
 // them as written.
@@ -126,7 +127,7 @@ inline constexpr RunFile kRunFiles[] = {
 std::optional<std::string_view> describeRunFile(std::string_view name);
 
 // Removes those of kRunFiles that exist in the folder as files (or links), and what a killed run
-// left of one being written (partName); a folder or anything else of the same name stays, and
+// left of one being written (its parts, partName); a folder or anything else of the same name stays, and
 // the run's own write then reports it. A CSV file of the earlier run that ends part way through a
 // row (a run killed while writing it: the system may cut a write short then) is named on
 // standard error. Returns the errors, each naming the file and the reason.
