@@ -1,13 +1,17 @@
 // summary.csv and summary.json are written from one table of columns: each holds every column,
-// and both give a row the same values.
+// and both give a row the same values; written a row at a time as a run goes, they are the same
+// files byte for byte.
 #include "results/summary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "results/columns.h"
+#include "support/library.h"
 
 namespace {
 
@@ -130,6 +134,62 @@ TEST(Summary, CsvAndJsonHoldEveryColumnWithTheSameValues) {
       lines[1].find(",208.9477,\"a file could not be written, \"\"x.csv\"\", at t = 28.3\",") !=
       std::string::npos)
       << lines[1];
+}
+
+// A run writes the summaries a row at a time (summary::Files) and puts summary.json together at
+// its end: the files are those written whole, for no rows, a few, and enough to pass the
+// simulations' part through more than one read (about 1 KB a row, read 1 MB at a time); a second
+// finish (a record that changed after the page) rewrites summary.json; nothing else is left.
+TEST(Summary, WrittenRowByRowTheFilesAreThoseWrittenWhole) {
+  namespace fs = std::filesystem;
+  const fs::path dir = zt::freshWorkdir();
+  record::Run run;
+  run.state = "interrupted";
+  run.reason = "a reason with \"quotes\" and a\nline end";
+  run.deck = "d.deck";
+  const summary::Extras extras{"{\"tip_up_lift_mm\": 50.8}", "[{\"line\": 3}]", run};
+  struct Case {
+    std::size_t rows;
+    bool tilts;
+  };
+  for (const Case c : {Case{0, false}, Case{0, true}, Case{2, false}, Case{2500, true}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.tilts ? ", tilt tables" : ""));
+    std::vector<summary::Row> r;
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      r.push_back(rows()[i % 2]);
+      r.back().simulation = static_cast<int>(i + 1);
+    }
+    const fs::path whole = dir / "whole", streamed = dir / "streamed";
+    fs::remove_all(whole);
+    fs::remove_all(streamed);
+    fs::create_directories(whole);
+    fs::create_directories(streamed);
+    ASSERT_FALSE(summary::write(whole, r, extras, c.tilts));
+    {
+      summary::Files files;
+      ASSERT_TRUE(files.open(streamed));
+      for (const summary::Row& row : r) ASSERT_TRUE(files.add(row));
+      summary::Extras before = extras;
+      before.run->state = "completed";
+      ASSERT_FALSE(files.finish(before, c.tilts));
+      ASSERT_FALSE(files.finish(extras, c.tilts));
+      files.discard();
+    }
+    std::vector<std::string> left, expected;
+    for (const auto& e : fs::directory_iterator(streamed)) {
+      left.push_back(e.path().filename().string());
+    }
+    for (const auto& e : fs::directory_iterator(whole)) {
+      expected.push_back(e.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    for (const std::string& name : expected) {
+      EXPECT_TRUE(zt::readFile(streamed / name) == zt::readFile(whole / name))
+          << name << " differs";
+    }
+  }
 }
 
 }  // namespace

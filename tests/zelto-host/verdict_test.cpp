@@ -127,4 +127,20 @@ TEST(Verdict, CutOrMissingRunsMakeItIncomplete) {
   EXPECT_EQ(verdict::lines(*none)[6], "  no tip-up in the runs that ran");
 }
 
+// Entry speeds within 0.05 km/h of one are that one: a speed between two entries joins the one
+// met first, whichever is nearer, and the amplitudes are each listed once, in the order met.
+TEST(Verdict, ASpeedJoinsTheFirstEntryWithinReach) {
+  const auto v = verdict::judge({fishhook(56.00, "left", 200.0), fishhook(56.06, "left", 210.0),
+                                 fishhook(56.04, "right", 200.0), fishhook(56.02, "left", 210.0)});
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->entries.size(), 2u);
+  EXPECT_EQ(v->entries[0].speed, 56.00);
+  ASSERT_TRUE(v->entries[0].left && v->entries[0].right);
+  EXPECT_EQ(v->entries[0].left->runs, 2);
+  EXPECT_EQ(v->entries[0].right->runs, 1);
+  EXPECT_EQ(v->entries[1].left->runs, 1);
+  EXPECT_FALSE(v->entries[1].right);
+  EXPECT_EQ(v->amplitudes, (std::vector<double>{200.0, 210.0}));
+}
+
 }  // namespace

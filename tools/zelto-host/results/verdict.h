@@ -75,8 +75,8 @@ class Tally {
  private:
   Entry& entryAt(double speed);
 
-  std::vector<Entry> entries_;               // in the order they were met
-  std::map<double, std::size_t> bySpeed_;    // each entry's index, by its speed
+  std::vector<Entry> entries_;             // in the order they were met
+  std::map<double, std::size_t> bySpeed_;  // each entry's index, by its speed
   std::vector<double> amplitudes_;
   std::set<double> amplitudesSeen_;
 };

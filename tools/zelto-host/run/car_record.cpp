@@ -62,7 +62,7 @@ void startSimulation(Session& s, double now, double outputSteps) {
   // The fishhook page's time histories, only for a plot.
   if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
     if (s.fishhooks.empty()) s.fishhookCar = carInWords(s.car.parameters);
-    s.fishhooks.push_back({s.simulation, row.speed, row.direction, {}});
+    s.fishhooks.push_back({s.simulation, s.row->speed, s.row->direction, {}});
     // The first simulation's output steps include its start; a later one's start from there.
     if (!s.outputAtStart) s.fishhooks.back().points.push_back(tracePoint(s.car, 0.0));
   }
