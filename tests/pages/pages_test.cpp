@@ -9,6 +9,8 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+
+#include <boost/property_tree/ptree.hpp>
 #include <string>
 
 #include "page_data.h"
@@ -16,6 +18,7 @@
 #include "page_report.h"
 #include "page_sections.h"
 #include "page_study.h"
+#include "summary_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -295,6 +298,151 @@ TEST(Verdict, SaysTheProtocolsVerdictOrHowTheRunEnded) {
     EXPECT_EQ(v.head, c.head) << c.name;
     EXPECT_NE(v.detail.find(c.detail), std::string::npos) << c.name << ": " << v.detail;
   }
+}
+
+// A run of more simulations than a page draws: the page says so and links to its files, its
+// table shows the first ones, its verdict still names a simulation cut after them, and the
+// readers keep no more than that (vehicle.csv is not read at all).
+TEST(RunPage, ARunTooLargeToDrawShowsItsFirstSimulationsAndLinksToItsFiles) {
+  const std::size_t n = pages::kPageSimulations + 3;
+  const fs::path dir = scratch("large") / "run";
+  std::vector<std::string> sims;
+  std::string csv = "simulation,speed_km_h,steer,direction,state\n";
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string state = i == n ? "interrupted" : "completed";
+    sims.push_back(simulation(static_cast<int>(i), 80, "ramp", "left", state));
+    csv += std::to_string(i) + ",80.000,ramp,left," + state + "\n";
+  }
+  write(dir / "summary.json", summaryJson(sims, "null"));
+  write(dir / "summary.csv", csv);
+  write(dir / "vehicle.csv", "simulation,time_s,roll_deg\n1,0,0\n1,1,2\n");
+  const pages::RunFolder run = pages::readRun(dir);
+  EXPECT_TRUE(run.tooLarge);
+  EXPECT_EQ(run.summary.count, n);
+  ASSERT_EQ(run.summary.simulations.size(), pages::kPageSimulations + 1);
+  EXPECT_EQ(run.summary.simulations.back().number, static_cast<int>(n));
+  EXPECT_EQ(run.table.rows.size(), pages::kPageSimulations);
+  EXPECT_EQ(run.table.count, n);
+  EXPECT_FALSE(run.hasTraces);
+  EXPECT_TRUE(run.problems.empty());
+  EXPECT_NE(pages::verdictText(run).detail.find("Simulation 1003 interrupted at t = 2.50 s"),
+            std::string::npos)
+      << pages::verdictText(run).detail;
+
+  const std::string html = pages::runPage(dir);
+  EXPECT_NE(html.find("This run is too large to draw here: it has 1003 simulations, and a page "
+                      "draws at most 1000. Its files hold them all: <a href=\"./summary.csv\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("The first 1000 of 1003 simulations; <a href=\"./summary.csv\">"),
+            std::string::npos);
+  EXPECT_EQ(html.find("<svg"), std::string::npos);
+  // Written elsewhere, the page's links reach the folder from where it is.
+  EXPECT_NE(pages::runPage(dir, dir.parent_path()).find("<a href=\"./run/summary.json\">"),
+            std::string::npos);
+}
+
+// A run killed outright may leave the last line of a CSV file or of its log cut part way (the
+// system may stop a write there): the page leaves the cut row out and says so, and a cut log
+// line is no closing line.
+TEST(RunPage, ACutLastRowIsLeftOutAndSaidSo) {
+  const std::string header = "simulation,speed_km_h,steer,direction,state\n";
+  const std::string row = "1,80.000,ramp,left,completed\n";
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::size_t rows;     // whole rows read
+    const char* problem;  // what the page says
+  } cases[] = {
+      {"a summary row cut", "summary.csv", header + row + "2,80.0", 1,
+       "summary.csv:3: the last row is cut short (the run was killed while writing it): left out"},
+      {"cut inside a quoted cell", "summary.csv", header + row + "2,80.000,\"a\nb", 1,
+       "summary.csv:3: the last row is cut short"},
+      {"whole", "summary.csv", header + row + row, 2, nullptr},
+      {"a vehicle row cut", "vehicle.csv",
+       "simulation,time_s,roll_deg\n1,0,0\n1,0.5,1\n1,1,2\n1,1.5,", 3,
+       "vehicle.csv:5: the last row is cut short (the run was killed while writing it): left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = scratch("cut");
+    write(dir / c.file, c.text);
+    write(dir / "stdout.txt", "line 3: simulate to t = 4\nrun completed at t");
+    const pages::RunFolder run = pages::readRun(dir);
+    const std::size_t rows = c.file == std::string("vehicle.csv")
+                                 ? (run.traces.runs.empty() ? 0 : run.traces.runs[0].t.size())
+                                 : run.table.rows.size();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(run.ending, "");
+    const std::string html = pages::runPage(dir);
+    if (c.problem == nullptr) {
+      EXPECT_TRUE(run.problems.empty()) << run.problems.front();
+      continue;
+    }
+    ASSERT_EQ(run.problems.size(), 1u);
+    EXPECT_EQ(run.problems[0].find((dir / c.problem).string()), 0u) << run.problems[0];
+    EXPECT_NE(html.find(pages::escape((dir / c.problem).string())), std::string::npos);
+  }
+}
+
+// summary.json's simulations, one flat object a line as zelto-host writes them: strings with
+// their escapes, numbers, true, false, null and arrays; anything else is no such object.
+TEST(SummaryReader, ReadsTheFlatObjectsOfTheSimulations) {
+  pages::SimulationObject o;
+  ASSERT_TRUE(pages::readObject(
+      "{\"a\": \"x \\\"q\\\" \\\\ \\n \\u00e9 \\ud83d\\ude00\", \"b\": -1.5e-3, \"c\": true, "
+      "\"d\": null, \"e\": [1.0,2,\"w\"], \"f\": []}",
+      o));
+  EXPECT_EQ(o.text("a"), "x \"q\" \\ \n \u00e9 \U0001F600");
+  EXPECT_EQ(o.number("b"), -1.5e-3);
+  EXPECT_TRUE(o.yes("c"));
+  EXPECT_FALSE(o.text("d"));
+  ASSERT_TRUE(o.find("e"));
+  EXPECT_EQ(o.find("e")->items, (std::vector<std::string>{"1.0", "2", "w"}));
+  EXPECT_TRUE(o.find("f")->array);
+  EXPECT_FALSE(o.text("absent"));
+  EXPECT_TRUE(pages::readObject("{}", o));
+  for (const char* no : {"{\"a\": {\"b\": 1}}", "{\"a\": [[1]]}", "{\"a\": 1} x", "{\"a\": \"x}",
+                         "{\"a\": \"\x01\"}", "{\"a\": 1.2.3}", "{\"a\" 1}", "{\"a\": 1,}", "",
+                         "[1]", "{\"a\": \"\\q\"}"}) {
+    EXPECT_FALSE(pages::readObject(no, o)) << no;
+  }
+}
+
+// The simulations are the same whether the file has one a line or is laid out otherwise (read
+// whole then); a line of the one-a-line layout that is no simulation is named.
+TEST(SummaryReader, SimulationsOneALineOrLaidOutOtherwise) {
+  const fs::path dir = scratch("reader");
+  const std::string one = summaryJson(
+      {simulation(1, 80, "ramp", "left"), simulation(2, 64, "none", "-", "interrupted")}, "null");
+  std::string spread = one;
+  for (std::size_t at = 0; (at = spread.find(", \"", at)) != std::string::npos; at += 3) {
+    spread.replace(at, 2, ",\n    ");
+  }
+  write(dir / "one.json", one);
+  write(dir / "spread.json", spread);
+  write(dir / "bad.json", "{\n\"state\": \"completed\",\n\"simulations\": [\n  " +
+                              simulation(1, 80, "ramp", "left") + ",\n  {\"simulation\": 2,\n],\n}\n");
+  auto read = [&](const char* name, std::vector<std::string>& states, std::string& record) {
+    std::FILE* in = std::fopen((dir / name).string().c_str(), "rb");
+    boost::property_tree::ptree rest;
+    auto e = pages::readSummaryJson(
+        in, name, [&](const pages::SimulationObject& s) { states.push_back(*s.text("state")); },
+        rest);
+    std::fclose(in);
+    record = rest.get("tilt_tables", std::string("absent"));
+    return e;
+  };
+  std::vector<std::string> a, b, c;
+  std::string ra, rb, rc;
+  EXPECT_FALSE(read("one.json", a, ra));
+  EXPECT_FALSE(read("spread.json", b, rb));
+  EXPECT_EQ(a, (std::vector<std::string>{"completed", "interrupted"}));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ra, "");  // an empty array
+  EXPECT_EQ(ra, rb);
+  EXPECT_EQ(read("bad.json", c, rc),
+            "bad.json:5: not JSON: a simulation that is not one object on its line");
 }
 
 TEST(Traces, ColumnsAreFoundByTheirHeaderNames) {

@@ -5,6 +5,8 @@
 // (status -1), which fails the test without waiting for the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -201,6 +203,60 @@ TEST(Bounds, FishhookRunsInConstantMemory) {
   zh::Run r = runDeck(deck, {}, {30, 40000});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has(r.out, "run completed at t = 10")) << r.out;
+}
+
+// A run keeps of its simulations only the table's first 1,000 rows: the summaries take each row
+// as its simulation ends, and its page reads them a row at a time. 100,000 short simulations
+// took 1.7 GB (summary.json built as one text, the page parsing it whole) and run now within
+// 80 MB of address space, the deck's own 25 MB among them.
+TEST(Bounds, ManySimulationsRunInTheMemoryOfTheirDeck) {
+  constexpr int kSimulations = 100000;
+  std::string deck = "answer AZ 1 2 vehicle\n";
+  char line[64];
+  for (int k = 1; k <= kSimulations; ++k) {
+    std::snprintf(line, sizeof line, "simulate end=%.2f step=0.01\n", k * 0.01);
+    deck += line;
+  }
+  zh::Run r = runDeck(deck, {}, {30, 80000});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "  ... and 99000 more simulations: summary.csv and summary.json hold"))
+      << r.err;
+  const std::string csv = zt::readFile("out/summary.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), kSimulations + 1);
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "{\"simulation\": 100000, ")) << json.substr(json.size() - 2000);
+  EXPECT_TRUE(has(zt::readFile("out/report.html"), "This run is too large to draw here: it has "
+                                                   "100000 simulations"));
+}
+
+// merge reads a summary of any size a simulation at a time: one of more than 64 MB was refused
+// as too large to read, and the run it records called failed.
+TEST(Bounds, MergeReadsASummaryOfAnySize) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  fs::create_directories("study/run");
+  {
+    std::FILE* f = std::fopen("study/run/summary.json", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\n\"state\": \"completed\", \"exit_status\": 0, \"reason\": null,\n"
+               "\"simulations\": [\n", f);
+    const std::string padding(1000, 'x');
+    constexpr int kSimulations = 70000;  // about 70 MB
+    for (int k = 1; k <= kSimulations; ++k) {
+      std::fprintf(f,
+                   "  {\"simulation\": %d, \"state\": \"completed\", \"peak_roll_deg\": %d.5, "
+                   "\"rolled_over\": false, \"note\": \"%s\"}%s\n",
+                   k, k % 7, padding.c_str(), k < kSimulations ? "," : "");
+    }
+    std::fputs("],\n\"protocol_verdict\": null,\n\"tilt_tables\": []\n}\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  ASSERT_GT(fs::file_size("study/run/summary.json"), 64u * 1024 * 1024);
+  zh::Run r = zh::host({"merge", "study"}, {kSeconds, 100000});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string csv = zt::readFile("study/batch-summary.csv");
+  EXPECT_TRUE(has(csv, "\nrun,done,0,")) << csv;
+  EXPECT_TRUE(has(csv, ",70000,0.0000,6.500,")) << csv;
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "page_data.h"
 
+#include "summary_reader.h"
+
 #include <algorithm>
 // Boost's JSON reader still includes the old boost/bind.hpp, which asks for this not to warn.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -99,6 +102,26 @@ bool getLine(std::istream& in, std::string& line) {
   return true;
 }
 
+// What the page says of a last row left out, as merge says it of a log's last line.
+std::string cutRow(const fs::path& file, int line) {
+  return file.string() + ":" + std::to_string(line) +
+         ": the last row is cut short (the run was killed while writing it): left out";
+}
+
+// Opens a file to read; nullptr, with `why`, when it cannot be or is no regular file (a FIFO
+// would block the open).
+std::FILE* openFile(const fs::path& file, std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    why = "cannot read " + file.string() + ": " +
+          (fs::is_directory(file, ec) ? "it is a folder" : "it is not a regular file");
+    return nullptr;
+  }
+  std::FILE* in = std::fopen(file.string().c_str(), "rb");
+  if (in == nullptr) why = "cannot read " + file.string() + ": " + reason();
+  return in;
+}
+
 // A node's text: nullopt for an absent key or JSON null. An array or object reads as its
 // members' texts joined, so that a field recorded as a list still shows.
 std::optional<std::string> text(const pt::ptree& node) {
@@ -128,17 +151,6 @@ bool flag(const pt::ptree& node, const char* key) {
 }
 bool isNull(const pt::ptree& node) {
   return node.empty() && node.data() == "null";
-}
-
-std::optional<std::string> parse(const fs::path& file, pt::ptree& tree) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "cannot read " + file.string() + ": " + reason();
-  try {
-    pt::read_json(in, tree);
-  } catch (const pt::json_parser_error& e) {
-    return file.string() + ":" + std::to_string(e.line()) + ": not JSON: " + e.message();
-  }
-  return std::nullopt;
 }
 
 VerdictCell cell(const pt::ptree& speed, const char* key) {
@@ -186,7 +198,7 @@ std::optional<double> Summary::carNumber(std::string_view key) const {
   return std::nullopt;
 }
 
-std::optional<std::string> readCsv(const fs::path& file, Csv& out) {
+std::optional<std::string> readCsv(const fs::path& file, Csv& out, std::size_t keep) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return "cannot read " + file.string() + ": " + reason();
   std::string line;
@@ -196,57 +208,94 @@ std::optional<std::string> readCsv(const fs::path& file, Csv& out) {
   auto open = [](const std::string& text) {
     return std::count(text.begin(), text.end(), '"') % 2 == 1;
   };
-  while (getLine(in, line)) {
+  for (int number = 2; getLine(in, line); ++number) {
+    const int first = number;
     std::string more;
-    while (open(line) && getLine(in, more)) line += "\n" + more;
-    if (!line.empty()) out.rows.push_back(splitCells(line));
+    while (open(line) && getLine(in, more)) {
+      line += "\n" + more;
+      ++number;
+    }
+    // The file ends inside the row: without its line end, or inside a quote.
+    if (in.eof() || open(line)) {
+      out.cut = cutRow(file, first);
+      break;
+    }
+    if (line.empty()) continue;
+    if (out.rows.size() < keep) out.rows.push_back(splitCells(line));
+    ++out.count;
   }
   if (in.bad()) return "cannot read " + file.string() + ": " + reason();
   return std::nullopt;
 }
 
-std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
-  pt::ptree tree;
-  if (auto e = parse(file, tree)) return e;
-  if (const auto sims = tree.get_child_optional("simulations")) {
-    for (const auto& [_, s] : *sims) {
-      Simulation r;
-      r.number = static_cast<int>(num(s, "simulation").value_or(0));
-      r.speed = num(s, "speed_km_h").value_or(0.0);
-      r.steer = text(s, "steer").value_or("");
-      r.direction = text(s, "direction").value_or("");
-      r.state = text(s, "state").value_or("");
-      r.peakLateral = num(s, "peak_lateral_acceleration_g").value_or(0.0);
-      r.peakRoll = num(s, "peak_roll_deg").value_or(0.0);
-      r.peakYawRate = num(s, "peak_yaw_rate_deg_s").value_or(0.0);
-      r.peakSideslip = num(s, "peak_sideslip_deg").value_or(0.0);
-      r.endSpeed = num(s, "end_speed_km_h").value_or(r.speed);
-      if (const auto lifts = s.get_child_optional("max_lift_mm")) {
-        std::size_t i = 0;
-        for (const auto& [__, l] : *lifts) {
-          if (i < 4) r.maxLift[i++] = text(l) ? number(*text(l)).value_or(0.0) : 0.0;
-        }
-      }
-      r.liftWheel = text(s, "lift_wheel").value_or("");
-      r.twoWheelSide = text(s, "two_wheel_lift_side").value_or("");
-      r.liftTime = num(s, "lift_time_s");
-      r.twoWheelLiftTime = num(s, "two_wheel_lift_time_s");
-      r.rolledOver = flag(s, "rolled_over");
-      r.rolledOverTime = num(s, "rolled_over_time_s");
-      r.spunOut = flag(s, "spun_out");
-      r.spunOutTime = num(s, "spun_out_time_s");
-      r.interruptedAt = num(s, "interrupted_at_s");
-      if (const auto cut = text(s, "cut_short"); cut && *cut != "false") {
-        r.cutShort = true;
-        if (*cut != "true") r.cutShortWhy = *cut;
-      }
-      r.drift100m = num(s, "drift_100m_m");
-      r.driftEnd = num(s, "drift_end_m");
-      r.settledWheel = num(s, "settled_wheel_deg");
-      r.settleTime = num(s, "settle_time_s");
-      out.simulations.push_back(std::move(r));
+namespace {
+
+Simulation simulationOf(const SimulationObject& s) {
+  Simulation r;
+  r.number = static_cast<int>(s.number("simulation").value_or(0));
+  r.speed = s.number("speed_km_h").value_or(0.0);
+  r.steer = s.text("steer").value_or("");
+  r.direction = s.text("direction").value_or("");
+  r.state = s.text("state").value_or("");
+  r.peakLateral = s.number("peak_lateral_acceleration_g").value_or(0.0);
+  r.peakRoll = s.number("peak_roll_deg").value_or(0.0);
+  r.peakYawRate = s.number("peak_yaw_rate_deg_s").value_or(0.0);
+  r.peakSideslip = s.number("peak_sideslip_deg").value_or(0.0);
+  r.endSpeed = s.number("end_speed_km_h").value_or(r.speed);
+  if (const SimulationObject::Member* lifts = s.find("max_lift_mm"); lifts && lifts->array) {
+    for (std::size_t i = 0; i < 4 && i < lifts->items.size(); ++i) {
+      r.maxLift[i] = number(lifts->items[i]).value_or(0.0);
     }
   }
+  r.liftWheel = s.text("lift_wheel").value_or("");
+  r.twoWheelSide = s.text("two_wheel_lift_side").value_or("");
+  r.liftTime = s.number("lift_time_s");
+  r.twoWheelLiftTime = s.number("two_wheel_lift_time_s");
+  r.rolledOver = s.yes("rolled_over");
+  r.rolledOverTime = s.number("rolled_over_time_s");
+  r.spunOut = s.yes("spun_out");
+  r.spunOutTime = s.number("spun_out_time_s");
+  r.interruptedAt = s.number("interrupted_at_s");
+  if (const auto cut = s.text("cut_short"); cut && *cut != "false") {
+    r.cutShort = true;
+    if (*cut != "true") r.cutShortWhy = *cut;
+  }
+  r.drift100m = s.number("drift_100m_m");
+  r.driftEnd = s.number("drift_end_m");
+  r.settledWheel = s.number("settled_wheel_deg");
+  r.settleTime = s.number("settle_time_s");
+  return r;
+}
+
+// Whether a simulation ended short of its end (a state short of completed, or cut short).
+bool cutShort(const SimulationObject& s) {
+  const auto cut = s.text("cut_short");
+  return cutState(s.text("state").value_or("")) || (cut && *cut != "false");
+}
+
+std::optional<std::string> readJson(const fs::path& file, pt::ptree& tree,
+                                    const std::function<void(const SimulationObject&)>& each) {
+  std::string why;
+  std::FILE* in = openFile(file, why);
+  if (in == nullptr) return why;
+  auto e = readSummaryJson(in, file.string(), each, tree);
+  std::fclose(in);
+  return e;
+}
+
+}  // namespace
+
+std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
+  pt::ptree tree;
+  std::size_t later = 0;  // cut simulations kept after the first ones
+  auto each = [&](const SimulationObject& s) {
+    ++out.count;
+    if (out.count <= kPageSimulations || (later < kPageSimulations && cutShort(s))) {
+      later += out.count > kPageSimulations;
+      out.simulations.push_back(simulationOf(s));
+    }
+  };
+  if (auto e = readJson(file, tree, each)) return e;
   if (const auto v = tree.get_child_optional("protocol_verdict"); v && !isNull(*v)) {
     out.verdict = verdictOf(*v);
   }
@@ -281,80 +330,25 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   return std::nullopt;
 }
 
-namespace {
-
-// The value after `"key":` at `pos` onwards in JSON text: a string's contents, or the bare word
-// (true, null, a number); npos in `pos` when there is no further such key.
-std::string nextValue(const std::string& text, const std::string& key, std::size_t& pos) {
-  const std::string quoted = "\"" + key + "\"";
-  pos = text.find(quoted, pos);
-  if (pos == std::string::npos) return {};
-  std::size_t i = pos + quoted.size();
-  while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '\n' ||
-                             text[i] == '\r' || text[i] == '\t'))
-    ++i;
-  pos = i;
-  if (i < text.size() && text[i] == '"') {
-    const std::size_t close = text.find('"', i + 1);
-    return text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-  }
-  std::size_t j = i;
-  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && text[j] != ' ' &&
-         text[j] != '\n')
-    ++j;
-  return text.substr(i, j - i);
-}
-
-}  // namespace
-
 std::optional<std::string> readTipUp(const fs::path& file, TipUp& out) {
-  // A study reads this for every variant: only the verdict's object is parsed, the runs before
-  // it are scanned for their states.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "cannot read " + file.string() + ": " + reason();
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return "cannot read " + file.string() + ": " + reason();
-  std::size_t at = 0;
-  const std::string head = nextValue(text, "protocol_verdict", at);
-  if (at == std::string::npos || head == "null" || at >= text.size() || text[at] != '{') {
-    return std::nullopt;
-  }
-  // The verdict's object: to its matching brace (no braces inside its strings).
-  std::size_t depth = 0, end = at;
-  for (; end < text.size(); ++end) {
-    if (text[end] == '{') ++depth;
-    if (text[end] == '}' && --depth == 0) break;
-  }
-  if (end >= text.size()) return file.string() + ": the protocol verdict is cut short";
   pt::ptree tree;
-  try {
-    std::istringstream object(text.substr(at, end - at + 1));
-    pt::read_json(object, tree);
-  } catch (const pt::json_parser_error& e) {
-    return file.string() + ": the protocol verdict is not JSON: " + e.message();
-  }
-  const Verdict verdict = verdictOf(tree);
+  // A run cut short is no clean result, whatever the verdict's fields were written as.
+  bool cut = false;
+  auto each = [&cut](const SimulationObject& s) { cut = cut || cutShort(s); };
+  if (auto e = readJson(file, tree, each)) return e;
+  const auto v = tree.get_child_optional("protocol_verdict");
+  if (!v || v->empty()) return std::nullopt;
+  const Verdict verdict = verdictOf(*v);
   out.found = true;
   out.lowest = verdict.lowestTipUp;
-  out.incomplete = verdict.state == "incomplete" || !verdict.missing.empty();
+  out.incomplete = cut || cutState(text(tree, "state").value_or("")) ||
+                   verdict.state == "incomplete" || !verdict.missing.empty();
   for (const VerdictSpeed& s : verdict.speeds) {
     for (const VerdictCell* c : {&s.left, &s.right}) {
       out.incomplete = out.incomplete || c->cutShort;
       out.rolledOver = out.rolledOver || c->rolledOver;
       out.spunOut = out.spunOut || c->spunOut;
     }
-  }
-  // A run cut short is no clean result, whatever the verdict's fields were written as.
-  const std::string runs = text.substr(0, at);
-  for (std::size_t p = 0;; ++p) {
-    const std::string state = nextValue(runs, "state", p);
-    if (p == std::string::npos) break;
-    if (cutState(state)) out.incomplete = true;
-  }
-  for (std::size_t p = 0;; ++p) {
-    const std::string cut = nextValue(runs, "cut_short", p);
-    if (p == std::string::npos) break;
-    if (cut != "null" && cut != "false") out.incomplete = true;
   }
   return std::nullopt;
 }
@@ -366,7 +360,8 @@ const Trace* Traces::find(int simulation) const {
   return nullptr;
 }
 
-std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, Traces& out) {
+std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, Traces& out,
+                                      std::size_t most) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return "cannot read " + file.string() + ": " + reason();
   std::string line;
@@ -381,16 +376,32 @@ std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, 
     return file.string() +
            " has no simulation and time_s columns: not the vehicle's time histories";
   }
-  // The first pass counts each simulation's rows, so that the second keeps every n-th of them.
+  // The first pass counts each simulation's rows, so that the second keeps every n-th of them,
+  // and the lines of the first `most` simulations, which the second reads. A last line without
+  // its line end is left out.
   std::vector<std::pair<int, std::size_t>> counts;
   const std::streampos body = in.tellg();
+  std::size_t lines = 0;
   while (getLine(in, line)) {
-    if (line.empty()) continue;
-    const auto sim = number(std::string_view(line).substr(0, line.find(',')));
-    if (!sim) continue;
-    const int s = static_cast<int>(*sim);
-    if (counts.empty() || counts.back().first != s) counts.emplace_back(s, 0);
-    ++counts.back().second;
+    if (in.eof()) {
+      out.cut = cutRow(file, static_cast<int>(lines) + 2);
+      break;
+    }
+    if (!line.empty()) {
+      const auto sim = number(std::string_view(line).substr(0, line.find(',')));
+      if (sim) {
+        const int s = static_cast<int>(*sim);
+        if (counts.empty() || counts.back().first != s) {
+          if (counts.size() == most) {
+            out.more = true;
+            break;
+          }
+          counts.emplace_back(s, 0);
+        }
+        ++counts.back().second;
+      }
+    }
+    ++lines;
   }
   if (in.bad()) return "cannot read " + file.string() + ": " + reason();
   in.clear();
@@ -430,7 +441,7 @@ std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, 
   double prevT = 0, prevVx = 0, prevVy = 0;  // the path's last point: time and ground velocity
   Trace* trace = nullptr;
   std::vector<std::string_view> cells;  // views into `line`: vehicle.csv has no quoted cells
-  while (getLine(in, line)) {
+  for (std::size_t read = 0; read < lines && getLine(in, line); ++read) {
     if (line.empty()) continue;
     cells.clear();
     for (std::size_t start = 0;;) {
@@ -501,6 +512,10 @@ std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, 
   return std::nullopt;
 }
 
+std::size_t RunFolder::simulations() const {
+  return std::max({summary.count, table.count, traces.runs.size()});
+}
+
 RunFolder readRun(const fs::path& folder, std::size_t perRun) {
   RunFolder r;
   r.folder = folder;
@@ -516,17 +531,22 @@ RunFolder readRun(const fs::path& folder, std::size_t perRun) {
     }
   }
   if (fs::exists(folder / "summary.csv", ec)) {
-    if (auto e = readCsv(folder / "summary.csv", r.table)) {
+    if (auto e = readCsv(folder / "summary.csv", r.table, kPageSimulations)) {
       r.problems.push_back(*e);
     } else {
       r.hasTable = true;
+      if (!r.table.cut.empty()) r.problems.push_back(r.table.cut);
     }
   }
-  if (fs::exists(folder / "vehicle.csv", ec)) {
+  // A run too large to draw: its time histories are not read.
+  r.tooLarge = r.summary.count > kPageSimulations || r.table.count > kPageSimulations;
+  if (!r.tooLarge && fs::exists(folder / "vehicle.csv", ec)) {
     if (auto e = readTraces(folder / "vehicle.csv", perRun, r.traces)) {
       r.problems.push_back(*e);
     } else {
       r.hasTraces = true;
+      r.tooLarge = r.traces.more;
+      if (!r.traces.cut.empty()) r.problems.push_back(r.traces.cut);
     }
   }
   // How the run ended: the last "run ..." line of its log (read from its last 64 KiB).
@@ -536,7 +556,8 @@ RunFolder readRun(const fs::path& folder, std::size_t perRun) {
     const std::streamoff size = log.tellg();
     log.seekg(std::max<std::streamoff>(0, size - 65536));
     std::string line;
-    while (getLine(log, line)) {
+    // A last line without its line end was cut by a kill: no closing line.
+    while (getLine(log, line) && !log.eof()) {
       if (line.starts_with("run completed") || line.starts_with("run stopped") ||
           line.starts_with("run interrupted") || line.starts_with("run ended")) {
         r.ending = line;

@@ -24,17 +24,28 @@ bool cutState(std::string_view state);
 // A number as the project's files write it ("80.000", "-1e-05"); nullopt for anything else.
 std::optional<double> number(std::string_view text);
 
+// A run of more simulations than this is too large for its page to draw: the page shows the first
+// of them in its summary table, says how many there are and links to the files that hold them.
+// The readers keep no more of such a run than what it shows.
+inline constexpr std::size_t kPageSimulations = 1000;
+
 // A CSV file of the project's own, its cells as text (a cell in double quotes may hold commas).
+// A last row without its line end (a run killed while writing it: the system may cut a write
+// short then) is left out, and `cut` says so, for the page to show.
 struct Csv {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
+  std::size_t count = 0;  // the rows of the file; `rows` holds the first of them
+  std::string cut;        // "FILE:LINE: the last row is cut short (...): left out", or ""
   // The column's index, or -1 when the header has no such name.
   int column(std::string_view name) const;
   // The cell, or "" when the column is absent or the row short.
   const std::string& cell(std::size_t row, int column) const;
 };
-// Reads `file`; on a failure, the file and the reason.
-std::optional<std::string> readCsv(const fs::path& file, Csv& out);
+// Reads `file`, keeping its first `rows` rows (and counting the rest); on a failure, the file and
+// the reason.
+std::optional<std::string> readCsv(const fs::path& file, Csv& out,
+                                   std::size_t rows = static_cast<std::size_t>(-1));
 // One line of such a file as cells.
 std::vector<std::string> splitCells(std::string_view line);
 
@@ -88,7 +99,10 @@ struct TiltTable {
 };
 
 struct Summary {
+  // The first kPageSimulations simulations, and after them those cut short (at most as many
+  // again), which the verdict names; `count` is all of the file's.
   std::vector<Simulation> simulations;
+  std::size_t count = 0;
   std::optional<Verdict> verdict;
   bool carRecorded = false;
   std::vector<CarValue> car;
@@ -125,9 +139,13 @@ struct Traces {
   bool groundFromFile = false;  // the path is vehicle.csv's ground_x_m, ground_y_m
   bool pathIntegrated = false;  // the path is worked out from speed, yaw angle, lateral velocity
   std::size_t rows = 0;         // rows read
+  bool more = false;            // the file holds more than the simulations read
+  std::string cut;              // a cut last row left out, as Csv::cut
   const Trace* find(int simulation) const;
 };
-std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, Traces& out);
+// Reads the time histories of the first `runs` simulations of the file.
+std::optional<std::string> readTraces(const fs::path& file, std::size_t perRun, Traces& out,
+                                      std::size_t runs = kPageSimulations);
 
 // Everything a run folder gives its page.
 struct RunFolder {
@@ -139,6 +157,11 @@ struct RunFolder {
   Traces traces;
   std::string ending;  // the closing "run ..." line of stdout.txt, if any
   std::vector<std::string> problems;
+  // More simulations than kPageSimulations: vehicle.csv is not read and the page draws none.
+  bool tooLarge = false;
+  // The folder as the page's links reach it: relative to the page's folder ("" for the same).
+  std::string linkPath;
+  std::size_t simulations() const;  // as many as the files tell of
 };
 RunFolder readRun(const fs::path& folder, std::size_t perRun = 2000);
 

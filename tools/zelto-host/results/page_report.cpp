@@ -61,10 +61,23 @@ std::vector<std::string> labels(const std::vector<fs::path>& folders) {
   return {};
 }
 
+// The run folder as a page in `pageFolder` links to it.
+std::string linkPath(const fs::path& folder, const fs::path& pageFolder) {
+  std::error_code ec;
+  const fs::path rel = fs::absolute(folder, ec).lexically_normal().lexically_relative(
+      fs::absolute(pageFolder, ec).lexically_normal());
+  return rel.empty() || rel == "." ? std::string() : rel.generic_string();
+}
+
 }  // namespace
 
 std::string runPage(const fs::path& folder) {
-  const RunFolder run = readRun(folder);
+  return runPage(folder, folder);
+}
+
+std::string runPage(const fs::path& folder, const fs::path& pageFolder) {
+  RunFolder run = readRun(folder);
+  run.linkPath = linkPath(folder, pageFolder);
   const std::vector<Car> cars = {{&run, run.name, "", ""}};
   const VerdictText v = verdictText(run);
   std::string html = pageHead(run.name + ": run report");
@@ -75,26 +88,37 @@ std::string runPage(const fs::path& folder) {
   html += problems(run);
   html += "<section id=\"run-section\"><h2>The run and the car</h2><div class=\"cols\">" +
           runTable(run, "run") + carTable(run, "car") + "</div></section>\n";
-  html += "<section id=\"summary-section\"><h2>Summary</h2>\n" + summaryTable(run, "summary") +
-          tiltTable(run, "tilt") + "</section>\n";
-  html += sweptSteerSection(cars);
-  html += fishhookSection(cars, v.head);
-  html += handsOffSection(cars);
-  html += pathSection(cars);
-  const std::string rear = rearViewSection(cars, false);
-  html += rear;
+  html += "<section id=\"summary-section\"><h2>Summary</h2>\n" + tooLargeNote(run) +
+          summaryTable(run, "summary") + tiltTable(run, "tilt") + "</section>\n";
+  const std::string rear = run.tooLarge ? "" : rearViewSection(cars, false);
+  if (!run.tooLarge) {
+    html += sweptSteerSection(cars);
+    html += fishhookSection(cars, v.head);
+    html += handsOffSection(cars);
+    html += pathSection(cars);
+    html += rear;
+  }
   html += footer("Read: " + escape(filesRead(run)) + ".");
   html += pageEnd(rear.empty() ? "" : kRearViewScript);
   return html;
 }
 
 std::string comparePage(const std::vector<fs::path>& folders) {
+  return comparePage(folders, fs::current_path());
+}
+
+std::string comparePage(const std::vector<fs::path>& folders, const fs::path& pageFolder) {
   std::vector<RunFolder> runs;
-  for (const fs::path& f : folders) runs.push_back(readRun(f));
+  for (const fs::path& f : folders) {
+    runs.push_back(readRun(f));
+    runs.back().linkPath = linkPath(f, pageFolder);
+  }
   const std::vector<std::string> names = labels(folders);
-  std::vector<Car> cars;
+  // Only the runs small enough to draw are drawn; each other one says so in its summary.
+  std::vector<Car> cars, drawn;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     cars.push_back({&runs[i], names[i], svg::colour(i), "c" + std::to_string(i) + "-"});
+    if (!runs[i].tooLarge) drawn.push_back(cars.back());
   }
   std::string html = pageHead("Comparison of " + std::to_string(runs.size()) + " runs");
   html += "<header><h1>Comparison of " + std::to_string(runs.size()) +
@@ -144,19 +168,19 @@ std::string comparePage(const std::vector<fs::path>& folders) {
     html += "<p class=\"note\">None of these runs records its car's values in summary.json.</p>";
   }
   html += "</section>\n";
-  html += sweptSteerSection(cars);
+  html += sweptSteerSection(drawn);
   std::string heads;
-  for (const Car& c : cars)
+  for (const Car& c : drawn)
     heads += (heads.empty() ? "" : " \u00b7 ") + c.label + ": " + verdictText(*c.run).head;
-  html += fishhookSection(cars, heads);
-  html += handsOffSection(cars);
-  html += pathSection(cars);
-  const std::string rear = rearViewSection(cars, true);
+  html += fishhookSection(drawn, heads);
+  html += handsOffSection(drawn);
+  html += pathSection(drawn);
+  const std::string rear = rearViewSection(drawn, true);
   html += rear;
   html += "<section id=\"summary-section\"><h2>Summaries</h2>\n";
   for (std::size_t i = 0; i < cars.size(); ++i) {
     html += "<h3>" + svg::boxSwatch(cars[i].colour) + " " + escape(cars[i].label) + "</h3>" +
-            summaryTable(runs[i], "summary-" + std::to_string(i));
+            tooLargeNote(runs[i]) + summaryTable(runs[i], "summary-" + std::to_string(i));
   }
   html += "</section>\n";
   std::string read;
@@ -216,7 +240,7 @@ bool isRunFolder(const fs::path& folder) {
 
 std::optional<std::string> writeRunPage(const fs::path& folder, const fs::path& file) {
   if (auto e = needFolder(folder)) return e;
-  return writeText(file, runPage(folder));
+  return writeText(file, runPage(folder, fs::absolute(file).parent_path()));
 }
 
 std::optional<std::string> writeStudyPage(const fs::path& folder, const fs::path& file) {
@@ -231,7 +255,7 @@ std::optional<std::string> writeComparePage(const std::vector<fs::path>& folders
   for (const fs::path& f : folders) {
     if (auto e = needFolder(f)) return e;
   }
-  return writeText(file, comparePage(folders));
+  return writeText(file, comparePage(folders, fs::absolute(file).parent_path()));
 }
 
 std::string studyPage(const fs::path& folder, const fs::path& pageFolder) {

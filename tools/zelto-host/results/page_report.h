@@ -63,9 +63,14 @@ namespace pages {
 // batch-summary.csv cannot be read. `pageFolder` is where the study page will be: its links to
 // the variants' pages are relative to it.
 std::string runPage(const std::filesystem::path& runFolder);
+// The same as a page in `pageFolder` shows it (its links to the folder's files relative to it).
+std::string runPage(const std::filesystem::path& runFolder,
+                    const std::filesystem::path& pageFolder);
 std::string studyPage(const std::filesystem::path& studyFolder,
                       const std::filesystem::path& pageFolder);
 std::string comparePage(const std::vector<std::filesystem::path>& runFolders);
+std::string comparePage(const std::vector<std::filesystem::path>& runFolders,
+                        const std::filesystem::path& pageFolder);
 
 std::optional<std::string> writeRunPage(const std::filesystem::path& runFolder,
                                         const std::filesystem::path& file);

@@ -180,8 +180,8 @@ VerdictText verdictText(const RunFolder& run) {
     out.head = "Run cut short";
     out.kind = "incomplete";
   } else {
-    out.head = "Run completed: " + std::to_string(s.simulations.size()) + " simulation" +
-               (s.simulations.size() == 1 ? "" : "s") + " in the summary";
+    out.head = "Run completed: " + std::to_string(s.count) + " simulation" +
+               (s.count == 1 ? "" : "s") + " in the summary";
     out.kind = "plain";
   }
   if (out.kind == "plain" && !cut.empty()) out.kind = "incomplete";
@@ -211,6 +211,27 @@ std::string problems(const RunFolder& run) {
     out += "<p class=\"note\">&#9888; " + escape(p) + "</p>\n";
   }
   return out;
+}
+
+std::string fileLink(const RunFolder& run, const std::string& name) {
+  const std::string path = run.linkPath.empty() ? name : run.linkPath + "/" + name;
+  return "<a href=\"" + escape(href(path)) + "\">" + escape(name) + "</a>";
+}
+
+std::string tooLargeNote(const RunFolder& run) {
+  if (!run.tooLarge) return "";
+  std::string files;
+  for (const char* f : {"summary.csv", "summary.json", "vehicle.csv"}) {
+    std::error_code ec;
+    if (!fs::exists(run.folder / f, ec)) continue;
+    files += (files.empty() ? "" : ", ") + fileLink(run, f);
+  }
+  const std::size_t n = run.simulations();
+  return "<p class=\"note\">This run is too large to draw here: it has " +
+         (run.traces.more && n <= kPageSimulations ? "more than " + std::to_string(n)
+                                                   : std::to_string(n)) +
+         " simulations, and a page draws at most " + std::to_string(kPageSimulations) +
+         ". Its files hold them all" + (files.empty() ? "" : ": " + files) + ".</p>\n";
 }
 
 // ---- Tables ----
@@ -375,7 +396,10 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
     for (std::size_t k : keep) row.push_back(shown[k].cell(c, r));
     t.rows.push_back(std::move(row));
   }
-  return table(t);
+  if (c.count <= c.rows.size()) return table(t);
+  return table(t) + "<p class=\"note\">The first " + std::to_string(c.rows.size()) + " of " +
+         std::to_string(c.count) + " simulations; " + fileLink(run, "summary.csv") +
+         " holds them all.</p>\n";
 }
 
 std::string tiltTable(const RunFolder& run, const std::string& id) {

@@ -45,4 +45,10 @@ extern const char* const kRearViewScript;
 // A problem of a file, as the page shows it.
 std::string problems(const RunFolder& run);
 
+// A link to one of the run folder's files, named.
+std::string fileLink(const RunFolder& run, const std::string& name);
+
+// What the page of a run too large to draw says instead of its charts; "" for any other run.
+std::string tooLargeNote(const RunFolder& run);
+
 }  // namespace pages

@@ -4,6 +4,7 @@
 # record its car) and Boost's JSON reader.
 add_library(zelto_host_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/summary_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_svg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_sections.cpp

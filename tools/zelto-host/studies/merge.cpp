@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "results/page_report.h"
+#include "results/summary_reader.h"
 #include "run/ending.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
@@ -125,21 +126,44 @@ std::string answer(const pt::ptree& speed, const char* key) {
   return out.empty() ? "no" : out;
 }
 
-// What summary.json holds; false, with the problem, when it cannot be read as one.
+// What summary.json holds; false, with the problem, when it cannot be read as one. Its
+// simulations are read one at a time: a run of millions of them is read in little memory.
 bool fromSummary(const fs::path& file, Variant& v) {
   std::string why;
-  const std::optional<std::string> text = inputfile::read(file, why);
-  if (!text) {
+  std::FILE* in = inputfile::open(file, why);
+  if (in == nullptr) {
     v.problem = error::doing("cannot read", file.string(), why);
     v.reason = "cannot read summary.json: " + why;
     return false;
   }
+  bool cut = false;
+  auto each = [&v, &cut](const pages::SimulationObject& s) {
+    ++v.simulations;
+    v.peakLateral = std::max(v.peakLateral, s.number("peak_lateral_acceleration_g").value_or(0));
+    v.peakRoll = std::max(v.peakRoll, s.number("peak_roll_deg").value_or(0));
+    if (const auto* lifts = s.find("max_lift_mm"); lifts && lifts->array) {
+      for (const std::string& l : lifts->items) {
+        double h = 0.0;
+        std::from_chars(l.data(), l.data() + l.size(), h);
+        v.maxLift = std::max(v.maxLift, h);
+      }
+    }
+    v.rollovers += s.yes("rolled_over");
+    v.spinOuts += s.yes("spun_out");
+    if (s.text("steer") == "hands-off") {
+      v.drift = s.number("drift_end_m");
+      v.drift100m = s.number("drift_100m_m");
+    }
+    cut = cut || s.text("state").value_or("completed") != "completed";
+  };
   pt::ptree tree;
-  try {
-    std::istringstream in(*text);
-    pt::read_json(in, tree);
-  } catch (const pt::ptree_error& e) {
-    v.problem = error::at(file.string(), 0, std::string("not a summary: ") + e.what());
+  const std::optional<std::string> wrong = pages::readSummaryJson(in, file.string(), each, tree);
+  std::fclose(in);
+  if (wrong) {
+    // The reader names the file: "FILE:LINE: not JSON: ...".
+    const std::string detail =
+        wrong->starts_with(file.string() + ":") ? wrong->substr(file.string().size() + 1) : *wrong;
+    v.problem = error::at(file.string(), 0, "not a summary (line " + detail + ")");
     v.reason = "summary.json is not a summary";
     return false;
   }
@@ -157,29 +181,6 @@ bool fromSummary(const fs::path& file, Variant& v) {
     }
     if (const auto sets = tree.get_child_optional("set")) {
       for (const auto& [_, s] : *sets) v.setKeys.push_back(s.data().substr(0, s.data().find('=')));
-    }
-  }
-  bool cut = false;
-  if (const auto sims = tree.get_child_optional("simulations")) {
-    for (const auto& [_, s] : *sims) {
-      ++v.simulations;
-      v.peakLateral =
-          std::max(v.peakLateral, numberOf(s, "peak_lateral_acceleration_g").value_or(0));
-      v.peakRoll = std::max(v.peakRoll, numberOf(s, "peak_roll_deg").value_or(0));
-      if (const auto lifts = s.get_child_optional("max_lift_mm")) {
-        for (const auto& [__, l] : *lifts) {
-          double h = 0.0;
-          std::from_chars(l.data().data(), l.data().data() + l.data().size(), h);
-          v.maxLift = std::max(v.maxLift, h);
-        }
-      }
-      v.rollovers += yes(s, "rolled_over");
-      v.spinOuts += yes(s, "spun_out");
-      if (textOf(s, "steer") == "hands-off") {
-        v.drift = numberOf(s, "drift_end_m");
-        v.drift100m = numberOf(s, "drift_100m_m");
-      }
-      cut = cut || textOf(s, "state").value_or("completed") != "completed";
     }
   }
   if (!v.recorded && cut && v.state == "done") v.state = "interrupted";

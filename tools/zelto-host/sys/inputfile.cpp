@@ -89,6 +89,20 @@ std::optional<std::string> refused(const fs::path& path) {
   return std::nullopt;
 }
 
+std::FILE* open(const fs::path& path, std::string& why) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) {
+    why = "it is a folder";
+    return nullptr;
+  }
+  if (!ec && !fs::is_regular_file(status)) {
+    why = kind(status.type());
+    return nullptr;
+  }
+  return openRegular(path, why);
+}
+
 std::optional<std::string> read(const fs::path& path, std::string& why) {
   if (auto r = refused(path)) {
     why = *r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,5 +19,10 @@ std::optional<std::string> refused(const std::filesystem::path& path);
 
 // The whole text of an input file, or nothing after setting `why` as refused() does.
 std::optional<std::string> read(const std::filesystem::path& path, std::string& why);
+
+// The file opened to be read in pieces, of any size, or nullptr after setting `why` as refused()
+// does: it must be a regular file (the open does not wait for a FIFO's writer). The caller
+// closes it.
+std::FILE* open(const std::filesystem::path& path, std::string& why);
 
 }  // namespace inputfile
