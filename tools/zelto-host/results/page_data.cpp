@@ -330,25 +330,86 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   return std::nullopt;
 }
 
+namespace {
+
+// The value after `"key":` at `pos` onwards in JSON text: a string's contents, or the bare word
+// (true, null, a number); npos in `pos` when there is no further such key.
+std::string nextValue(const std::string& text, const std::string& key, std::size_t& pos) {
+  const std::string quoted = "\"" + key + "\"";
+  pos = text.find(quoted, pos);
+  if (pos == std::string::npos) return {};
+  std::size_t i = pos + quoted.size();
+  while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '\n' ||
+                             text[i] == '\r' || text[i] == '\t'))
+    ++i;
+  pos = i;
+  if (i < text.size() && text[i] == '"') {
+    const std::size_t close = text.find('"', i + 1);
+    return text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+  }
+  std::size_t j = i;
+  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && text[j] != ' ' &&
+         text[j] != '\n')
+    ++j;
+  return text.substr(i, j - i);
+}
+
+}  // namespace
+
 std::optional<std::string> readTipUp(const fs::path& file, TipUp& out) {
-  pt::ptree tree;
-  // A run cut short is no clean result, whatever the verdict's fields were written as.
+  // A study reads this for every variant: the simulations are looked at one at a time for their
+  // states, and of the rest only the verdict's object is parsed.
+  std::string why;
+  std::FILE* in = openFile(file, why);
+  if (in == nullptr) return why;
   bool cut = false;
+  std::string text;
   auto each = [&cut](const SimulationObject& s) { cut = cut || cutShort(s); };
-  if (auto e = readJson(file, tree, each)) return e;
-  const auto v = tree.get_child_optional("protocol_verdict");
-  if (!v || v->empty()) return std::nullopt;
-  const Verdict verdict = verdictOf(*v);
+  const auto e = readSummaryText(in, file.string(), each, text);
+  std::fclose(in);
+  if (e) return e;
+  std::size_t at = 0;
+  const std::string head = nextValue(text, "protocol_verdict", at);
+  if (at == std::string::npos || head == "null" || at >= text.size() || text[at] != '{') {
+    return std::nullopt;
+  }
+  // The verdict's object: to its matching brace (no braces inside its strings).
+  std::size_t depth = 0, end = at;
+  for (; end < text.size(); ++end) {
+    if (text[end] == '{') ++depth;
+    if (text[end] == '}' && --depth == 0) break;
+  }
+  if (end >= text.size()) return file.string() + ": the protocol verdict is cut short";
+  pt::ptree tree;
+  try {
+    std::istringstream object(text.substr(at, end - at + 1));
+    pt::read_json(object, tree);
+  } catch (const pt::json_parser_error& e) {
+    return file.string() + ": the protocol verdict is not JSON: " + e.message();
+  }
+  const Verdict verdict = verdictOf(tree);
   out.found = true;
   out.lowest = verdict.lowestTipUp;
-  out.incomplete = cut || cutState(text(tree, "state").value_or("")) ||
-                   verdict.state == "incomplete" || !verdict.missing.empty();
+  out.incomplete = cut || verdict.state == "incomplete" || !verdict.missing.empty();
   for (const VerdictSpeed& s : verdict.speeds) {
     for (const VerdictCell* c : {&s.left, &s.right}) {
       out.incomplete = out.incomplete || c->cutShort;
       out.rolledOver = out.rolledOver || c->rolledOver;
       out.spunOut = out.spunOut || c->spunOut;
     }
+  }
+  // A run cut short is no clean result, whatever the verdict's fields were written as: the
+  // record's state, and those of simulations the file holds laid out otherwise.
+  const std::string before = text.substr(0, at);
+  for (std::size_t p = 0;; ++p) {
+    const std::string state = nextValue(before, "state", p);
+    if (p == std::string::npos) break;
+    if (cutState(state)) out.incomplete = true;
+  }
+  for (std::size_t p = 0;; ++p) {
+    const std::string cutShort = nextValue(before, "cut_short", p);
+    if (p == std::string::npos) break;
+    if (cutShort != "null" && cutShort != "false") out.incomplete = true;
   }
   return std::nullopt;
 }

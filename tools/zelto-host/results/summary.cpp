@@ -387,8 +387,14 @@ std::optional<error::Error> Files::finish(const Extras& extras, bool tilts) {
 }
 
 void Files::discard() {
+  if (folder_.empty()) return;
   std::error_code ec;
-  if (!folder_.empty()) fs::remove(rowsPart(), ec);
+  fs::remove(rowsPart(), ec);
+  // A run that never finished its summaries leaves no part of summary.csv either.
+  if (csv_.isOpen()) {
+    csv_.close();
+    fs::remove(output::partName(folder_ / "summary.csv"), ec);
+  }
 }
 
 std::optional<error::Error> write(const fs::path& folder, const std::vector<Row>& rows,

@@ -67,7 +67,8 @@ class Files {
   // summary.csv (where there are rows or tilt tables) and summary.json in place; nullopt when
   // both are whole, else the first error (that of add too), naming the file.
   std::optional<error::Error> finish(const Extras& extras, bool tilts);
-  // Removes the simulations' part: finish() cannot be called after.
+  // Removes the simulations' part, and summary.csv's when finish() was not called: finish()
+  // cannot be called after.
   void discard();
 
   const std::optional<error::Error>& error() const { return error_; }

@@ -246,14 +246,15 @@ SimulationObject fromTree(const pt::ptree& node) {
 
 }  // namespace
 
-std::optional<std::string> readSummaryJson(
+std::optional<std::string> readSummaryText(
     std::FILE* in, const std::string& name,
-    const std::function<void(const SimulationObject&)>& each, pt::ptree& rest) {
+    const std::function<void(const SimulationObject&)>& each, std::string& text) {
   enum class Mode { before, simulations, after, whole } mode = Mode::before;
   std::optional<bool> flat;  // the simulations one a line, as zelto-host writes them
-  std::string text, line;    // the file but the simulations' lines (each left as an empty line)
+  std::string line;
   SimulationObject sim;
   Lines lines(in);
+  text.clear();
   const std::string tooLarge =
       name + ": too large to read: more than 64 MB besides one simulation a line";
   for (int number = 1; lines.next(line, kMaxWhole); ++number) {
@@ -270,7 +271,7 @@ std::optional<std::string> readSummaryJson(
         }
         if (*flat) {
           each(sim);
-          text += '\n';
+          text += '\n';  // in its place, so that the lines after it keep their numbers
           continue;
         }
         mode = Mode::whole;
@@ -284,12 +285,21 @@ std::optional<std::string> readSummaryJson(
   }
   if (lines.tooLong()) return tooLarge;
   if (lines.error() != 0) return "cannot read " + name + ": " + std::strerror(lines.error());
+  return std::nullopt;
+}
+
+std::optional<std::string> readSummaryJson(
+    std::FILE* in, const std::string& name,
+    const std::function<void(const SimulationObject&)>& each, pt::ptree& rest) {
+  std::string text;
+  if (auto e = readSummaryText(in, name, each, text)) return e;
   try {
     std::istringstream s(text);
     pt::read_json(s, rest);
   } catch (const pt::json_parser_error& e) {
     return name + ":" + std::to_string(e.line()) + ": not JSON: " + e.message();
   }
+  // A file laid out otherwise holds its simulations still.
   if (auto sims = rest.get_child_optional("simulations")) {
     for (const auto& [_, s] : *sims) each(fromTree(s));
     sims->clear();

@@ -49,4 +49,11 @@ std::optional<std::string> readSummaryJson(
     std::FILE* in, const std::string& name,
     const std::function<void(const SimulationObject&)>& each, boost::property_tree::ptree& rest);
 
+// The same without the tree: the text of the file but the simulations handed to `each` (each
+// line of one left empty); a file laid out otherwise is all in it, its simulations too, and
+// `each` is not called.
+std::optional<std::string> readSummaryText(
+    std::FILE* in, const std::string& name,
+    const std::function<void(const SimulationObject&)>& each, std::string& text);
+
 }  // namespace pages
