@@ -227,6 +227,32 @@ class Lines {
   bool tooLong_ = false;
 };
 
+// How deep in objects and arrays the text read so far ends, strings minded.
+struct Depth {
+  int level = 0;
+  bool inString = false, escaped = false;
+
+  void scan(std::string_view line) {
+    for (const char c : line) {
+      if (inString) {
+        if (escaped) {
+          escaped = false;
+        } else if (c == '\\') {
+          escaped = true;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++level;
+      } else if (c == '}' || c == ']') {
+        --level;
+      }
+    }
+  }
+};
+
 // A simulation of a tree, as one of a line.
 SimulationObject fromTree(const pt::ptree& node) {
   SimulationObject out;
@@ -254,6 +280,7 @@ std::optional<std::string> readSummaryText(
   std::string line;
   SimulationObject sim;
   Lines lines(in);
+  Depth depth;
   text.clear();
   const std::string tooLarge =
       name + ": too large to read: more than 64 MB besides one simulation a line";
@@ -279,9 +306,13 @@ std::optional<std::string> readSummaryText(
     } else if (mode == Mode::simulations) {
       mode = Mode::after;
     }
+    // Only the top level's "simulations" (the object's own members are one deep), and only once.
+    if (mode == Mode::before && depth.level == 1 && t == "\"simulations\": [") {
+      mode = Mode::simulations;
+    }
+    if (mode != Mode::whole) depth.scan(line);
     text.append(line).append("\n");
     if (text.size() > kMaxWhole) return tooLarge;
-    if (mode == Mode::before && t == "\"simulations\": [") mode = Mode::simulations;
   }
   if (lines.tooLong()) return tooLarge;
   if (lines.error() != 0) return "cannot read " + name + ": " + std::strerror(lines.error());
