@@ -282,6 +282,7 @@ Parsed parse(std::string_view text) {
   // A byte-order mark that some editors put at the start of UTF-8 text.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Context context;
+  Reader r;
   int number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -295,9 +296,12 @@ Parsed parse(std::string_view text) {
     }
     ++number;
 
-    Reader r;
+    // One reader for every line, so that its tokens take no memory anew.
     r.line = line;
-    r.hints = result.errors.size() < kErrorsKept;
+    r.tokens.clear();
+    r.next = 1;
+    r.error.reset();
+    r.hints = r.shown = result.errors.size() < kErrorsKept;
     auto error = [&](std::string message) {
       if (result.errors.size() < kErrorsKept) result.errors.push_back({number, std::move(message)});
       ++result.errorCount;

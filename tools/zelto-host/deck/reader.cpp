@@ -65,6 +65,10 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens) {
 
 bool Reader::fail(std::string_view expected) {
   if (error) return false;
+  if (!shown) {
+    error.emplace();
+    return false;
+  }
   if (atEnd()) {
     error = "expected " + std::string(expected) + " at the end of the line";
   } else {

@@ -36,6 +36,9 @@ struct Reader {
   std::size_t next = 1;  // the keyword is token 0
   std::optional<std::string> error;
   bool hints = true;  // a misspelt word's error names the word meant ("did you mean")
+  // The error will be shown: fail() words it. An error past those shown is only counted, and
+  // costs no message.
+  bool shown = true;
 
   bool atEnd() const { return next >= tokens.size(); }
   const Token* peek() const { return atEnd() ? nullptr : &tokens[next]; }
