@@ -114,10 +114,35 @@ TEST_P(DeckError, NamesTheLineAndWhatWasExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, DeckError,
     ::testing::Values(
-        BadLine{"simulat end=1 step=0.1",
+        // A misspelt statement or word is named with the one meant.
+        BadLine{"simulte end=1 step=0.1",
                 "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
                 "tilt, request, variable, activate, deactivate, control, simulate or input), "
-                "found \"simulat\""},
+                "found \"simulte\"; did you mean simulate?"},
+        BadLine{"Deactivte request 30", "expected a statement (string, array, gravity, marker, "
+                "answer, vehicle, steer, settle, tilt, request, variable, activate, deactivate, "
+                "control, simulate or input), found \"Deactivte\"; did you mean deactivate?"},
+        BadLine{"steer fishhook amplitude=100 dwell=rollrate",
+                "expected seconds or roll-rate for dwell, found \"rollrate\"; did you mean "
+                "roll-rate?"},
+        BadLine{"steer fishhook amplitude=100 direction=rigth",
+                "expected left or right, found \"rigth\"; did you mean right?"},
+        BadLine{"steer rmp rate=13.5",
+                "expected none, ramp, step, fishhook or hands-off, found \"rmp\"; did you mean "
+                "ramp?"},
+        BadLine{"answer TAC 3 4 3 vehicle",
+                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"TAC\"; did you "
+                "mean TACC?"},
+        BadLine{"answer AZ 1 2 vehicel",
+                "expected constant, table or vehicle, found \"vehicel\"; did you mean vehicle?"},
+        BadLine{"deactivate reqest 30",
+                "expected request or variable, found \"reqest\"; did you mean request?"},
+        BadLine{"vehicle drive=cost", "drive must be hold or coast, not \"cost\"; did you mean "
+                                      "coast?"},
+        BadLine{"flip 1",
+                "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
+                "tilt, request, variable, activate, deactivate, control, simulate or input), "
+                "found \"flip\""},
         BadLine{"tilt rate=20",
                 "the tilt rate must lie between 0.05 and 5 deg/s (a slowly rising platform), "
                 "not 20"},
@@ -139,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected the marker's three orientation angles (radians) at "
                 "the end of the line"},
         BadLine{"answer AY 1 2 vehicle",
-                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"AY\""},
+                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"AY\"; did you "
+                "mean AZ?"},
         BadLine{"answer AZ 1 constant 0.1", "expected 2 marker ids for AZ, found \"constant\""},
         BadLine{"answer TACC 3 4 3 constant 1 2",
                 "expected 3 values for TACC at the end of the line"},

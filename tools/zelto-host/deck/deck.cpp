@@ -63,7 +63,8 @@ std::optional<Body> answerStatement(Reader& r) {
     }
   }
   if (!shape) {
-    r.fail("a function name (AZ, TACC, RDISP, DX or DZ)");
+    constexpr std::string_view kNames[] = {"AZ", "TACC", "RDISP", "DX", "DZ"};
+    r.failAmong("a function name (AZ, TACC, RDISP, DX or DZ)", kNames);
     return {};
   }
   ++r.next;
@@ -111,7 +112,8 @@ std::optional<Body> answerStatement(Reader& r) {
     if (!r.end()) return {};
     s.source = FromVehicle{};
   } else {
-    r.fail("constant, table or vehicle");
+    constexpr std::string_view kSources[] = {"constant", "table", "vehicle"};
+    r.failAmong("constant, table or vehicle", kSources);
     return {};
   }
   return s;
@@ -178,7 +180,8 @@ std::optional<Body> activationStatement(Reader& r, Context& c, bool active) {
   } else if (r.word("variable")) {
     s.request = false;
   } else {
-    r.fail("request or variable");
+    constexpr std::string_view kKinds[] = {"request", "variable"};
+    r.failAmong("request or variable", kKinds);
     return {};
   }
   if (!r.integer(s.request ? "the REQUEST id" : "the VARIABLE id", s.id) || !r.end()) return {};
@@ -247,6 +250,10 @@ std::optional<Body> inputStatement(Reader& r) {
 constexpr std::string_view kStatements =
     "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, tilt, "
     "request, variable, activate, deactivate, control, simulate or input)";
+constexpr std::string_view kKeywords[] = {
+    "string",  "array",    "gravity",  "marker",     "answer",  "vehicle",  "steer", "settle",
+    "tilt",    "request",  "variable", "activate",   "deactivate", "control", "simulate",
+    "input"};
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -271,7 +278,7 @@ std::optional<Body> statement(Reader& r, Context& c) {
   if (is("simulate")) return simulateStatement(r, c);
   if (is("input")) return inputStatement(r);
   r.next = 0;
-  r.fail(kStatements);
+  r.failAmong(kStatements, kKeywords);
   return {};
 }
 

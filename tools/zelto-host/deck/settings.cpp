@@ -32,6 +32,9 @@ std::optional<double> value(const vehicle::ParameterName& name, std::string_view
     if (word == name.words[1]) return 1.0;
     reason = std::string(name.key) + " must be " + std::string(name.words[0]) + " or " +
              std::string(name.words[1]) + ", not " + deck::quoted(text);
+    if (auto hint = deck::closest(word, {std::string(name.words[0]), std::string(name.words[1])})) {
+      reason += "; did you mean " + *hint + "?";
+    }
     return std::nullopt;
   }
   // from_chars takes a '-' of its own, not a '+'.
