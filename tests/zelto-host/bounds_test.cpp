@@ -51,7 +51,7 @@ TEST(Bounds, SetUpGrowsInProportionToTheStatements) {
 
   // The check of a deck with the built-in vehicle looked at every request at every simulate
   // statement: 25,000 of each took 10 s.
-  std::string many = "answer AZ 1 2 vehicle\n";
+  std::string many = "answer AZ 7 8 vehicle\n";
   for (int id = 1; id <= 40000; ++id) many += "request " + std::to_string(id) + " 1163 7 8\n";
   for (int t = 1; t <= 40000; ++t) many += "simulate end=" + std::to_string(t) + " step=1\n";
   zt::writeFile("many.deck", many);

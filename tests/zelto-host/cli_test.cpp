@@ -94,10 +94,14 @@ TEST(Cli, CheckFindsWhatTheHandlersNeedAndRunsNothing) {
                 "vehicle speed=56\nsimulate end=1 step=0.5\n");
   zh::Run good = zh::host({"check", "good.deck"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 1 warning\n");
+  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 2 warnings\n");
   EXPECT_EQ(good.err,
             "good.deck:2: warning: request 40 (function 1154) gives the velocity 64 km/h, but "
-            "the vehicle runs at 56 km/h in the simulation at line 4\n");
+            "the vehicle runs at 56 km/h in the simulation at line 4\n"
+            "good.deck:2: warning: request 40 (function 1154) logs fishhooks before any control "
+            "1153 (the fishhook set-up) has run: the summary of the swept steer and the "
+            "amplitude it heads the log with waits for one; put control 1153 12 1 1 after both "
+            "swept steers\n");
   EXPECT_FALSE(good.wallTime);
 
   const std::string bad =
@@ -306,13 +310,14 @@ TEST(Cli, DeckErrorsFoundWhileRunning) {
   EXPECT_TRUE(has(r.err, "no-such.svc: No such file or directory\n")) << r.err;
   EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
+  // An amplitude from an ARRAY that nothing sets is found before the run, naming what sets it.
   r = runDeck("simulate end=1 step=0.5\nsteer fishhook array=777 scale=6.5\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "test.deck:2: error: the fishhook amplitude comes from ARRAY/777, which the model "
-            "does not hold at this point\n");
-  EXPECT_FALSE(has(r.out, "line 3")) << r.out;
-  EXPECT_TRUE(has(r.out, "run ended by a deck error at t = 1\n")) << r.out;
+            "test.deck:2: error: the fishhook amplitude comes from ARRAY 777, which no statement "
+            "before this line sets: control 1153 (the fishhook set-up, after both swept steers) "
+            "sends the swept steer's angle at 0.3 g there, or array 777 ANGLE gives it\n");
+  EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
   // An amplitude the parser would refuse as amplitude=DEG is refused from an ARRAY too.
   for (const char* value : {"1e+308", "-1e+308"}) {

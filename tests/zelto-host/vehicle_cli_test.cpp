@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
-        Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,..."},
+        Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,... or two or more --car FILE"},
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},

@@ -3,11 +3,13 @@
 #include <hostsim/hostsim.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "deck/car_file.h"
 #include "deck/check.h"
 #include "deck/deck.h"
 #include "run/runner.h"
@@ -62,8 +64,8 @@ std::optional<std::string> readDeck(const std::string& file) {
   return text;
 }
 
-// Reads, parses and checks the deck; shows its errors and warnings on standard error, and
-// counts the warnings. Nothing when it has errors.
+// Reads, parses and checks the deck, its car files taken in; shows its errors and warnings on
+// standard error, each at its file and line, and counts the warnings. Nothing when it has errors.
 std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
                                    const settings::Overrides& sets = {},
                                    std::size_t* warnings = nullptr) {
@@ -71,39 +73,70 @@ std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits&
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
   std::vector<deck::Error> errors = std::move(parsed.errors);
+  deck::takeCarFiles(parsed.deck, file, errors);
   check::Report report;
   if (errors.empty()) {
     report = check::deck(parsed.deck, limits);
     errors = std::move(report.errors);
   }
+  auto in = [&file](const std::string& at) { return at.empty() ? file : at; };
   constexpr std::size_t kShown = 20;
   for (std::size_t i = 0; i < errors.size() && i < kShown; ++i) {
-    output::show(error::at(file, errors[i].line, errors[i].message));
+    output::show(error::at(in(errors[i].file), errors[i].line, errors[i].message));
   }
   if (errors.size() > kShown) {
     output::show(error::at(file, 0, std::to_string(errors.size() - kShown) + " more errors"));
   }
   for (const deck::Error& w : report.warnings) {
-    output::show(error::at(file, w.line, w.message, true));
+    output::show(error::at(in(w.file), w.line, w.message, true));
   }
   if (warnings) *warnings = report.warnings.size();
   if (!errors.empty()) return std::nullopt;
-  // The car the deck builds, with the command line's values in force.
+  // The car the deck builds, with the command line's values in force; then the test sequence
+  // run on it.
   bool carErrors = false;
-  for (const check::Finding& f : check::car(parsed.deck, sets)) {
-    output::show(error::at(file, f.line, f.message, f.warning));
+  auto show = [&](const check::Finding& f) {
+    output::show(error::at(in(f.file), f.line, f.message, f.warning));
     carErrors = carErrors || !f.warning;
     if (warnings && f.warning) ++*warnings;
-  }
+  };
+  for (const check::Finding& f : check::car(parsed.deck, sets)) show(f);
+  if (carErrors) return std::nullopt;
+  for (const check::Finding& f : check::sequence(parsed.deck, sets)) show(f);
   if (carErrors) return std::nullopt;
   return std::move(parsed.deck);
+}
+
+// The car the command line gives: --car FILE's values, then --set's, which win over them.
+// Nothing after showing why not (a car file that cannot be read, or its errors).
+std::optional<settings::Overrides> commandCar(const std::string* car,
+                                              const settings::Overrides& sets) {
+  settings::Overrides out;
+  if (car) {
+    std::string why;
+    const std::optional<deck::Parsed> parsed = deck::readCarFile(*car, why);
+    if (!parsed) {
+      output::show(error::doing("cannot read the car file", *car, why));
+      return std::nullopt;
+    }
+    for (const deck::Error& e : parsed->errors) {
+      output::show(error::at(e.file.empty() ? *car : e.file, e.line, e.message));
+    }
+    if (!parsed->errors.empty()) return std::nullopt;
+    out = deck::carOverrides(parsed->deck);
+  }
+  out.insert(out.end(), sets.begin(), sets.end());
+  return out;
 }
 
 }  // namespace
 
 int checkCommand(const Arguments& a) {
+  const std::optional<settings::Overrides> car =
+      commandCar(a.cars.empty() ? nullptr : &a.cars.front(), a.sets);
+  if (!car) return runner::failed;
   std::size_t warnings = 0;
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, {}, &warnings);
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, *car, &warnings);
   if (!d) return runner::failed;
   const std::size_t n = d->statements.size();
   const std::string counted =
@@ -118,7 +151,10 @@ int checkCommand(const Arguments& a) {
 // made, checked and taken before anything is written into it, the log included. The folder's
 // own files of an earlier run go first.
 int runCommand(const Arguments& a) {
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, a.sets);
+  const std::optional<settings::Overrides> car =
+      commandCar(a.cars.empty() ? nullptr : &a.cars.front(), a.sets);
+  if (!car) return runner::failed;
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, *car);
   if (!d) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
@@ -148,7 +184,7 @@ int runCommand(const Arguments& a) {
   }
 
   runner::Options o;
-  o.overrides = a.sets;
+  o.overrides = *car;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;
@@ -162,7 +198,25 @@ int runCommand(const Arguments& a) {
 
 int batchCommand(const Arguments& a) {
   batch::Options o;
-  if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
+  if (a.vary) {
+    if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
+  } else {
+    // One variant per car file, named by the file's name without its folder and extension.
+    o.key = batch::kCarKey;
+    for (const std::string& car : a.cars) {
+      const std::string name = fs::path(car).stem().string();
+      if (std::find(o.values.begin(), o.values.end(), name) != o.values.end()) {
+        return usage(error::plain("two car files named " + name + ": each variant's folder is " +
+                                  o.key + "=NAME, so the names must differ"));
+      }
+      o.values.push_back(name);
+    }
+  }
+  // Every car file reads as a car, before any variant runs.
+  for (const std::string& car : a.cars) {
+    if (!commandCar(&car, {})) return runner::failed;
+    o.cars.push_back(fs::absolute(car).string());
+  }
   if (a.jobs) {
     int n = 0;
     auto [end, ec] = std::from_chars(a.jobs->data(), a.jobs->data() + a.jobs->size(), n);

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -110,14 +111,26 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
         a.jobs = arg.substr(2);
       }
     } else if ((arg == "--set" || arg.starts_with("--set=")) &&
-               (a.command == "run" || a.command == "batch")) {
+               (a.command == "run" || a.command == "batch" || a.command == "check")) {
       std::optional<std::string> setting;
       if (auto p = value("--set", setting)) return p;
       std::string reason;
       const std::optional<settings::Setting> v = settings::read(*setting, reason);
       if (!v) return error::plain("--set " + reason);
-      a.sets.push_back(*v);
+      a.sets.push_back({v->first, v->second, {settings::Origin::From::set, "", 0}});
       a.setTexts.push_back(*setting);
+    } else if ((arg == "--car" || arg.starts_with("--car=")) &&
+               (a.command == "run" || a.command == "check" || a.command == "batch")) {
+      std::optional<std::string> car;
+      if (auto p = value("--car", car)) return p;
+      if (!a.cars.empty() && a.command != "batch") {
+        return error::plain("one car file at a time: --car " + a.cars.front() + " and --car " +
+                            *car);
+      }
+      if (std::find(a.cars.begin(), a.cars.end(), *car) != a.cars.end()) {
+        return error::plain("--car " + *car + " is given twice");
+      }
+      a.cars.push_back(*car);
     } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
                a.command != "convert") {
       if (auto p = value("--max-steps", a.maxSteps)) return p;
@@ -151,7 +164,12 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
     return error::plain(a.command == "convert" ? "convert needs a control file"
                                                : a.command + " needs a deck");
   }
-  if (a.command == "batch" && !a.vary) return error::plain("batch needs --vary KEY=V1,V2,...");
+  if (a.command == "batch" && !a.vary && a.cars.size() < 2) {
+    return error::plain("batch needs --vary KEY=V1,V2,... or two or more --car FILE");
+  }
+  if (a.command == "batch" && a.vary && a.cars.size() > 1) {
+    return error::plain("batch varies one thing: --vary, or one variant per --car FILE, not both");
+  }
   return std::nullopt;
 }
 

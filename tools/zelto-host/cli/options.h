@@ -20,6 +20,7 @@ struct Arguments {
   bool trace = false;
   settings::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
+  std::vector<std::string> cars;      // --car FILE, as written (batch: one variant each)
   std::optional<std::string> log, vary, jobs, maxSteps;
   check::Limits limits;
   std::vector<std::string> folders;  // merge

@@ -100,16 +100,16 @@ Report deck(const deck::Deck& d, const Limits& limits) {
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
     } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
-      report.warnings.push_back(
-          {st.line,
-           "the car is the linear model, which has no roll: the tilt table stands the "
-           "nonlinear car of the same values on the platform"});
+      report.warnings.push_back(deck::errorAt(
+          d, st,
+          "the car is the linear model, which has no roll: the tilt table stands the "
+          "nonlinear car of the same values on the platform"));
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
-            {st.line,
-             "this fishhook starts from the motion the simulation before it left; "
-             "settle before it to start from straight running"});
+            deck::errorAt(d, st,
+                          "this fishhook starts from the motion the simulation before it left; "
+                          "settle before it to start from straight running"));
       }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
       if (vehicleUsed) ranBefore = true;
@@ -135,66 +135,17 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;
         if (!warned.insert({r.line, speed}).second) continue;
         report.warnings.push_back(
-            {r.line, "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                         text::number(velocity) + " km/h, but the vehicle runs at " +
-                         text::number(speed) + " km/h in the simulation at line " +
-                         std::to_string(st.line)});
+            {r.line,
+             "request " + std::to_string(id) + " (function 1154) gives the velocity " +
+                 text::number(velocity) + " km/h, but the vehicle runs at " +
+                 text::number(speed) + " km/h in the simulation at line " +
+                 std::to_string(st.line),
+             {}});
       }
     }
-    if (error) report.errors.push_back({st.line, *error});
+    if (error) report.errors.push_back(deck::errorAt(d, st, *error));
   }
   return report;
-}
-
-std::vector<Finding> car(const deck::Deck& deck, const settings::Overrides& o) {
-  std::vector<Finding> out;
-  vehicle::Parameters p;
-  bool handsOff = false;  // the last steer statement lets go of the wheel
-  int handsOffLine = 0;
-  auto look = [&](int line) {
-    if (auto bad = vehicle::check(p)) {
-      out.push_back({line, bad->message, false});
-      return;
-    }
-    if (handsOff) {
-      if (auto bad = vehicle::checkHandsOff(p)) {
-        out.push_back({std::max(line, handsOffLine), bad->message, false});
-        return;
-      }
-    }
-    if (p.model != vehicle::Model::linear) return;
-    if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
-      out.push_back({line,
-                     "the linear vehicle's critical speed is " + text::number(*critical, 6) +
-                         " km/h; at " + text::number(p.speed, 6) +
-                         " km/h its motion grows without bound",
-                     true});
-    }
-  };
-  if (!deck::usesVehicle(deck)) return out;
-  // The car is looked at where it runs: at each simulate statement, as the vehicle statements
-  // before it left it (several statements may build one car), named by the last of them.
-  settings::apply(p, o);
-  int last = 0;
-  bool pending = true;
-  for (const deck::Statement& st : deck.statements) {
-    if (const auto* steer = std::get_if<deck::SteerStatement>(&st.body)) {
-      const bool off = std::holds_alternative<vehicle::HandsOff>(steer->steer);
-      pending = pending || (off && !handsOff);
-      if (off && !handsOff) handsOffLine = st.line;
-      handsOff = off;
-    } else if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
-      for (const auto& [which, value] : v->settings) vehicle::set(p, which, value);
-      settings::apply(p, o);
-      last = st.line;
-      pending = true;
-    } else if (std::holds_alternative<deck::SimulateStatement>(st.body) && pending) {
-      look(last);
-      pending = false;
-      if (!out.empty() && !out.back().warning) break;
-    }
-  }
-  return out;
 }
 
 }  // namespace check

@@ -120,17 +120,28 @@ std::optional<Body> answerStatement(Reader& r) {
 }
 
 // The car's values, each read as --set reads it (deck/settings.h): the value is the token after
-// "=" as written, quotes and all, or nothing at the end of the line.
+// "=" as written, quotes and all, or nothing at the end of the line. file=NAME names a car file.
 std::optional<Body> vehicleStatement(Reader& r) {
   VehicleStatement s;
   const vehicle::ParameterName* name = nullptr;
-  auto known = [&](const Token& key, const std::string&) {
+  auto known = [&](const Token& key, const std::string& k) {
+    if (!key.quoted && k == "file") {
+      name = nullptr;
+      return true;
+    }
     std::string reason;
     name = settings::key(key.quoted ? r.line.substr(key.begin, key.end - key.begin) : key.text,
                          reason);
     return name != nullptr || r.failWith(reason);
   };
   const Given given = keyedSettings(r, known, [&](const std::string&) {
+    if (!name) {
+      const Token* t = r.peek();
+      if (!t || t->text.empty()) return r.fail("the name of a car file after file=");
+      s.file = std::string(t->text);
+      ++r.next;
+      return true;
+    }
     std::string_view text;
     if (const Token* t = r.peek()) {
       text = t->quoted ? r.line.substr(t->begin, t->end - t->begin) : t->text;
@@ -305,19 +316,28 @@ Parsed parse(std::string_view text) {
     Reader r;
     r.line = line;
     if (!tokenize(line, r.tokens)) {
-      result.errors.push_back({number, "expected a closing double quote"});
+      result.errors.push_back({number, "expected a closing double quote", {}});
       continue;
     }
     if (r.tokens.empty()) continue;
     std::optional<Body> body = statement(r, context);
     if (body && r.error) body.reset();
     if (!body) {
-      result.errors.push_back({number, r.error.value_or("cannot read this statement")});
+      result.errors.push_back({number, r.error.value_or("cannot read this statement"), {}});
       continue;
     }
-    result.deck.statements.push_back({number, std::move(*body)});
+    result.deck.statements.push_back({number, std::move(*body), 0});
   }
   return result;
+}
+
+std::string_view fileOf(const Deck& deck, const Statement& statement, std::string_view deckName) {
+  const std::size_t k = static_cast<std::size_t>(statement.source);
+  return k >= 1 && k <= deck.carFiles.size() ? std::string_view(deck.carFiles[k - 1]) : deckName;
+}
+
+Error errorAt(const Deck& deck, const Statement& statement, std::string message) {
+  return {statement.line, std::move(message), std::string(fileOf(deck, statement, ""))};
 }
 
 bool usesVehicle(const Deck& deck) {

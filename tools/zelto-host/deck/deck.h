@@ -69,8 +69,12 @@ struct AnswerStatement {
   Source source;
 };
 
+// Values of the built-in car. `vehicle file=NAME` takes a car file's values first (NAME as
+// written, relative to the file the statement is in); deck::takeCarFiles (car_file.h) puts the
+// car file's statements in its place.
 struct VehicleStatement {
   std::vector<std::pair<vehicle::Parameter, double>> settings;
+  std::string file;
 };
 
 // A steering profile for the built-in vehicle. A fishhook takes its amplitude either as given
@@ -134,16 +138,25 @@ using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, Mar
 struct Statement {
   int line = 0;
   Body body;
+  int source = 0;  // the file it is a line of: 0 the deck, k its car file carFiles[k - 1]
 };
 
 struct Deck {
   std::vector<Statement> statements;
+  std::vector<std::string> carFiles;  // the car files it took in, as messages name them
 };
 
 struct Error {
   int line = 0;
   std::string message;  // what was expected, and what was found
+  std::string file;     // the car file it is a line of; empty: the deck itself
 };
+
+// The file a statement is a line of, as messages name it: `deckName` for the deck's own.
+std::string_view fileOf(const Deck& deck, const Statement& statement, std::string_view deckName);
+
+// An error at a statement's line, in the file it is a line of.
+Error errorAt(const Deck& deck, const Statement& statement, std::string message);
 
 struct Parsed {
   Deck deck;

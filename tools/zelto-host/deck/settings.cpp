@@ -71,7 +71,18 @@ std::optional<Setting> read(std::string_view setting, std::string& reason) {
 }
 
 void apply(vehicle::Parameters& p, const Overrides& o) {
-  for (const auto& [which, value] : o) vehicle::set(p, which, value);
+  for (const Override& v : o) vehicle::set(p, v.parameter, v.value);
+}
+
+std::string describe(const Origin& origin) {
+  const std::string at = origin.file + ":" + std::to_string(origin.line);
+  switch (origin.from) {
+    case Origin::From::deck: return at;
+    case Origin::From::car: return "--car " + at;
+    case Origin::From::set: return "--set";
+    case Origin::From::fallback: break;
+  }
+  return "default";
 }
 
 }  // namespace settings

@@ -136,7 +136,8 @@ int run(const Options& o) {
     variants[i].folder = o.directory / (o.key + "=" + o.values[i]);
   }
   output::say("batch: " + o.deck + ", " + std::to_string(variants.size()) + " variants of " +
-              o.key + ", " + std::to_string(o.jobs) + " at a time, in " + o.directory.string());
+              (o.key == kCarKey ? std::string("the car") : o.key) + ", " +
+              std::to_string(o.jobs) + " at a time, in " + o.directory.string());
 
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -154,8 +155,13 @@ int run(const Options& o) {
                                        v.folder.string(),
                                        "--log",
                                        (v.folder / "stdout.txt").string()};
+      if (o.key == kCarKey) {
+        args.insert(args.end(), {"--car", o.cars[i]});
+      } else if (!o.cars.empty()) {
+        args.insert(args.end(), {"--car", o.cars.front()});
+      }
       for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
-      args.insert(args.end(), {"--set", o.key + "=" + v.value});
+      if (o.key != kCarKey) args.insert(args.end(), {"--set", o.key + "=" + v.value});
       if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
       if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
       platform::Child child = platform::start(args, v.folder / "stderr.txt");

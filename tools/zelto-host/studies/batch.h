@@ -13,10 +13,16 @@
 
 namespace batch {
 
+// The key of a batch over car files: each variant's folder is car=NAME.
+inline constexpr const char* kCarKey = "car";
+
 struct Options {
   std::string deck;                 // as the user wrote it
-  std::string key;                  // the varied vehicle key
-  std::vector<std::string> values;  // as written, each checked
+  std::string key;                  // the varied vehicle key, or kCarKey
+  std::vector<std::string> values;  // as written, each checked; kCarKey: the car files' names
+  // --car FILE: with kCarKey one per value, each variant's own; otherwise at most one, given to
+  // every variant.
+  std::vector<std::string> cars;
   int jobs = 1;
   std::optional<std::string> lib;
   std::filesystem::path directory;  // the batch folder; one folder per variant inside
