@@ -262,6 +262,23 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
   EXPECT_TRUE(has(r.out, " g; the library needs more than 0.375 g on each side: end its simulate "
                          "later, or steer faster (steer ramp rate=...)\n"))
       << r.out;
+  // The check said so before the run, with the end time the car needs.
+  EXPECT_TRUE(has(r.err, "test.deck:6: warning: the right-hand swept steer of request 30 passes "
+                         "0.375 g, as the library needs, only at about t = 3.01 s"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "make it end=3.5 or later, or steer faster\n")) << r.err;
+
+  // Without an answer for TACC the handlers read zeros: the note says that, not to steer longer.
+  r = runDeck(
+      "vehicle speed=80\nanswer AZ 1 2 vehicle\n"
+      "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=4 step=0.05\n"
+      "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "  note: the deck gives no answer for TACC 3 4 3, so the swept-steer "
+                         "handlers read zeros: add answer TACC 3 4 3 vehicle before the swept "
+                         "steer\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "steer faster")) << r.out;
 }
 
 // The hands-off check reports a portion cut short with its own id, 207 for control 207: the same

@@ -22,6 +22,16 @@ constexpr int kSweptSteer = 1155;
 // what it needs, and what to change.
 void sweptSteerShort(const Session& s) {
   constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
+  // Zeros read for want of an answer: no time or rate brings them up.
+  for (const Key& k : s.noted) {
+    if (k.first != "AZ" && k.first != "TACC") continue;
+    std::string ids;
+    for (int id : k.second) ids += " " + std::to_string(id);
+    output::say("  note: the deck gives no answer for " + k.first + ids +
+                ", so the swept-steer handlers read zeros: add answer " + k.first + ids +
+                " vehicle before the swept steer");
+    return;
+  }
   std::string reached;
   for (std::size_t side : {0u, 1u}) {
     if (!s.sweepPeak[side]) continue;
