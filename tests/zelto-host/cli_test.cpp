@@ -30,7 +30,7 @@ zh::Run runDeck(const std::string& deck, std::vector<std::string> extra = {}) {
 TEST(Cli, HelpAndVersion) {
   zh::Run help = zh::host({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--lib PATH] [--out DIR]")) << help.out;
+  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR]")) << help.out;
   EXPECT_TRUE(has(help.out, "exit status: 0 the run completed, 1 the library stopped it"));
 
   zh::Run version = zh::host({"--version"});
@@ -55,13 +55,15 @@ TEST_P(CliUsage, IsRefusedWithStatus2) {
   zh::Run r = zh::host(GetParam().args);
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("zelto-host: ") + GetParam().problem);
-  EXPECT_TRUE(has(r.err, "usage: zelto-host run DECK")) << r.err;
+  // The problem on one line, and where the usage is told.
+  EXPECT_EQ(r.err, std::string("zelto-host: ") + GetParam().problem +
+                       "\nzelto-host --help shows the commands and their options\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
     ::testing::Values(Usage{{}, "no command"}, Usage{{"walk"}, "unknown command walk"},
+                      Usage{{"chek", "a.deck"}, "unknown command chek; did you mean check?"},
                       Usage{{"run"}, "run needs a deck"},
                       Usage{{"convert"}, "convert needs a control file"},
                       Usage{{"run", "a.deck", "--fast"}, "unknown option --fast for run"},

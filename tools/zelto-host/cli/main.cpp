@@ -11,6 +11,7 @@
 //
 // Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error,
 // 128 + N a signal N (SIGINT, SIGTERM, SIGHUP) cut it short.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -20,6 +21,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "deck/words.h"
 #include "run/runner.h"
 #include "studies/merge.h"
 #include "sys/interrupt.h"
@@ -76,9 +78,11 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "--version")
     return args.size() == 1 ? versionCommand()
                             : usage(error::plain("--version takes no arguments"));
-  if (command != "run" && command != "convert" && command != "batch" && command != "check" &&
-      command != "merge") {
-    return usage(error::plain("unknown command " + command));
+  const std::vector<std::string> commands = {"run", "batch", "merge", "check", "convert"};
+  if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+    const std::optional<std::string> meant = deck::closest(command, commands);
+    return usage(error::plain("unknown command " + command +
+                              (meant ? "; did you mean " + *meant + "?" : std::string())));
   }
   Arguments a;
   a.command = command;

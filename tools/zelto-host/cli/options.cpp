@@ -12,15 +12,17 @@
 namespace cli {
 
 const char* const kUsage =
-    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
-    "                      [--log FILE] [--trace] [--max-steps N]\n"
-    "       zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR]\n"
-    "                      [--set KEY=VALUE]... [--max-steps N]\n"
+    "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR] [--plot[=svg|png]]\n"
+    "                      [--set KEY=VALUE]... [--log FILE] [--trace] [--max-steps N]\n"
+    "       zelto-host batch DECK (--vary KEY=V1,V2,... [--car FILE] | --car FILE --car FILE...)\n"
+    "                      [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
-    "       zelto-host check DECK [--max-steps N]\n"
+    "       zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
+
+const char* const kHelpPointer = "zelto-host --help shows the commands and their options";
 
 const char* const kHelp =
     "zelto-host runs the zelto_solver library the way the solver does, with a substitute host.\n"
@@ -28,9 +30,10 @@ const char* const kHelp =
     "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
     "                     error reports and model commands appear here; request and variable\n"
     "                     values go to results.csv, the library's files to the run directory\n"
-    "  batch DECK         run the deck once per value of --vary, each variant in a process of\n"
-    "                     its own and a run folder DIR/KEY=VALUE of its own (default DIR:\n"
-    "                     out/<deck name>-batch), then write batch-summary.csv across them\n"
+    "  batch DECK         run the deck once per value of --vary (or once per --car FILE), each\n"
+    "                     variant in a process of its own and a run folder DIR/KEY=VALUE of its\n"
+    "                     own (DIR/car=NAME; default DIR: out/<deck name>-batch), then write\n"
+    "                     batch-summary.csv across them\n"
     "  merge FOLDER...    write batch-summary.csv across run folders made anywhere (by batch,\n"
     "                     by hand, by GNU Parallel or a scheduler), each folder's state shown\n"
     "  check DECK         check a deck without running it: every statement, and every control,\n"
@@ -47,8 +50,9 @@ const char* const kHelp =
     "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
     "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
     "                     histories on one page\n"
+    "  --car FILE         a car file (vehicle statements) whose values win over the deck's\n"
     "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
-    "                     that wins over the deck's; may be given more than once\n"
+    "                     that wins over the deck's and --car's; may be given more than once\n"
     "  --log FILE         (run) write what the run shows, its errors included, into FILE\n"
     "                     instead of standard output (after the run directory is made)\n"
     "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
@@ -69,7 +73,7 @@ const char* const kHelp =
 
 int usage(const error::Error& problem) {
   output::show(problem);
-  output::note(std::string_view(kUsage).substr(0, std::string_view(kUsage).size() - 1));
+  output::note(kHelpPointer);
   return runner::failed;
 }
 

@@ -29,11 +29,13 @@ struct Arguments {
 // Reads the options after the command (args[0]); a usage error, or nothing.
 std::optional<error::Error> parseOptions(const std::vector<std::string>& args, Arguments& a);
 
-// Shows the usage error and the usage text; the exit status of a usage error.
+// Shows the usage error and where the usage is told; the exit status of a usage error.
 int usage(const error::Error& problem);
 
-// The usage text and the help text (--help).
+// The usage text and the help text (--help), and the line after a usage error that points to
+// them.
 extern const char* const kUsage;
 extern const char* const kHelp;
+extern const char* const kHelpPointer;
 
 }  // namespace cli
