@@ -1,8 +1,7 @@
 // The steering-wheel angle a steady turn takes, and the lag of a steering ramp behind it, against
 // the simulated car: the closed forms a deck check uses to say how long a swept steer must run.
-#include <vehicle/vehicle.h>
-
 #include <gtest/gtest.h>
+#include <vehicle/vehicle.h>
 
 #include <cmath>
 #include <numbers>
@@ -107,14 +106,12 @@ vehicle::Parameters linear() {
   return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cars, RampReaches,
-                         ::testing::Values(Case{"default", {}, 13.5},
-                                           Case{"default_56_kmh", at({}, 56), 13.5},
-                                           Case{"default_40_deg_s", {}, 40.0},
-                                           Case{"tall", tall(), 13.5},
-                                           Case{"understeering", understeering(), 13.5},
-                                           Case{"linear", linear(), 13.5}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cars, RampReaches,
+    ::testing::Values(Case{"default", {}, 13.5}, Case{"default_56_kmh", at({}, 56), 13.5},
+                      Case{"default_40_deg_s", {}, 40.0}, Case{"tall", tall(), 13.5},
+                      Case{"understeering", understeering(), 13.5}, Case{"linear", linear(), 13.5}),
+    [](const auto& info) { return info.param.name; });
 
 // In a gentle turn the tyres work on their linear slope and the loads hardly move: the angle is
 // the linear model's, ratio · A / gain, within the load transfer's effect on the tyres' peak

@@ -30,7 +30,8 @@ zh::Run runDeck(const std::string& deck, std::vector<std::string> extra = {}) {
 TEST(Cli, HelpAndVersion) {
   zh::Run help = zh::host({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR]")) << help.out;
+  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR]"))
+      << help.out;
   EXPECT_TRUE(has(help.out, "exit status: 0 the run completed, 1 the library stopped it"));
 
   zh::Run version = zh::host({"--version"});
@@ -265,8 +266,9 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
                          "later, or steer faster (steer ramp rate=...)\n"))
       << r.out;
   // The check said so before the run, with the end time the car needs.
-  EXPECT_TRUE(has(r.err, "test.deck:6: warning: the right-hand swept steer of request 30 passes "
-                         "0.375 g, as the library needs, only at about t = 3.01 s"))
+  EXPECT_TRUE(has(r.err,
+                  "test.deck:6: warning: the right-hand swept steer of request 30 passes "
+                  "0.375 g, as the library needs, only at about t = 3.01 s"))
       << r.err;
   EXPECT_TRUE(has(r.err, "make it end=3.5 or later, or steer faster\n")) << r.err;
 
@@ -276,9 +278,10 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
       "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=4 step=0.05\n"
       "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "  note: the deck gives no answer for TACC 3 4 3, so the swept-steer "
-                         "handlers read zeros: add answer TACC 3 4 3 vehicle before the swept "
-                         "steer\n"))
+  EXPECT_TRUE(has(r.out,
+                  "  note: the deck gives no answer for TACC 3 4 3, so the swept-steer "
+                  "handlers read zeros: add answer TACC 3 4 3 vehicle before the swept "
+                  "steer\n"))
       << r.out;
   EXPECT_FALSE(has(r.out, "steer faster")) << r.out;
 }

@@ -2,8 +2,8 @@
 
 #include <hostsim/hostsim.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include "deck/car_file.h"
 #include "deck/check.h"
 #include "deck/deck.h"
+#include "deck/protocols.h"
+#include "deck/words.h"
 #include "run/runner.h"
 #include "studies/batch.h"
 #include "sys/inputfile.h"
@@ -303,6 +305,24 @@ int convertCommand(const Arguments& a) {
         "nothing\n");
   }
   return outcome.exit;
+}
+
+int newCommand(const Arguments& a) {
+  const protocols::Protocol* protocol = protocols::find(a.file);
+  if (!protocol) {
+    std::vector<std::string> names;
+    for (const protocols::Protocol& p : protocols::all()) names.emplace_back(p.name);
+    std::string known;
+    for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+    const std::optional<std::string> meant = deck::closest(deck::lowered(a.file), names);
+    return usage(error::plain("no protocol " + a.file + " (" + known + ")" +
+                              (meant ? "; did you mean " + *meant + "?" : std::string())));
+  }
+  std::string reason;
+  const std::optional<std::string> text = protocols::deck(*protocol, a.protocolSettings, reason);
+  if (!text) return usage(error::plain(reason));
+  output::say(text->substr(0, text->size() - 1));
+  return runner::completed;
 }
 
 }  // namespace cli

@@ -78,7 +78,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "--version")
     return args.size() == 1 ? versionCommand()
                             : usage(error::plain("--version takes no arguments"));
-  const std::vector<std::string> commands = {"run", "batch", "merge", "check", "convert"};
+  const std::vector<std::string> commands = {"run", "batch", "merge", "check", "convert", "new"};
   if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
     const std::optional<std::string> meant = deck::closest(command, commands);
     return usage(error::plain("unknown command " + command +
@@ -90,6 +90,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "batch") return batchCommand(a);
   if (command == "merge") return merge::command(a.folders, a.out);
   if (command == "check") return checkCommand(a);
+  if (command == "new") return newCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
 }
 

@@ -19,6 +19,8 @@ const char* const kUsage =
     "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
     "       zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
+    "       zelto-host new fishhook-protocol|swept-steer|hands-off|tilt-table [--SETTING "
+    "VALUE]...\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
 
@@ -41,6 +43,14 @@ const char* const kHelp =
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
     "                     control file, in the control file's folder, and show the total\n"
     "                     weight that ARRAY 779 received\n"
+    "  new PROTOCOL       write the protocol's standard deck to standard output, ready to run\n"
+    "                     on the default car or a car file's (--car); its settings, each\n"
+    "                     --SETTING VALUE, are listed in the deck's opening comment:\n"
+    "                       fishhook-protocol  --speeds 56,64,72,76,80 --directions left,right\n"
+    "                                          --scale 6.5 --sweep-time 4\n"
+    "                       swept-steer        --speed 80 --rate 13.5 --time 4\n"
+    "                       hands-off          --speed 130 --crown 3 --time 3\n"
+    "                       tilt-table         --rate 0.5\n"
     "\n"
     "options:\n"
     "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
@@ -77,7 +87,40 @@ int usage(const error::Error& problem) {
   return runner::failed;
 }
 
+namespace {
+
+// new PROTOCOL [--NAME VALUE | --NAME=VALUE]...: the protocol's settings, checked by the protocol.
+std::optional<error::Error> newOptions(const std::vector<std::string>& args, Arguments& a) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!arg.starts_with("--")) {
+      if (!a.file.empty()) return error::plain("one protocol at a time: " + arg);
+      a.file = arg;
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    if (name.empty() || value.empty()) return error::plain(arg + " needs a value");
+    a.protocolSettings.emplace_back(std::move(name), std::move(value));
+  }
+  if (a.file.empty()) {
+    return error::plain(
+        "new needs a protocol: fishhook-protocol, swept-steer, hands-off or "
+        "tilt-table");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<error::Error> parseOptions(const std::vector<std::string>& args, Arguments& a) {
+  if (a.command == "new") return newOptions(args, a);
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](const char* name,

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deck/check.h"
@@ -24,6 +25,7 @@ struct Arguments {
   std::optional<std::string> log, vary, jobs, maxSteps;
   check::Limits limits;
   std::vector<std::string> folders;  // merge
+  std::vector<std::pair<std::string, std::string>> protocolSettings;  // new: --NAME VALUE
 };
 
 // Reads the options after the command (args[0]); a usage error, or nothing.

@@ -24,8 +24,8 @@ const vehicle::ParameterName* nameOf(vehicle::Parameter p) {
 
 // The statement's name for messages: "statement", or its keyword.
 std::string kind(const Body& body) {
-  constexpr const char* kNames[] = {"string", "array",   "gravity",  "marker",     "answer",
-                                    "vehicle", "steer",  "settle",   "tilt",       "request",
+  constexpr const char* kNames[] = {"string",   "array",    "gravity", "marker",   "answer",
+                                    "vehicle",  "steer",    "settle",  "tilt",     "request",
                                     "variable", "activate", "control", "simulate", "input"};
   std::size_t i = body.index();
   if (const auto* a = std::get_if<ActivationStatement>(&body); a && !a->active) return "deactivate";
@@ -78,8 +78,8 @@ std::vector<Statement> carStatements(Reading& r, const Statement& at, const std:
     return fail("the car file " + shown + " takes itself in (a loop of vehicle file=...)");
   }
   if (static_cast<int>(r.open.size()) >= kMaxCarFileDepth) {
-    return fail("car files taken in more than " + std::to_string(kMaxCarFileDepth) +
-                " deep at " + shown);
+    return fail("car files taken in more than " + std::to_string(kMaxCarFileDepth) + " deep at " +
+                shown);
   }
   Parsed parsed = parse(*text);
   const std::size_t before = r.errors.size();
@@ -119,8 +119,8 @@ std::vector<Statement> expand(Reading& r, std::vector<Statement> statements, con
     if (carFile) {
       for (const auto& [parameter, value] : v->settings) {
         const vehicle::ParameterName* n = nameOf(parameter);
-        if (!n || std::find(std::begin(kTestKeys), std::end(kTestKeys), n->key) ==
-                      std::end(kTestKeys)) {
+        if (!n ||
+            std::find(std::begin(kTestKeys), std::end(kTestKeys), n->key) == std::end(kTestKeys)) {
           continue;
         }
         r.errors.push_back({st.line,

@@ -100,10 +100,10 @@ Report deck(const deck::Deck& d, const Limits& limits) {
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
     } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
-      report.warnings.push_back(deck::errorAt(
-          d, st,
-          "the car is the linear model, which has no roll: the tilt table stands the "
-          "nonlinear car of the same values on the platform"));
+      report.warnings.push_back(
+          deck::errorAt(d, st,
+                        "the car is the linear model, which has no roll: the tilt table stands the "
+                        "nonlinear car of the same values on the platform"));
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
         report.warnings.push_back(
@@ -137,9 +137,8 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         report.warnings.push_back(
             {r.line,
              "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                 text::number(velocity) + " km/h, but the vehicle runs at " +
-                 text::number(speed) + " km/h in the simulation at line " +
-                 std::to_string(st.line),
+                 text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
+                 " km/h in the simulation at line " + std::to_string(st.line),
              {}});
       }
     }

@@ -21,8 +21,8 @@ std::vector<std::string_view> tied(std::string_view key) {
     return {"cg_height"};
   }
   if (key == "front_roll_stiffness") {
-    return {"rear_roll_stiffness", "sprung_mass", "mass", "cg_height", "front_roll_centre",
-            "rear_roll_centre", "front_axle", "rear_axle"};
+    return {"rear_roll_stiffness", "sprung_mass",      "mass",       "cg_height",
+            "front_roll_centre",   "rear_roll_centre", "front_axle", "rear_axle"};
   }
   if (key == "front_ride_rate" || key == "rear_ride_rate") {
     return {"sprung_mass", "mass", "front_axle", "rear_axle"};

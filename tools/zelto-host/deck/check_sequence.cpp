@@ -63,7 +63,10 @@ constexpr std::size_t kSweepsFollowed = 16;
 
 struct Walk {
   Walk(const deck::Deck& deck, const settings::Overrides& overrides)
-      : d(deck), o(overrides), vehicleUsed(deck::usesVehicle(deck)), car(deck::startCar(overrides)) {}
+      : d(deck),
+        o(overrides),
+        vehicleUsed(deck::usesVehicle(deck)),
+        car(deck::startCar(overrides)) {}
 
   const deck::Deck& d;
   const settings::Overrides& o;
@@ -73,8 +76,8 @@ struct Walk {
   deck::BuiltCar car;
   double now = 0.0;
   std::map<std::pair<std::string, std::vector<int>>, bool> answers;  // true: from the car
-  std::set<int> arrays;        // ARRAYs a statement so far has set
-  bool setUp = false;          // control 1153 has run
+  std::set<int> arrays;  // ARRAYs a statement so far has set
+  bool setUp = false;    // control 1153 has run
   std::map<int, Defined> requests, variables;
   const deck::Statement* steerAt = nullptr;  // the steer statement in effect
   double steerStart = 0.0;
@@ -86,7 +89,7 @@ struct Walk {
   // Defined or activated and not yet evaluated: each statement is looked at in its first
   // simulation, so that the check takes time in proportion to the deck.
   std::set<int> pendingRequests, pendingVariables;
-  std::map<int, bool> fishhookLogs;  // the requests 1154 defined, at most kSweepsFollowed
+  std::map<int, bool> fishhookLogs;            // the requests 1154 defined, at most kSweepsFollowed
   std::set<std::pair<int, std::string>> said;  // line and what, said once
   bool coastSaid = false;
 
@@ -108,10 +111,10 @@ struct Walk {
       if (answers.contains({function, r.ids})) continue;
       const std::string key = function + " " + idsText(r.ids);
       if (!once(at, key)) continue;
-      const std::string what =
-          id ? std::string(handlers::entryName(entry)) + " " + std::to_string(*id) +
-                   " (function " + std::to_string(*f) + ")"
-             : "control " + std::to_string(*f);
+      const std::string what = id ? std::string(handlers::entryName(entry)) + " " +
+                                        std::to_string(*id) + " (function " + std::to_string(*f) +
+                                        ")"
+                                  : "control " + std::to_string(*f);
       add(at,
           what + " evaluates " + key +
               ", which no answer statement before it gives: the model answers zeros" +
@@ -127,7 +130,8 @@ struct Walk {
   // Closed after the last simulation it was open in, the deck's last so far.
   void judge(const Sweep& s) {
     if (!s.driven || !lastSimulate) return;
-    const auto& ramp = std::get<vehicle::Ramp>(std::get<deck::SteerStatement>(s.steerAt->body).steer);
+    const auto& ramp =
+        std::get<vehicle::Ramp>(std::get<deck::SteerStatement>(s.steerAt->body).steer);
     const bool clockwise = ramp.rate < 0.0;
     if (clockwise != (s.side == 1)) return;  // said as an error already
     const std::string event = std::string(s.side == 1 ? "right" : "left") +
@@ -136,8 +140,10 @@ struct Walk {
     const std::optional<double> angle = vehicle::steadySteeringWheelAngle(s.car, kSweptSteerTarget);
     if (!angle) {
       add(*lastSimulate,
-          "the " + event + " never passes " + target + ", as the library needs: the car's tyres "
-          "do not carry a steady turn at " + target + " at " + text::number(s.car.speed) + " km/h",
+          "the " + event + " never passes " + target +
+              ", as the library needs: the car's tyres "
+              "do not carry a steady turn at " +
+              target + " at " + text::number(s.car.speed) + " km/h",
           true);
       return;
     }
@@ -180,19 +186,22 @@ struct Walk {
     const int side = par(r.par, 7);
     if (side != 1 && side != 2) return;
     if (!steerAt) return;
-    const auto* ramp = std::get_if<vehicle::Ramp>(&std::get<deck::SteerStatement>(steerAt->body).steer);
+    const auto* ramp =
+        std::get_if<vehicle::Ramp>(&std::get<deck::SteerStatement>(steerAt->body).steer);
     // A ramp back to the centre is no swept steer.
     if (!ramp || ramp->rate == 0.0 || (ramp->target && *ramp->target == 0.0)) return;
     if ((ramp->rate < 0.0) != (side == 1) && once(*steerAt, "sweep direction")) {
       const std::string rate = text::number(std::fabs(ramp->rate));
       add(*steerAt,
-          "request " + std::to_string(id) + " (function 1155, PAR(7) = " +
-              std::to_string(side) + ") records the " + (side == 1 ? "right" : "left") +
+          "request " + std::to_string(id) + " (function 1155, PAR(7) = " + std::to_string(side) +
+              ") records the " + (side == 1 ? "right" : "left") +
               "-hand swept steer, which turns the wheel " +
               (side == 1 ? "clockwise" : "counter-clockwise") + ", but this ramp turns it " +
-              (side == 1 ? "counter-clockwise" : "clockwise") + " (rate=" +
-              text::number(ramp->rate) + "): the library would record the angle with the wrong "
-              "sign; steer ramp rate=" + (side == 1 ? "-" : "") + rate,
+              (side == 1 ? "counter-clockwise" : "clockwise") +
+              " (rate=" + text::number(ramp->rate) +
+              "): the library would record the angle with the wrong "
+              "sign; steer ramp rate=" +
+              (side == 1 ? "-" : "") + rate,
           false);
     }
     auto it = sweeps.find(id);
@@ -225,9 +234,10 @@ struct Walk {
     if (!setUp) {
       if (!once(*r.at, "set-up")) return;
       add(*r.at,
-          what + " logs fishhooks before any control 1153 (the fishhook set-up) has run: the "
-                 "summary of the swept steer and the amplitude it heads the log with waits for "
-                 "one; put control 1153 12 1 1 after both swept steers",
+          what +
+              " logs fishhooks before any control 1153 (the fishhook set-up) has run: the "
+              "summary of the swept steer and the amplitude it heads the log with waits for "
+              "one; put control 1153 12 1 1 after both swept steers",
           true);
       return;
     }

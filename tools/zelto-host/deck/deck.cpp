@@ -262,9 +262,8 @@ constexpr std::string_view kStatements =
     "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, tilt, "
     "request, variable, activate, deactivate, control, simulate or input)";
 constexpr std::string_view kKeywords[] = {
-    "string",  "array",    "gravity",  "marker",     "answer",  "vehicle",  "steer", "settle",
-    "tilt",    "request",  "variable", "activate",   "deactivate", "control", "simulate",
-    "input"};
+    "string", "array",   "gravity",  "marker",   "answer",     "vehicle", "steer",    "settle",
+    "tilt",   "request", "variable", "activate", "deactivate", "control", "simulate", "input"};
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];

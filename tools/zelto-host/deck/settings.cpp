@@ -77,10 +77,14 @@ void apply(vehicle::Parameters& p, const Overrides& o) {
 std::string describe(const Origin& origin) {
   const std::string at = origin.file + ":" + std::to_string(origin.line);
   switch (origin.from) {
-    case Origin::From::deck: return at;
-    case Origin::From::car: return "--car " + at;
-    case Origin::From::set: return "--set";
-    case Origin::From::fallback: break;
+    case Origin::From::deck:
+      return at;
+    case Origin::From::car:
+      return "--car " + at;
+    case Origin::From::set:
+      return "--set";
+    case Origin::From::fallback:
+      break;
   }
   return "default";
 }

@@ -6,11 +6,11 @@
 // origin, as the car stands at a point of the deck.
 #pragma once
 
+#include <vehicle/vehicle.h>
+
 #include <cstddef>
 #include <limits>
 #include <vector>
-
-#include <vehicle/vehicle.h>
 
 #include "deck/deck.h"
 #include "deck/settings.h"
@@ -41,8 +41,8 @@ std::size_t indexOf(std::string_view key);
 // One value of the car and where it came from.
 struct CarValue {
   const vehicle::ParameterName* name = nullptr;  // its entry in vehicle::kParameterNames
-  double value = 0.0;                             // a choice as the index of its word
-  settings::Origin origin;                        // the file's name as messages give it
+  double value = 0.0;                            // a choice as the index of its word
+  settings::Origin origin;                       // the file's name as messages give it
 };
 
 // Every value of the car, in the order of vehicle::kParameterNames, as the deck's first

@@ -136,8 +136,8 @@ int run(const Options& o) {
     variants[i].folder = o.directory / (o.key + "=" + o.values[i]);
   }
   output::say("batch: " + o.deck + ", " + std::to_string(variants.size()) + " variants of " +
-              (o.key == kCarKey ? std::string("the car") : o.key) + ", " +
-              std::to_string(o.jobs) + " at a time, in " + o.directory.string());
+              (o.key == kCarKey ? std::string("the car") : o.key) + ", " + std::to_string(o.jobs) +
+              " at a time, in " + o.directory.string());
 
   std::atomic<std::size_t> next{0};
   auto work = [&] {
