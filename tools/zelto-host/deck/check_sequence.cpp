@@ -162,12 +162,18 @@ struct Walk {
     const double lag = vehicle::rampLag(s.car);
     if (!(reached + lag > lastEnd)) return;
     const double end = std::ceil(2.0 * (reached + lag)) / 2.0;
+    // The standard decks' swept steers turn at 13.5 deg/s for --sweep-time (--time) seconds.
+    const double time = std::ceil(2.0 * (reached + lag - s.steerStart)) / 2.0;
+    const std::string standard =
+        rate == 13.5 ? "; zelto-host new fishhook-protocol --sweep-time " + text::number(time) +
+                           " writes the protocol with swept steers that long"
+                     : "";
     add(*lastSimulate,
         "the " + event + " passes " + target + ", as the library needs, only at about t = " +
             text::fixed(reached + lag, 2) + " s: " + needs + ", which " + text::number(rate) +
             " deg/s reaches at t = " + text::fixed(reached, 2) + " s, and it follows " +
             text::fixed(lag, 2) + " s behind; make it end=" + text::number(end) +
-            " or later, or steer faster",
+            " or later, or steer faster" + standard,
         true);
   }
 
