@@ -3,14 +3,15 @@
 # needed): six variants of the tall vehicle, each a `zelto-host run` into a run folder of its
 # own, then `zelto-host merge`; the merged summary must equal `zelto-host batch` on the same
 # values. The block between the ">>>" and "<<<" lines is the one docs/zelto-host.md shows.
-#   study-parallel.sh [BUILD_DIR]   (default build/default; its bin/ holds zelto-host)
+#   study-parallel.sh [BUILD_DIR]   (its bin/ holds zelto-host; default build/light or build/default,
+#                             whichever was built: scripts/find-build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$(realpath "${1:-build/default}")
+. scripts/find-build.sh
+build=$(zelto_build study-parallel "${1:-}") || exit 2
 start=$SECONDS
 command -v parallel >/dev/null || { echo "study-parallel: parallel is missing (scripts/install-deps.sh)" >&2; exit 2; }
-[ -x "$build/bin/zelto-host" ] || { echo "study-parallel: no $build/bin/zelto-host: build it first" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/zelto-parallel.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -19,6 +20,9 @@ logins=:
 deck=$root/examples/fishhook-protocol-tall/fishhook-protocol-tall.deck
 study=$work/study
 
+# A variant the library stops is a result of the study, in its summary: what the block's
+# commands exit with is not this script's to judge; the comparison below is.
+set +e
 # >>> docs/zelto-host.md: parallel study
 parallel --sshlogin "$logins" --jobs 2 \
     zelto-host run "$deck" --set cg_height={} --out "$study/cg_height={}" \
@@ -26,9 +30,10 @@ parallel --sshlogin "$logins" --jobs 2 \
     ::: 0.6 0.65 0.7 0.75 0.8 0.9
 zelto-host merge "$study"/cg_height=*
 # <<<
+set -e
 
 zelto-host batch "$deck" --vary cg_height=0.6,0.65,0.7,0.75,0.8,0.9 -j 3 --out "$work/batch" \
-    2>/dev/null
+    2>/dev/null || true
 if ! diff -u "$work/batch/batch-summary.csv" "$study/batch-summary.csv"; then
   echo "study-parallel: the merged summary differs from batch's" >&2
   exit 1

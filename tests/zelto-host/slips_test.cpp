@@ -3,6 +3,7 @@
 // warning when it runs but not as meant.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -13,6 +14,10 @@
 #include "support/names.h"
 
 namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct Slip {
   std::string name;
@@ -76,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
              kCar + kRight + "steer ramp rate=-13.5\nsimulate end=4 step=0.05\n",
              0,
              "d.deck:6: warning: the right-hand swept steer of request 30 passes 0.375 g, as the "
-             "library needs, only at about t = 6.74 s: the car turns steadily at 0.375 g with "
-             "89.7 deg of steering wheel at 80 km/h, which 13.5 deg/s reaches at t = 6.64 s, and "
+             "library needs, only at about t = 6.75 s: the car turns steadily at 0.375 g with "
+             "89.8 deg of steering wheel at 80 km/h, which 13.5 deg/s reaches at t = 6.66 s, and "
              "it follows 0.09 s behind; make it end=7 or later, or steer faster; zelto-host new "
              "fishhook-protocol --sweep-time 7 writes the protocol with swept steers that long\n",
              {"--car", "CARS/suv.car"}},
@@ -154,9 +159,53 @@ TEST(CheckFinds, NothingInTheStandardProtocol) {
       {"check", "p.deck", "--car", (zh::examples() / "cars" / "tall-roof-load.car").string()});
   EXPECT_EQ(high.status, 0) << high.err;
   EXPECT_NE(high.err.find("p.deck:31: warning: the right-hand swept steer of request 30 passes "
-                          "0.375 g, as the library needs, only at about t = 4.15 s"),
+                          "0.375 g, as the library needs, only at about t = 4.19 s"),
             std::string::npos)
       << high.err;
+}
+
+// The end time the check asks for is the one the library needs: a swept steer that ends a tenth
+// of a second after it passes, one that ends a tenth before it stops the run. On the cars of the
+// examples and the tall one loaded high, each its own steady turn, roll and lag.
+TEST(CheckFinds, TheSweptSteersEndTheLibraryNeeds) {
+  zt::freshWorkdir();
+  zh::plainEnvironment();
+  const std::vector<std::vector<std::string>> cars = {
+      {},
+      {"--car", (zh::examples() / "cars" / "tall.car").string()},
+      {"--car", (zh::examples() / "cars" / "tall.car").string(), "--set", "cg_height=0.9"},
+      {"--car", (zh::examples() / "cars" / "suv.car").string()}};
+  // Both sides, mirrored, each for `end` seconds, then the library's final check.
+  auto deck = [](double end) {
+    const std::string e = std::to_string(end), back = std::to_string(end + 3);
+    return kCar + kRight + "steer ramp rate=-13.5\nsimulate end=" + e +
+           " step=0.05\ndeactivate request 30\nsteer ramp rate=54 angle=0\nsimulate end=" + back +
+           " step=0.5\nrequest 30 1155 1 2 3 4 3 2\nsteer ramp rate=13.5\nsimulate end=" +
+           std::to_string(2 * end + 3) + " step=0.05\ncontrol 1155 1 2 3 4 3 0\n";
+  };
+  for (const auto& car : cars) {
+    const std::string name = car.empty() ? "default" : car.back();
+    zt::writeFile("d.deck", deck(1.0));
+    std::vector<std::string> args = {"check", "d.deck"};
+    args.insert(args.end(), car.begin(), car.end());
+    const zh::Run checked = zh::host(args);
+    const std::string at = "only at about t = ";
+    const std::size_t found = checked.err.find(at);
+    ASSERT_NE(found, std::string::npos) << name << checked.err;
+    const double passes = std::stod(checked.err.substr(found + at.size()));
+    for (const double end : {passes + 0.1, passes - 0.1}) {
+      // On the output steps of 0.05 s, within 0.1 s of the estimate.
+      const double rounded = std::round(end / 0.05) * 0.05;
+      zt::writeFile("d.deck", deck(rounded));
+      std::filesystem::remove_all("out");
+      args = {"run", "d.deck", "--out", "out"};
+      args.insert(args.end(), car.begin(), car.end());
+      const zh::Run r = zh::host(args);
+      EXPECT_EQ(r.status, end > passes ? 0 : 1) << name << ", end " << rounded << ": " << r.out;
+      EXPECT_EQ(has(r.err, "warning: the right-hand swept steer"), end < passes)
+          << name << ", end " << rounded << ": " << r.err;
+    }
+  }
 }
 
 }  // namespace

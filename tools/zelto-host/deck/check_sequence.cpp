@@ -39,6 +39,22 @@ std::string idsText(const std::vector<int>& ids) {
   return out;
 }
 
+// The lateral acceleration, g, at which the swept-steer handlers read `target`: they read TACC's
+// second component, which the car gives in its rolled body's axes, ay cos(roll) (run/answers.cpp),
+// so the car must turn a little harder. The roll is the steady turn's (vehicle::cornering).
+std::optional<double> readAs(const vehicle::Parameters& p, double target) {
+  if (p.model == vehicle::Model::linear) return target;
+  double a = target;
+  for (int i = 0; i < 50; ++i) {
+    const std::optional<vehicle::StaticState> turn = vehicle::cornering(p, a);
+    if (!turn) return std::nullopt;
+    const double next = target / std::cos(turn->roll);
+    if (std::fabs(next - a) < 1e-12) break;
+    a = next;
+  }
+  return a;
+}
+
 struct Defined {  // a REQUEST or VARIABLE statement
   const deck::Statement* at = nullptr;
   std::vector<double> par;
@@ -137,19 +153,25 @@ struct Walk {
     const std::string event = std::string(s.side == 1 ? "right" : "left") +
                               "-hand swept steer of request " + std::to_string(s.request);
     const std::string target = text::fixed(kSweptSteerTarget, 3) + " g";
-    const std::optional<double> angle = vehicle::steadySteeringWheelAngle(s.car, kSweptSteerTarget);
+    const std::optional<double> turn = readAs(s.car, kSweptSteerTarget);
+    const std::optional<double> angle =
+        turn ? vehicle::steadySteeringWheelAngle(s.car, *turn) : std::nullopt;
     if (!angle) {
       add(*lastSimulate,
           "the " + event + " never passes " + target +
-              ", as the library needs: the car's tyres "
-              "do not carry a steady turn at " +
-              target + " at " + text::number(s.car.speed) + " km/h",
+              ", as the library needs: the car's tyres do not carry a steady turn at " + target +
+              " at " + text::number(s.car.speed) + " km/h",
           true);
       return;
     }
-    const std::string needs = "the car turns steadily at " + target + " with " +
-                              text::fixed(*angle, 1) + " deg of steering wheel at " +
-                              text::number(s.car.speed) + " km/h";
+    const std::string needs =
+        "the car turns steadily at " + target +
+        (*turn > kSweptSteerTarget + 5e-4
+             ? " across its rolled body, as the handlers read it (" + text::fixed(*turn, 3) +
+                   " g), "
+             : " ") +
+        "with " + text::fixed(*angle, 1) + " deg of steering wheel at " +
+        text::number(s.car.speed) + " km/h";
     if (ramp.target && std::fabs(*ramp.target) < *angle) {
       add(*s.steerAt,
           "the " + event + " holds the wheel at " + text::number(*ramp.target) +
