@@ -115,6 +115,8 @@ struct Walk {
   bool once(const deck::Statement& at, const std::string& what) {
     return said.insert({at.line, what}).second;
   }
+  // Once in the deck: the same slip again says nothing new.
+  bool once(const std::string& what) { return said.insert({0, what}).second; }
 
   // A host function a statement's handler evaluates without an answer of the deck.
   // `id` is the REQUEST or VARIABLE id; none for a control.
@@ -126,7 +128,7 @@ struct Walk {
       const std::string function(r.function);
       if (answers.contains({function, r.ids})) continue;
       const std::string key = function + " " + idsText(r.ids);
-      if (!once(at, key)) continue;
+      if (!once("answer " + key)) continue;
       const std::string what = id ? std::string(handlers::entryName(entry)) + " " +
                                         std::to_string(*id) + " (function " + std::to_string(*f) +
                                         ")"
@@ -260,7 +262,7 @@ struct Walk {
     if (r.par.empty() || par(r.par, r.par.size()) < 2) return;  // no file work
     const std::string what = "request " + std::to_string(id) + " (function 1154)";
     if (!setUp) {
-      if (!once(*r.at, "set-up")) return;
+      if (!once("set-up")) return;
       add(*r.at,
           what +
               " logs fishhooks before any control 1153 (the fishhook set-up) has run: the "
@@ -271,7 +273,7 @@ struct Walk {
     }
     const int switchValue = par(r.par, r.par.size());
     const int array = r.par.size() >= 11 && switchValue > 10 ? par(r.par, 11) : kAmplitudeArray;
-    if (arrays.contains(array) || !once(*r.at, "amplitude")) return;
+    if (arrays.contains(array) || !once("amplitude " + std::to_string(array))) return;
     add(*r.at,
         what + " heads its log with the amplitude from ARRAY " + std::to_string(array) +
             ", which no statement before sets: the log gives 0; control 1153 in mode 1 or 2 "
@@ -284,7 +286,8 @@ struct Walk {
     steerAt = &st;
     steerStart = now;
     if (!std::holds_alternative<vehicle::Fishhook>(x.steer)) return;
-    if (x.amplitudeArray && !arrays.contains(*x.amplitudeArray)) {
+    if (x.amplitudeArray && !arrays.contains(*x.amplitudeArray) &&
+        once("array " + std::to_string(*x.amplitudeArray))) {
       const int id = *x.amplitudeArray;
       add(st,
           "the fishhook amplitude comes from ARRAY " + std::to_string(id) +
