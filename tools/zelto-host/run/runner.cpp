@@ -73,6 +73,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
   settings::apply(s.car.parameters, options.overrides);
+  // The car runs at its speed from the start, also when no vehicle statement sets one.
+  vehicle::changed(s.car);
   if (options.results) openOutputs(s, deck, folder);
   if (s.writeError) return failure(*s.writeError);
   hostsim::setEventObserver([&s](const hostsim::Event& e) { observe(s, e); });
