@@ -198,6 +198,9 @@ bool checks(const deck::Parsed& parsed) {
   for (const check::Finding& f : check::car(parsed.deck, {})) {
     if (!f.warning) return false;
   }
+  for (const check::Finding& f : check::sequence(parsed.deck, {})) {
+    if (!f.warning) return false;
+  }
   return true;
 }
 

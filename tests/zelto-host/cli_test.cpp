@@ -267,10 +267,10 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
       << r.out;
   // The check said so before the run, with the end time the car needs.
   EXPECT_TRUE(has(r.err,
-                  "test.deck:6: warning: the right-hand swept steer of request 30 passes "
+                  "test.deck:6: warning: the right-hand swept steer of request 30 reaches "
                   "0.375 g, as the library needs, only at about t = 3.01 s"))
       << r.err;
-  EXPECT_TRUE(has(r.err, "make it end=3.5 or later, or steer faster; ")) << r.err;
+  EXPECT_TRUE(has(r.err, "make it end=3.5 or later, or steer faster")) << r.err;
 
   // Without an answer for TACC the handlers read zeros: the note says that, not to steer longer.
   r = runDeck(

@@ -70,31 +70,30 @@ INSTANTIATE_TEST_SUITE_P(
         // The car needs 39.4 deg at 80 km/h for 0.375 g, 2.92 s at 13.5 deg/s, and lags 0.09 s.
         Slip{"sweep_short", kCar + kRight + "steer ramp rate=-13.5\nsimulate end=2.5 step=0.05\n",
              0,
-             "d.deck:6: warning: the right-hand swept steer of request 30 passes 0.375 g, as the "
-             "library needs, only at about t = 3.01 s: the car turns steadily at 0.375 g with "
-             "39.4 deg of steering wheel at 80 km/h, which 13.5 deg/s reaches at t = 2.92 s, and "
-             "it follows 0.09 s behind; make it end=3.5 or later, or steer faster; zelto-host new "
-             "fishhook-protocol --sweep-time 3.5 writes the protocol with swept steers that "
-             "long\n"},
+             "d.deck:6: warning: the right-hand swept steer of request 30 reaches 0.375 g, as the "
+             "library needs, only at about t = 3.01 s (the car's steady turn at 0.375 g takes "
+             "39.4 deg of steering wheel at 80 km/h, reached at t = 2.92 s at 13.5 deg/s, and a "
+             "lag of 0.09 s): make it end=3.5 or later, or steer faster (zelto-host new "
+             "fishhook-protocol --sweep-time 3.5)\n"},
         // The understeering SUV of examples/cars/suv.car: the standard 4 s fall short.
         Slip{"sweep_short_suv",
              kCar + kRight + "steer ramp rate=-13.5\nsimulate end=4 step=0.05\n",
              0,
-             "d.deck:6: warning: the right-hand swept steer of request 30 passes 0.375 g, as the "
-             "library needs, only at about t = 6.75 s: the car turns steadily at 0.375 g with "
-             "89.8 deg of steering wheel at 80 km/h, which 13.5 deg/s reaches at t = 6.66 s, and "
-             "it follows 0.09 s behind; make it end=7 or later, or steer faster; zelto-host new "
-             "fishhook-protocol --sweep-time 7 writes the protocol with swept steers that long\n",
+             "d.deck:6: warning: the right-hand swept steer of request 30 reaches 0.375 g, as the "
+             "library needs, only at about t = 6.75 s (the car's steady turn at 0.375 g takes "
+             "89.8 deg of steering wheel at 80 km/h, reached at t = 6.66 s at 13.5 deg/s, and a "
+             "lag of 0.09 s): make it end=7 or later, or steer faster (zelto-host new "
+             "fishhook-protocol --sweep-time 7)\n",
              {"--car", "CARS/suv.car"}},
         Slip{"sweep_held_short",
              kCar + kRight + "steer ramp rate=-13.5 angle=-30\nsimulate end=8 step=0.05\n", 0,
              "d.deck:5: warning: the right-hand swept steer of request 30 holds the wheel at -30 "
-             "deg and never passes 0.375 g, as the library needs: the car turns steadily at "
-             "0.375 g with 39.4 deg of steering wheel at 80 km/h\n"},
+             "deg and never reaches 0.375 g, as the library needs: the car's steady turn at "
+             "0.375 g takes 39.4 deg of steering wheel at 80 km/h\n"},
         Slip{"sweep_tyres",
              kCar + kRight + "steer ramp rate=-13.5\nsimulate end=8 step=0.05\n",
              0,
-             "d.deck:6: warning: the right-hand swept steer of request 30 never passes 0.375 g, "
+             "d.deck:6: warning: the right-hand swept steer of request 30 never reaches 0.375 g, "
              "as the library needs: the car's tyres do not carry a steady turn at 0.375 g at 80 "
              "km/h\n",
              {"--set", "mu=0.3"}},
@@ -158,7 +157,7 @@ TEST(CheckFinds, NothingInTheStandardProtocol) {
   const zh::Run high = zh::host(
       {"check", "p.deck", "--car", (zh::examples() / "cars" / "tall-roof-load.car").string()});
   EXPECT_EQ(high.status, 0) << high.err;
-  EXPECT_NE(high.err.find("p.deck:31: warning: the right-hand swept steer of request 30 passes "
+  EXPECT_NE(high.err.find("p.deck:31: warning: the right-hand swept steer of request 30 reaches "
                           "0.375 g, as the library needs, only at about t = 4.19 s"),
             std::string::npos)
       << high.err;

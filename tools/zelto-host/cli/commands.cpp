@@ -193,6 +193,8 @@ int runCommand(const Arguments& a) {
   o.trace = a.trace;
   o.plot = a.plot;
   header(*lib, "deck", a.file, o.directory.string());
+  // Whose values win over the deck's.
+  if (!a.cars.empty()) output::say("car:       " + a.cars.front());
   const runner::Outcome outcome = runner::run(*d, *lib, o);
   if (outcome.signal != 0) return interrupt::exitStatus(outcome.signal);
   return outcome.exit;

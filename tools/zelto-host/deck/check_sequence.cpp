@@ -160,24 +160,23 @@ struct Walk {
         turn ? vehicle::steadySteeringWheelAngle(s.car, *turn) : std::nullopt;
     if (!angle) {
       add(*lastSimulate,
-          "the " + event + " never passes " + target +
+          "the " + event + " never reaches " + target +
               ", as the library needs: the car's tyres do not carry a steady turn at " + target +
               " at " + text::number(s.car.speed) + " km/h",
           true);
       return;
     }
-    const std::string needs =
-        "the car turns steadily at " + target +
-        (*turn > kSweptSteerTarget + 5e-4
-             ? " across its rolled body, as the handlers read it (" + text::fixed(*turn, 3) +
-                   " g), "
-             : " ") +
-        "with " + text::fixed(*angle, 1) + " deg of steering wheel at " +
-        text::number(s.car.speed) + " km/h";
+    // The steady turn in which the handlers read the target, across the rolled body.
+    const std::string needs = "the car's steady turn at " + target +
+                              (*turn > kSweptSteerTarget + 5e-4
+                                   ? " across its rolled body (" + text::fixed(*turn, 3) + " g)"
+                                   : std::string()) +
+                              " takes " + text::fixed(*angle, 1) + " deg of steering wheel at " +
+                              text::number(s.car.speed) + " km/h";
     if (ramp.target && std::fabs(*ramp.target) < *angle) {
       add(*s.steerAt,
           "the " + event + " holds the wheel at " + text::number(*ramp.target) +
-              " deg and never passes " + target + ", as the library needs: " + needs,
+              " deg and never reaches " + target + ", as the library needs: " + needs,
           true);
       return;
     }
@@ -189,15 +188,14 @@ struct Walk {
     // The standard decks' swept steers turn at 13.5 deg/s for --sweep-time (--time) seconds.
     const double time = std::ceil(2.0 * (reached + lag - s.steerStart)) / 2.0;
     const std::string standard =
-        rate == 13.5 ? "; zelto-host new fishhook-protocol --sweep-time " + text::number(time) +
-                           " writes the protocol with swept steers that long"
+        rate == 13.5 ? " (zelto-host new fishhook-protocol --sweep-time " + text::number(time) + ")"
                      : "";
     add(*lastSimulate,
-        "the " + event + " passes " + target + ", as the library needs, only at about t = " +
-            text::fixed(reached + lag, 2) + " s: " + needs + ", which " + text::number(rate) +
-            " deg/s reaches at t = " + text::fixed(reached, 2) + " s, and it follows " +
-            text::fixed(lag, 2) + " s behind; make it end=" + text::number(end) +
-            " or later, or steer faster" + standard,
+        "the " + event + " reaches " + target +
+            ", as the library needs, only at about t = " + text::fixed(reached + lag, 2) + " s (" +
+            needs + ", reached at t = " + text::fixed(reached, 2) + " s at " + text::number(rate) +
+            " deg/s, and a lag of " + text::fixed(lag, 2) +
+            " s): make it end=" + text::number(end) + " or later, or steer faster" + standard,
         true);
   }
 
