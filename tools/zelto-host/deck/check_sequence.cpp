@@ -105,9 +105,8 @@ struct Walk {
   // Defined or activated and not yet evaluated: each statement is looked at in its first
   // simulation, so that the check takes time in proportion to the deck.
   std::set<int> pendingRequests, pendingVariables;
-  std::map<int, bool> fishhookLogs;            // the requests 1154 defined, at most kSweepsFollowed
+  std::set<int> fishhookLogs;                  // the requests 1154 defined, at most kSweepsFollowed
   std::set<std::pair<int, std::string>> said;  // line and what, said once
-  bool coastSaid = false;
 
   void add(const deck::Statement& at, std::string message, bool warning) {
     out.push_back({at.line, std::move(message), warning, std::string(deck::fileOf(d, at, ""))});
@@ -299,11 +298,10 @@ struct Walk {
     // A fishhook of the protocol: its amplitude scaled from the swept steer's, or logged by a
     // fishhook request.
     bool logged = false;
-    for (const auto& [id, r] : fishhookLogs) logged = logged || requests.at(id).active;
+    for (int id : fishhookLogs) logged = logged || requests.at(id).active;
     const vehicle::Parameters& p = car.parameters;
-    if (vehicleUsed && !coastSaid && (x.amplitudeArray || logged) &&
-        p.model == vehicle::Model::nonlinear && p.drive == vehicle::Drive::hold) {
-      coastSaid = true;
+    if (vehicleUsed && (x.amplitudeArray || logged) && p.model == vehicle::Model::nonlinear &&
+        p.drive == vehicle::Drive::hold && once("coast")) {
       add(st,
           "this fishhook holds the car's speed (drive=hold, the default), but the fishhook "
           "protocol's runs are driven with the throttle released: put vehicle drive=coast "
@@ -360,7 +358,7 @@ struct Walk {
     }
     const bool log = handlers::functionId(p.empty() ? 0.0 : p[0]) == kFishhookLog;
     if (log && fishhookLogs.size() < kSweepsFollowed) {
-      fishhookLogs[id] = true;
+      fishhookLogs.insert(id);
     } else if (!log) {
       fishhookLogs.erase(id);
     }
