@@ -152,24 +152,28 @@ TEST(New, TheExamplesProtocolsAreItsDeckAfterTheirCar) {
 }
 
 // The protocol from `new` on the tall car file runs the whole protocol and gives the tall
-// example's verdict.
+// example's verdict, and its every summary row (the example run alike, on this platform).
 TEST(New, FishhookProtocolOnTheTallCarGivesTheTallExamplesVerdict) {
-  zt::freshWorkdir();
+  const fs::path dir = zt::freshWorkdir();
   zh::plainEnvironment();
   zt::writeFile("p.deck", newDeck({"fishhook-protocol"}));
   const std::string car = (zh::examples() / "cars" / "tall.car").string();
   const zh::Run r = zh::host({"run", "p.deck", "--car", car, "--out", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string golden =
-      zt::readFile(zh::examples() / "fishhook-protocol-tall" / "golden" / "stdout.txt");
+  const fs::path example = zh::examples() / "fishhook-protocol-tall";
+  fs::current_path(example);
+  const zh::Run e =
+      zh::host({"run", "fishhook-protocol-tall.deck", "--out", (dir / "example").string()});
+  fs::current_path(dir);
+  ASSERT_EQ(e.status, 0) << e.err;
   auto verdict = [](const std::string& out) {
-    const std::size_t at = out.find("protocol verdict");
+    const std::size_t at = out.find("\nprotocol verdict (");
     return at == std::string::npos ? std::string("(none)") : out.substr(at);
   };
-  EXPECT_EQ(verdict(r.out), verdict(golden));
-  EXPECT_EQ(zt::readFile("out/summary.csv"),
-            zt::readFile(zh::examples() / "fishhook-protocol-tall" / "golden" / "summary.csv"));
+  EXPECT_EQ(verdict(r.out), verdict(e.out));
+  EXPECT_EQ(verdict(r.out), verdict(zt::readFile(example / "golden" / "stdout.txt")));
+  EXPECT_EQ(zt::readFile("out/summary.csv"), zt::readFile("example/summary.csv"));
 }
 
 // Every protocol's deck, at its own values and at others, passes the check without a word and
