@@ -64,7 +64,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 class RampReaches : public ::testing::TestWithParam<Case> {};
 
 // A ramp from straight running at the rate k reaches the lateral acceleration A at
-//   t = steadySteeringWheelAngle(A) / k + rampLag:
+//   t = |steadySteeringWheelAngle(A)| / k + rampLag:
 // once the start transient has died out the acceleration follows the steady state of the angle
 // the wheel has reached, late by the lag. The steady angle comes from the loads of the exact
 // static equilibrium in the turn and the tyres' steady forces on them; the lag from the linear
@@ -74,9 +74,10 @@ class RampReaches : public ::testing::TestWithParam<Case> {};
 TEST_P(RampReaches, TheSweptSteersTargetWhenTheClosedFormsSay) {
   const Case& c = GetParam();
   constexpr double kTarget = 0.375;
-  const std::optional<double> steady = vehicle::steadySteeringWheelAngle(c.car, kTarget);
+  // The ramp turns to the right: clockwise, the acceleration negative.
+  const std::optional<double> steady = vehicle::steadySteeringWheelAngle(c.car, -kTarget);
   ASSERT_TRUE(steady);
-  const double predicted = *steady / c.rate + vehicle::rampLag(c.car);
+  const double predicted = -*steady / c.rate + vehicle::rampLag(c.car);
 
   vehicle::Vehicle v;
   v.parameters = c.car;
@@ -100,6 +101,14 @@ vehicle::Parameters at(vehicle::Parameters p, double speed) {
   return p;
 }
 
+// Each tyre pulls to the left at zero slip: a turn to the right takes more steering than one to
+// the left (the ramps here turn to the right).
+vehicle::Parameters conical() {
+  vehicle::Parameters p;
+  p.conicity = 150;
+  return p;
+}
+
 vehicle::Parameters linear() {
   vehicle::Parameters p;
   p.model = vehicle::Model::linear;
@@ -110,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cars, RampReaches,
     ::testing::Values(Case{"default", {}, 13.5}, Case{"default_56_kmh", at({}, 56), 13.5},
                       Case{"default_40_deg_s", {}, 40.0}, Case{"tall", tall(), 13.5},
-                      Case{"understeering", understeering(), 13.5}, Case{"linear", linear(), 13.5}),
+                      Case{"understeering", understeering(), 13.5},
+                      Case{"conicity", conical(), 13.5}, Case{"linear", linear(), 13.5}),
     [](const auto& info) { return info.param.name; });
 
 // In a gentle turn the tyres work on their linear slope and the loads hardly move: the angle is

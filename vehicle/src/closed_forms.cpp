@@ -117,15 +117,17 @@ std::optional<double> axleSlip(const Parameters& p, const Geometry& g, int axle,
                                double right, double force) {
   const double staticLoad = 0.5 * g.axleLoad[axle];
   const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
-  auto sum = [&](double slip) {
-    return lateralForce(p, slip, left, staticLoad, cornering) +
-           lateralForce(p, slip, right, staticLoad, cornering);
+  // Each tyre's force at the slip, and its conicity's in proportion to its load, as the car's.
+  auto tyre = [&](double slip, double load) {
+    return lateralForce(p, slip, load, staticLoad, cornering) +
+           (load > 0.0 ? p.conicity * load / staticLoad : 0.0);
   };
+  auto sum = [&](double slip) { return tyre(slip, left) + tyre(slip, right); };
   // Each tyre's force peaks where C atan(B slip) = pi/2.
   const double b = cornering / (p.tyreShape * p.friction * staticLoad);
   double high = std::tan(std::numbers::pi / (2.0 * p.tyreShape)) / b;
   if (!(sum(high) >= force)) return std::nullopt;
-  double low = 0.0;
+  double low = -high;
   for (int i = 0; i < 200 && high - low > 1e-12; ++i) {
     const double mid = 0.5 * (low + high);
     (sum(mid) < force ? low : high) = mid;
@@ -136,6 +138,14 @@ std::optional<double> axleSlip(const Parameters& p, const Geometry& g, int axle,
 }  // namespace
 
 std::optional<double> steadySteeringWheelAngle(const Parameters& p, double acceleration) {
+  // A turn to the right is the mirror of one to the left with the tyres' conicity mirrored.
+  if (acceleration < 0.0) {
+    Parameters mirrored = p;
+    mirrored.conicity = -p.conicity;
+    const std::optional<double> left = steadySteeringWheelAngle(mirrored, -acceleration);
+    if (!left) return std::nullopt;
+    return -*left;
+  }
   const double ay = acceleration * kGravity;
   if (p.model == Model::linear) {
     return ay / steadyStateGain(p) / kRadiansPerDegree;

@@ -156,7 +156,8 @@ struct Walk {
     const std::string target = text::fixed(kSweptSteerTarget, 3) + " g";
     const std::optional<double> turn = readAs(s.car, kSweptSteerTarget);
     const std::optional<double> angle =
-        turn ? vehicle::steadySteeringWheelAngle(s.car, *turn) : std::nullopt;
+        turn ? vehicle::steadySteeringWheelAngle(s.car, s.side == 1 ? -*turn : *turn)
+             : std::nullopt;
     if (!angle) {
       add(*lastSimulate,
           "the " + event + " never reaches " + target +
@@ -170,9 +171,9 @@ struct Walk {
                               (*turn > kSweptSteerTarget + 5e-4
                                    ? " across its rolled body (" + text::fixed(*turn, 3) + " g)"
                                    : std::string()) +
-                              " takes " + text::fixed(*angle, 1) + " deg of steering wheel at " +
-                              text::number(s.car.speed) + " km/h";
-    if (ramp.target && std::fabs(*ramp.target) < *angle) {
+                              " takes " + text::fixed(std::fabs(*angle), 1) +
+                              " deg of steering wheel at " + text::number(s.car.speed) + " km/h";
+    if (ramp.target && std::fabs(*ramp.target) < std::fabs(*angle)) {
       add(*s.steerAt,
           "the " + event + " holds the wheel at " + text::number(*ramp.target) +
               " deg and never reaches " + target + ", as the library needs: " + needs,
@@ -180,7 +181,7 @@ struct Walk {
       return;
     }
     const double rate = std::fabs(ramp.rate);
-    const double reached = s.steerStart + ramp.delay + *angle / rate;
+    const double reached = s.steerStart + ramp.delay + std::fabs(*angle) / rate;
     const double lag = vehicle::rampLag(s.car);
     if (!(reached + lag > lastEnd)) return;
     const double end = std::ceil(2.0 * (reached + lag)) / 2.0;
