@@ -35,7 +35,8 @@ int par(const std::vector<double>& p, std::size_t index) {
 
 std::string idsText(const std::vector<int>& ids) {
   std::string out;
-  for (int id : ids) out += (out.empty() ? "" : " ") + std::to_string(id);
+  // Appended: GCC 12 at -O3 reports a false -Wrestrict for " " + std::to_string(...).
+  for (int id : ids) out.append(out.empty() ? "" : " ").append(std::to_string(id));
   return out;
 }
 
