@@ -7,7 +7,9 @@
 # EXAMPLE holds one deck and the files it names as inputs; GOLDEN (EXAMPLE/golden unless given)
 # holds what the run gives: stdout.txt, with the library's path written as <LIB>, the run
 # directory as <OUT> and the release as <VERSION>, and every file the run writes besides the
-# inputs. The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh); its
+# inputs and its report page (report.html holds the wall time and the versions; the browser tests
+# open it). In summary.json the run's record of the machine and the build is masked the same
+# way: the library's path as <LIB>, the releases as <VERSION>, the wall time as "<WALL>". The deck runs in EXAMPLE with its outputs in WORK/out (WORK is made afresh); its
 # standard error must hold only the closing line with the run's wall time. With
 # LIBRARY_UNDER, the library zelto-host reports must lie in that folder. With COMPARE_CSV, the
 # standard output or a CSV or JSON file that differs from its golden one still matches when
@@ -107,7 +109,27 @@ if(IS_DIRECTORY ${run_dir})
     list(REMOVE_ITEM produced ${inputs})
   endif()
 endif()
+list(REMOVE_ITEM produced report.html)
 list(SORT produced)
+
+# The file as the goldens hold it: summary.json with the machine's and the build's parts masked.
+function(masked_copy file into)
+  get_filename_component(name ${file} NAME)
+  if(name STREQUAL "summary.json")
+    file(READ ${run_dir}/${file} text)
+    string(REGEX REPLACE "\"library_path\": \"[^\"]*\"" "\"library_path\": \"<LIB>\""
+           text "${text}")
+    string(REGEX REPLACE "(\"library\": \"[^\"]*release )[^\"]*\"" "\\1<VERSION>\""
+           text "${text}")
+    string(REGEX REPLACE "\"zelto_host_version\": \"[^\"]*\""
+           "\"zelto_host_version\": \"<VERSION>\"" text "${text}")
+    string(REGEX REPLACE "\"wall_time_s\": [0-9.e+-]+" "\"wall_time_s\": \"<WALL>\""
+           text "${text}")
+    file(WRITE ${into} "${text}")
+  else()
+    configure_file(${run_dir}/${file} ${into} COPYONLY)
+  endif()
+endfunction()
 
 if("$ENV{ZELTO_UPDATE_GOLDEN}" STREQUAL "1")
   if(failures)
@@ -118,8 +140,7 @@ if("$ENV{ZELTO_UPDATE_GOLDEN}" STREQUAL "1")
   file(MAKE_DIRECTORY ${GOLDEN})
   file(WRITE ${GOLDEN}/stdout.txt "${shown}")
   foreach(f IN LISTS produced)
-    get_filename_component(dir ${GOLDEN}/${f} DIRECTORY)
-    file(COPY ${run_dir}/${f} DESTINATION ${dir})
+    masked_copy(${f} ${GOLDEN}/${f})
   endforeach()
   message(STATUS "golden outputs of ${EXAMPLE} rewritten")
   return()
@@ -153,14 +174,16 @@ if(NOT produced STREQUAL expected)
 endif()
 foreach(f IN LISTS expected)
   if(f IN_LIST produced)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${run_dir}/${f} ${GOLDEN}/${f}
+    set(got ${WORK}/masked/${f})
+    masked_copy(${f} ${got})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${got} ${GOLDEN}/${f}
                     RESULT_VARIABLE differs)
     if(NOT differs EQUAL 0 AND COMPARE_CSV AND f MATCHES "\\.(csv|json)$")
-      execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/${f} ${run_dir}/${f}
+      execute_process(COMMAND ${COMPARE_CSV} ${GOLDEN}/${f} ${got}
                       RESULT_VARIABLE differs)
     endif()
     if(NOT differs EQUAL 0)
-      execute_process(COMMAND diff -u ${GOLDEN}/${f} ${run_dir}/${f} OUTPUT_VARIABLE diff)
+      execute_process(COMMAND diff -u ${GOLDEN}/${f} ${got} OUTPUT_VARIABLE diff)
       string(SUBSTRING "${diff}" 0 4000 diff)
       list(APPEND failures "${f} differs from the golden one:\n${diff}")
     endif()

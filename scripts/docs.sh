@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the blocks of docs/zelto-host.md that zelto-host prints from what it prints: each block
 # between a line "<!-- made by scripts/docs.sh: NAME -->" and the line "<!-- end NAME -->" is
-# replaced by what block_NAME below gives (zelto-host's usage, what a run, check, batch and new
-# show, the summary, verdict and tilt tables of the examples), so that the docs show what the
-# tool prints. The examples run in a temporary folder; the library's path is written as a build
-# of the README's first command makes it.
+# replaced by what block_NAME below gives (zelto-host's usage, what a run, check and new show,
+# the summary, verdict and tilt tables of the examples), so that the docs show what the tool
+# prints; the study tables batch shows are cmake/check-study-tables.cmake's. The examples run in
+# a temporary folder; the library's path is written as a build of the README's first command
+# makes it.
 #   docs.sh [--check] [--windows WINDOWS_BUILD_DIR] [BUILD_DIR]
 # --check changes nothing and fails, showing the difference, when a block is not what the tool
 # prints (the test suite runs it so). With --windows, the block "platform" too: what the
@@ -90,7 +91,7 @@ block_slips() {
 }
 block_slips_suv() {
   host new fishhook-protocol > "$work/suv.deck"
-  errors check suv.deck --car examples/cars/suv.car | fence
+  errors check suv.deck --car examples/cars/understeering-suv.car | fence
 }
 block_car_file() {
   fence < examples/cars/tall.car
@@ -123,14 +124,8 @@ block_verdict() {
   example fishhook-protocol-tall | sed -n '/^protocol verdict/,/^  steering-wheel amplitude/p' | fence
 }
 block_tilt() {
-  example tilt-table | sed -n '/^line 19: tilt table/,/^  held at/p' | fence
+  example tilt-table | sed -n '/^line 20: tilt table/,/^  held at/p' | fence
 }
-block_batch() {
-  (cd "$work/examples/fishhook-protocol-tall" &&
-     host batch fishhook-protocol-tall.deck --vary cg_height=0.6,0.65,0.7,0.75,0.8,0.9 -j 3 \
-         --out out/batch 2>/dev/null || true) | sed -n '/^cg_height /,/^0\.9 /p' | fence
-}
-
 # ---- Windows against this platform -------------------------------------------------------------
 
 # Every output of every example, run by both zelto-host builds; a table of the files that

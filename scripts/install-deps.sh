@@ -4,7 +4,9 @@
 # light: only what building the library and zelto-host and running an example needs (compiler,
 # CMake, Ninja, gnuplot for the plots, Boost's headers for the vehicle model). linux: the native
 # tool chain and test libraries, and the schedulers the study scripts run on (Slurm's daemons and
-# munge for scripts/study-slurm.sh, GNU Parallel for scripts/study-parallel.sh). windows: the MinGW-w64 cross compiler (posix thread flavour) and
+# munge for scripts/study-slurm.sh, GNU Parallel for scripts/study-parallel.sh), and headless
+# Chromium with ChromeDriver, Selenium and Pillow, which open the report pages as a person sees
+# them (tests/pages). windows: the MinGW-w64 cross compiler (posix thread flavour) and
 # Wine, which runs the Windows test suite; GoogleTest for it is built from the sources of the
 # googletest package.
 set -euo pipefail
@@ -15,7 +17,8 @@ suites=("$@")
 light_packages=(cmake ninja-build g++ gnuplot-nox libboost-dev)
 linux_packages=("${light_packages[@]}" gfortran googletest libgtest-dev libgmock-dev
                 libbenchmark-dev binutils strace valgrind clang libclang-rt-14-dev
-                slurmctld slurmd slurm-client munge parallel)
+                slurmctld slurmd slurm-client munge parallel
+                chromium chromium-driver python3-selenium python3-pil)
 windows_packages=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   libboost-dev wine wine64)
 

@@ -20,8 +20,8 @@ logins=:
 deck=$root/examples/fishhook-protocol-tall/fishhook-protocol-tall.deck
 study=$work/study
 
-# A variant the library stops is a result of the study, in its summary: what the block's
-# commands exit with is not this script's to judge; the comparison below is.
+# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# study's commands exit non-zero; the summaries say so, and they are what is compared.
 set +e
 # >>> docs/zelto-host.md: parallel study
 parallel --sshlogin "$logins" --jobs 2 \
@@ -30,10 +30,10 @@ parallel --sshlogin "$logins" --jobs 2 \
     ::: 0.6 0.65 0.7 0.75 0.8 0.9
 zelto-host merge "$study"/cg_height=*
 # <<<
-set -e
 
 zelto-host batch "$deck" --vary cg_height=0.6,0.65,0.7,0.75,0.8,0.9 -j 3 --out "$work/batch" \
-    2>/dev/null || true
+    2>/dev/null
+set -e
 if ! diff -u "$work/batch/batch-summary.csv" "$study/batch-summary.csv"; then
   echo "study-parallel: the merged summary differs from batch's" >&2
   exit 1

@@ -9,5 +9,6 @@ deck=${DECK:-/shared/fishhook-protocol-tall.deck}
 study=${STUDY:-/shared/study}
 values=(0.6 0.65 0.7 0.75 0.8 0.9)
 v=${values[$SLURM_ARRAY_TASK_ID]}
-zelto-host run "$deck" --set cg_height="$v" --out "$study/cg_height=$v" \
+# exec: zelto-host itself gets the SIGTERM of the time limit, and the task ends when it has.
+exec zelto-host run "$deck" --set cg_height="$v" --out "$study/cg_height=$v" \
     --log "$study/cg_height=$v/stdout.txt"

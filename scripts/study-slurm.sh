@@ -97,20 +97,22 @@ echo "== one-node Slurm cluster up in $((SECONDS - start)) s"
 
 # The documented job array, as a user submits it: zelto-host on the PATH, the deck and the
 # study folder in the environment.
-# A variant the library stops is a result of the study, in its summary: sbatch's, merge's and
-# batch's statuses say that one did; the comparison below is this script's to judge.
 cd "$work/jobs"
+# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# job array, merge and batch exit non-zero; the summaries say so, and they are what is compared.
+set +e
 PATH=$build/bin:$PATH DECK=$deck STUDY=$work/study \
-    sbatch --wait --quiet "$root/scripts/study-slurm-job.sh" || true
+    sbatch --wait --quiet "$root/scripts/study-slurm-job.sh"
 cd "$root"
 folders=()
 for v in "${values[@]}"; do folders+=("$work/study/cg_height=$v"); done
-"$build/bin/zelto-host" merge "${folders[@]}" --out "$work/merged.csv" || true
+"$build/bin/zelto-host" merge "${folders[@]}" --out "$work/merged.csv"
 
 # The same study on this machine.
 joined=$(IFS=,; echo "${values[*]}")
 "$build/bin/zelto-host" batch "$deck" --vary "cg_height=$joined" -j 3 --out "$work/batch" \
-    2>/dev/null || true
+    2>/dev/null
+set -e
 if ! diff -u "$work/batch/batch-summary.csv" "$work/merged.csv"; then
   echo "study-slurm: the merged summary differs from batch's" >&2
   exit 1

@@ -2,7 +2,7 @@
 // PAR(1), finds the id in its own table and calls the handler with its arguments unchanged, or
 // reports the id as invalid. The tables sit beside the entries so that the search is compiled
 // into them.
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 #include <array>
 #include <cstring>

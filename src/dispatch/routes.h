@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 // The request and variable routes, each row as X(id, handler). The entry compares the id with
 // each row in turn, so the handlers that do least come first, where the compares cost them least.

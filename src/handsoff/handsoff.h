@@ -2,7 +2,7 @@
 // model at its end, the gate on the previous run, and the reference marker placement.
 #pragma once
 
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 namespace handsoff {
 

@@ -2,7 +2,7 @@
 // reference marker PAR(3), gravity included, resolved in the sensor's axes and scaled by PAR(4).
 #pragma once
 
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 namespace measure {
 

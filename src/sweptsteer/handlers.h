@@ -2,7 +2,7 @@
 // routed from CONSUB and REQSUB.
 #pragma once
 
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 // Test data table lines: header and files_are record (102, 1162), direction/scale record (1159).
 ZELTO_EXPORT void CON102(const double* par);

@@ -11,7 +11,7 @@
 // seven characters "CAE_Tag".
 #pragma once
 
-#include "abi/entries.h"
+#include "abi/handler_types.h"
 
 ZELTO_EXPORT void CON1151(const double* par);
 ZELTO_EXPORT void CON122(const double* par);

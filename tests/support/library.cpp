@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <hostsim/hostsim.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -95,7 +96,28 @@ std::vector<std::string> expectedExports() {
   return names;
 }
 
+namespace {
+
+// The working directories this test process made. They go when the process ends, unless a test
+// failed (what it left is then there to look at) or ZELTO_KEEP_TEST_DIRS is set: one process
+// per test case and thousands of cases a run would otherwise fill the temporary folder.
+std::vector<std::filesystem::path>& workdirs() {
+  static std::vector<std::filesystem::path> dirs;
+  return dirs;
+}
+
+void removeWorkdirs() {
+  const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+  if (unit->Failed() || std::getenv("ZELTO_KEEP_TEST_DIRS") != nullptr) return;
+  std::error_code ec;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(ec), ec);
+  for (const auto& dir : workdirs()) std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
 std::filesystem::path freshWorkdir() {
+  if (workdirs().empty()) std::atexit(removeWorkdirs);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
   for (char& c : name) {
@@ -106,6 +128,7 @@ std::filesystem::path freshWorkdir() {
       std::filesystem::temp_directory_path() / ("zelto-" + name + "-" + std::to_string(rd()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  workdirs().push_back(dir);
   std::filesystem::current_path(dir);
   return dir;
 }

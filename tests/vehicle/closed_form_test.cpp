@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -42,12 +43,13 @@ vehicle::Parameters rigid() {
 }
 
 struct Lift {
-  double acceleration = 0.0;  // g, when both left wheels had lifted
+  double first = 0.0;         // g, when the first inner (left) wheel had lifted
+  double acceleration = 0.0;  // g, when both had
   bool rolledOver = false;
 };
 
-// A slow ramp to the left at 80 km/h, held speed: the lateral acceleration at which both
-// inner (left) wheels' loads first reach zero, read every 2 ms.
+// A slow ramp to the left at 80 km/h, held speed: the lateral acceleration at which the first
+// and both inner (left) wheels' loads first reach zero, read every 2 ms.
 Lift rampToLift(const vehicle::Parameters& p, double rate) {
   vehicle::Vehicle v;
   v.parameters = p;
@@ -58,6 +60,9 @@ Lift rampToLift(const vehicle::Parameters& p, double rate) {
     EXPECT_FALSE(v.failure) << *v.failure;
     if (v.failure) return out;
     const vehicle::Outputs o = vehicle::outputs(v);
+    if (out.first == 0.0 && (o.wheelLoads[0] <= 0.0 || o.wheelLoads[2] <= 0.0)) {
+      out.first = o.lateralAcceleration / kG;
+    }
     if (vehicle::rolledOver(v) || (o.wheelLoads[0] <= 0.0 && o.wheelLoads[2] <= 0.0)) {
       out.acceleration = o.lateralAcceleration / kG;
       break;
@@ -68,7 +73,8 @@ Lift rampToLift(const vehicle::Parameters& p, double rate) {
   return out;
 }
 
-// The tall example's car (examples/fishhook-protocol-tall) with the grip of these tests.
+// The tall example's car (examples/fishhook-protocol-tall) with the grip of these tests, on its
+// own travel and stops.
 vehicle::Parameters tallExample() {
   vehicle::Parameters p = grippy({});
   p.mass = 2300;
@@ -78,20 +84,27 @@ vehicle::Parameters tallExample() {
   p.pitchInertia = 3600;
   p.frontAxle = 1.35;
   p.rearAxle = 1.55;
-  p.cgHeight = 0.85;
+  p.cgHeight = 0.9;
   p.frontRollCentre = 0.25;
   p.rearRollCentre = 0.3;
   p.frontTrack = p.rearTrack = 1.5;
+  p.frontRollStiffness = 60000;
+  p.rearRollStiffness = 40000;
   p.frontRollDamping = 5000;
   p.rearRollDamping = 4000;
   p.bumpTravel = 0.1;
-  p.reboundTravel = 0.13;
-  p.stopStiffness = 2e5;
+  p.reboundTravel = 0.12;
+  p.stopStiffness = 3e5;
   return p;
 }
 
-// Where the tilt table's rise ended, with the uphill wheels' loads there as a share of their
-// static loads.
+vehicle::Parameters stopsOutOfReach(vehicle::Parameters p) {
+  p.bumpTravel = p.reboundTravel = 0.4;
+  return p;
+}
+
+// The tilt table's run, with the uphill wheels' loads where its rise ended, as a share of
+// their static loads, from the simulated car.
 struct Tilt {
   vehicle::TiltResult result;
   double uphill = 0.0;
@@ -100,12 +113,7 @@ Tilt tiltToLift(const vehicle::Parameters& p) {
   Tilt out;
   out.result = vehicle::tiltTable(p);
   EXPECT_FALSE(out.result.failure) << *out.result.failure;
-  if (!out.result.angle) return out;
-  const auto at = vehicle::tilted(p, *out.result.angle - 1e-6);
-  if (!at) return out;
-  const double front = p.mass * kG * p.rearAxle / (p.frontAxle + p.rearAxle) / 2.0;
-  const double rear = p.mass * kG * p.frontAxle / (p.frontAxle + p.rearAxle) / 2.0;
-  out.uphill = std::max(at->loads[0] / front, at->loads[2] / rear);
+  out.uphill = out.result.uphillLoad;
   return out;
 }
 
@@ -136,22 +144,30 @@ TEST(RigidCar, LiftsAndTipsAtTheStaticStabilityFactor) {
 }
 
 // The suspended car against its exact static equilibrium (equilibrium.cpp: the roll plane at
-// rest with the car's own springs, stops and tyres, the angles as large as they come): a slow
-// ramp (4 deg/s) and the tilt table (0.5 deg/s) reach it within 0.5 %, the ramp's lag behind
-// the quasi-static state being a few tenths of a per cent. At the lift angle the tilt table
-// reports, both uphill wheels carry under 1 % of their static load: the rise ends where they
-// are unloaded, not on the rollover flag (the moment balance of the tilted car closes). The
-// linear closed form stays below the equilibrium by the jacking and the large angles it leaves
-// out (within 10 %).
-TEST(SuspendedCar, LiftsAtItsStaticEquilibrium) {
+// rest with the car's own springs, stops and tyres, the angles as large as they come, followed
+// along its branch as the load rises): a slow ramp and the tilt table (0.5 deg/s) reach the
+// event the threshold names within 0.5 %:
+//   - both inner wheels off: the run's both-off, where at the angle the tilt table reports both
+//     uphill wheels carry under 1 % of their static load (the rise ends where they are unloaded,
+//     not on the rollover flag: the moment balance of the tilted car closes). The tall example
+//     leaves its first equilibrium as its front inner wheel lifts and the body goes onto its
+//     stops, and lifts both inner wheels there;
+//   - no equilibrium past the first inner wheel's lift, for a car whose rear carries a quarter
+//     of the roll stiffness with its stops out of reach: once the front inner wheel is off, the
+//     car turns about the line from its front outer wheel to its rear roll centre, held by the
+//     rear springs alone, which do not hold it. The run's first lift is the threshold; after it
+//     the car rolls over with the rear inner wheel still down, and the table says so.
+// A ramp lags the quasi-static state by its rate times the roll's relaxation time (damping over
+// stiffness), long where the car stands on three wheels with one axle's roll stiffness: 4 deg/s
+// for the cars that go from four wheels to two within 0.05 g (a few tenths of a per cent),
+// 0.5 deg/s for the tall example (without its stops 3.1 % late at 4 deg/s, 0.95 % at 1, 0.39 %
+// at 0.5: in proportion to the rate). The linear closed form stays below the equilibrium of
+// both inner wheels off by the jacking and the large angles it leaves out (within 10 %).
+TEST(SuspendedCar, LiftsWhereItsStaticEquilibriumSays) {
   struct Case {
     const char* name;
     vehicle::Parameters p;
-    // Also the ramp: not for the default car, whose stops (in reach) the tilt table's normal
-    // load does not reach alike, nor the tall example, which in a turn tips about its front
-    // outer wheel once the front inner one is off (no equilibrium past that, and the ramp's
-    // car goes on for a while as the tip grows slowly from there).
-    bool ramp;
+    double rampRate;  // deg/s; 0: no ramp (the default car on its own tyres slides first)
   };
   vehicle::Parameters sporty = grippy({});
   sporty.frontRollStiffness = 150000;
@@ -161,45 +177,60 @@ TEST(SuspendedCar, LiftsAtItsStaticEquilibrium) {
   tall.frontRollCentre = 0.25;
   vehicle::Parameters soft = sporty;
   soft.tyreStiffness = 180000;
-  for (const Case& c : {Case{"sporty", sporty, true}, Case{"tall", tall, true},
-                        Case{"soft tyres", soft, true}, Case{"tall example", tallExample(), false},
-                        Case{"default", vehicle::Parameters{}, false}}) {
-    const double threshold = vehicle::liftThreshold(c.p);
-    const double angle = vehicle::tiltThresholdAngle(c.p);
-    const Tilt tilt = tiltToLift(c.p);
-    ASSERT_TRUE(tilt.result.angle) << c.name;
-    const Lift ramp = c.ramp ? rampToLift(c.p, 4.0) : Lift{threshold, true};
-    std::printf("%s car: equilibrium %.5f g (linear closed form %.5f), ramp %.5f g (%+.3f %%); "
-                "equilibrium tilt %.4f deg (linear %.4f), tilt table %.4f deg (%+.3f %%), "
+  vehicle::Parameters softRear = stopsOutOfReach(tallExample());
+  softRear.rearRollStiffness = 20000;
+  const Case cases[] = {
+      {"sporty", sporty, 4.0},
+      {"tall", tall, 4.0},
+      {"soft tyres", soft, 4.0},
+      {"tall example", tallExample(), 0.5},
+      {"tall example, stops out of reach", stopsOutOfReach(tallExample()), 0.5},
+      {"default", vehicle::Parameters{}, 0.0},
+      {"default, long travel", grippy({}), 1.0},
+      {"tall, a quarter of the roll stiffness at the rear", softRear, 1.0},
+  };
+  auto what = [](const vehicle::Threshold& t) {
+    return t.kind == vehicle::ThresholdKind::bothInnerWheels ? "both inner wheels off"
+                                                             : "no equilibrium past the first lift";
+  };
+  for (const Case& c : cases) {
+    const vehicle::Threshold turn = vehicle::turningThreshold(c.p);
+    const vehicle::Threshold tilt = vehicle::tiltThreshold(c.p);
+    const Tilt table = tiltToLift(c.p);
+    const Lift ramp = c.rampRate > 0.0 ? rampToLift(c.p, c.rampRate) : Lift{};
+    const bool rampBoth = turn.kind == vehicle::ThresholdKind::bothInnerWheels;
+    const bool tableBoth = tilt.kind == vehicle::ThresholdKind::bothInnerWheels;
+    const double rampAt = rampBoth ? ramp.acceleration : ramp.first;
+    const std::optional<double> tableAt = tableBoth ? table.result.angle : table.result.firstLift;
+    std::printf("%s: equilibrium %.5f g, %s (linear closed form %.5f), ramp %.5f g (%+.3f %%); "
+                "equilibrium tilt %.4f deg, %s (linear %.4f), tilt table %.4f deg (%+.3f %%), "
                 "uphill load there %.3f %%\n",
-                c.name, threshold, vehicle::linearLiftThreshold(c.p), ramp.acceleration,
-                100.0 * (ramp.acceleration / threshold - 1.0), angle,
-                vehicle::linearTiltThresholdAngle(c.p), *tilt.result.angle,
-                100.0 * (*tilt.result.angle / angle - 1.0), 100.0 * tilt.uphill);
-    EXPECT_NEAR(ramp.acceleration, threshold, 0.005 * threshold) << c.name;
-    EXPECT_NEAR(*tilt.result.angle, angle, 0.005 * angle) << c.name;
-    EXPECT_LT(tilt.uphill, 0.01) << c.name;
-    EXPECT_NEAR(vehicle::linearTiltThresholdAngle(c.p), angle, 0.1 * angle) << c.name;
-    EXPECT_LT(threshold, vehicle::staticStabilityFactor(c.p)) << c.name;
+                c.name, turn.value, what(turn), vehicle::linearLiftThreshold(c.p), rampAt,
+                c.rampRate > 0.0 ? 100.0 * (rampAt / turn.value - 1.0) : 0.0, tilt.value,
+                what(tilt),
+                vehicle::linearTiltThresholdAngle(c.p), tableAt.value_or(0.0),
+                100.0 * (tableAt.value_or(0.0) / tilt.value - 1.0), 100.0 * table.uphill);
+    if (c.rampRate > 0.0) {
+      EXPECT_NEAR(rampAt, turn.value, 0.005 * turn.value) << c.name;
+      EXPECT_TRUE(ramp.rolledOver) << c.name;
+    }
+    ASSERT_TRUE(tableAt) << c.name;
+    EXPECT_NEAR(*tableAt, tilt.value, 0.005 * tilt.value) << c.name;
+    if (tableBoth) {
+      EXPECT_LT(table.uphill, 0.01) << c.name;
+      EXPECT_NEAR(vehicle::linearTiltThresholdAngle(c.p), tilt.value, 0.1 * tilt.value) << c.name;
+    } else {
+      EXPECT_NEAR(tilt.firstLift, tilt.value, 1e-9 * tilt.value) << c.name;
+      EXPECT_FALSE(table.result.angle) << c.name;
+      EXPECT_TRUE(table.result.rolledOverAngle) << c.name;
+      EXPECT_GT(table.uphill, 0.01) << c.name;
+      EXPECT_FALSE(vehicle::tilted(c.p, tilt.value + 0.05)) << c.name;
+    }
+    if (!rampBoth) {
+      EXPECT_NEAR(turn.firstLift, turn.value, 1e-9 * turn.value) << c.name;
+    }
+    EXPECT_LT(turn.value, vehicle::staticStabilityFactor(c.p)) << c.name;
   }
-}
-
-// The tall example with its stops out of reach: its soft rear roll springs carry a quarter of
-// the roll stiffness, so that once its front uphill wheel is off, the car turns about the line
-// from the front downhill wheel to the rear roll centre, held by the rear springs alone, which
-// do not hold it: it has no equilibrium past there (the threshold is that lift), and the table
-// reports the rollover, with the rear uphill wheel still on the platform, for what it is.
-TEST(SuspendedCar, ACarThatTipsAboutItsFrontWheelIsReportedRolledOver) {
-  vehicle::Parameters p = tallExample();
-  p.bumpTravel = p.reboundTravel = 0.4;
-  const vehicle::TiltResult r = vehicle::tiltTable(p);
-  ASSERT_FALSE(r.failure) << *r.failure;
-  ASSERT_TRUE(r.rolledOverAngle);
-  EXPECT_FALSE(r.angle);
-  EXPECT_GT(r.uphillLoad, 0.0);
-  EXPECT_GT(*r.rolledOverAngle, vehicle::tiltThresholdAngle(p));
-  const auto past = vehicle::tilted(p, vehicle::tiltThresholdAngle(p) + 0.05);
-  EXPECT_FALSE(past);
 }
 
 }  // namespace

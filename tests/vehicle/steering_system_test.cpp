@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -246,6 +247,37 @@ TEST(HandsOff, TheCorrectionReducesTheDrift) {
   // crown needs the understeer gradient's K g c rho (0.96 deg here): within a tenth of the drift.
   EXPECT_LT(std::fabs(after100), 0.1 * std::fabs(before100));
   EXPECT_LT(std::fabs(after), 0.1 * std::fabs(before));
+}
+
+// Whether the released wheel had settled at a time: it moved less than 0.5 deg over the 0.5 s
+// before, by the record of the run, as the wheel's own angle every millisecond says (outside a
+// band of 0.02 deg about 0.5 deg, where the record's spans, each as wide as 0.01 deg, may read
+// either way). Before the record reaches 0.5 s back it has not. At 80 km/h on a 2 % crown the
+// wheel goes from the centre to about -1 deg in the 0.3 s after its release, and stays there.
+TEST(HandsOff, TheWheelSettledOnceItMovedLessThanHalfADegreeInHalfASecond) {
+  vehicle::Parameters p;
+  p.crown = 2.0;
+  p.speed = 80.0;
+  vehicle::Vehicle v;
+  const std::vector<Sample> s = release(p, 0.0, 4.0, v);
+  ASSERT_FALSE(v.failure) << *v.failure;
+  int moving = 0, settled = 0;
+  for (double t = 0.05; t <= 4.0 + 1e-9; t += 0.05) {
+    double low = INFINITY, high = -INFINITY;
+    for (const Sample& x : s) {
+      if (x.time < t - 0.5 - 1e-9 || x.time > t + 1e-9) continue;
+      low = std::min(low, x.wheel);
+      high = std::max(high, x.wheel);
+    }
+    const bool recorded = t >= 0.5 - 1e-9;
+    if (recorded && std::fabs(high - low - 0.5) < 0.02) continue;
+    const bool expected = recorded && high - low < 0.5;
+    EXPECT_EQ(vehicle::wheelSettled(v, t), expected) << "t = " << t << ": moved " << high - low;
+    (expected ? settled : moving) += 1;
+  }
+  EXPECT_GT(moving, 10);  // after the release, the record's first 0.5 s included
+  EXPECT_GT(settled, 40);
+  EXPECT_FALSE(vehicle::wheelSettled(v, 0.3));  // the trim taken too soon
 }
 
 // A later steer statement takes the wheel from where the hands left it.

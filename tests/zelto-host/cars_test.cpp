@@ -143,7 +143,8 @@ std::string newDeck(const std::vector<std::string>& settings) {
 // written once, and a car is a file.
 TEST(New, TheExamplesProtocolsAreItsDeckAfterTheirCar) {
   const std::string written = newDeck({"fishhook-protocol"});
-  for (const char* name : {"fishhook-protocol", "fishhook-protocol-tall"}) {
+  for (const char* name :
+       {"fishhook-protocol", "fishhook-protocol-tall", "fishhook-protocol-suv"}) {
     const std::string deck = zt::readFile(zh::examples() / name / (std::string(name) + ".deck"));
     const std::size_t car = deck.find("vehicle file=../cars/");
     ASSERT_NE(car, std::string::npos) << name;
@@ -294,10 +295,32 @@ TEST(Batch, OneVariantPerCarFile) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(has(bad.err, "bad.car:1: error: speed is how a test drives the car")) << bad.err;
   EXPECT_FALSE(fs::exists("c"));
-  const zh::Run both =
-      zh::host({"batch", "p.deck", "--car", "a.car", "--car", "b.car", "--vary", "mu=0.8,0.9"});
-  EXPECT_EQ(both.status, 2);
-  EXPECT_TRUE(has(both.err, "batch varies one thing")) << both.err;
+
+  // The car files and a key of --vary make a grid, the car first; each variant's record names
+  // its car file, and where its values came from, and the study's page its car.
+  const zh::Run grid =
+      zh::host({"batch", "p.deck", "--car", cars + "/passenger.car", "--car", cars + "/tall.car",
+                "--vary", "mu=0.8,0.9", "-j", "2", "--out", "g"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  const std::vector<std::string> cells = zt::split(zt::readFile("g/batch-summary.csv"), '\n');
+  ASSERT_EQ(cells.size(), 5u) << zt::readFile("g/batch-summary.csv");
+  EXPECT_TRUE(cells[0].starts_with("car,mu,state,")) << cells[0];
+  EXPECT_TRUE(cells[1].starts_with("passenger,0.8,done,")) << cells[1];
+  EXPECT_TRUE(cells[4].starts_with("tall,0.9,done,")) << cells[4];
+  EXPECT_TRUE(cells[4].ends_with(",\"car=tall,mu=0.9\"")) << cells[4];
+  const std::string record = zt::readFile("g/car=tall,mu=0.8/summary.json");
+  auto entry = [&record](const std::string& key) {
+    const std::size_t at = record.find("{\"key\": \"" + key + "\"");
+    return at == std::string::npos ? std::string() : record.substr(at, record.find('}', at) - at);
+  };
+  EXPECT_TRUE(has(record, "\"car_file\": \"")) << record;
+  EXPECT_TRUE(has(entry("cg_height"), "\"value\": 0.9, ")) << entry("cg_height");
+  EXPECT_TRUE(has(entry("cg_height"), "\"source\": \"--car ")) << entry("cg_height");
+  EXPECT_TRUE(entry("cg_height").ends_with("tall.car:6\"")) << entry("cg_height");
+  EXPECT_TRUE(has(entry("mu"), "\"value\": 0.8, ")) << entry("mu");
+  EXPECT_TRUE(entry("mu").ends_with("\"source\": \"--set\"")) << entry("mu");
+  EXPECT_TRUE(entry("speed").ends_with("p.deck:70\"")) << entry("speed");  // the last fishhook's
+  EXPECT_TRUE(has(zt::readFile("g/report.html"), "car = tall, mu = 0.9")) << "g/report.html";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "deck/deck.h"
 #include "support/names.h"
@@ -100,8 +101,7 @@ TEST(Check, FishhookVelocityOtherThanTheVehicleSpeedIsAWarning) {
   EXPECT_EQ(r.warnings[0].message,
             "request 40 (function 1154) gives the velocity 64 km/h, but the vehicle runs at 56 "
             "km/h in the simulation at line 5");
-  const error::Error shown =
-      error::at("f.deck", r.warnings[0].line, r.warnings[0].message, true);
+  const error::Error shown = error::at("f.deck", r.warnings[0].line, r.warnings[0].message, true);
   EXPECT_EQ(error::text(shown).substr(0, 17), "f.deck:3: warning");
 }
 
@@ -136,6 +136,45 @@ TEST(Check, TiltTableOfTheLinearModelIsAWarning) {
             "the car is the linear model, which has no roll: the tilt table stands the "
             "nonlinear car of the same values on the platform");
   EXPECT_TRUE(checked("tilt rate=1\n").warnings.empty());
+}
+
+// A car far in size from the passenger car (mass beyond 0.8 to 1.25 times its 1600 kg, centre
+// of gravity or mean track more than 0.1 m from its 0.55 m and 1.58 m) that keeps some of that
+// car's travel and stops is warned of once, naming what it keeps and what is far; a car of the
+// passenger car's size, or one with travel and stops of its own, is not.
+TEST(Check, AFarCarOnThePassengerCarsStopsIsAWarning) {
+  struct CarCase {
+    const char* vehicle;
+    const char* warning;  // empty: none
+  };
+  const std::string run = "answer AZ 1 2 vehicle\nsimulate end=1 step=0.1\n";
+  const std::string again = "simulate end=2 step=0.1\n";
+  for (const CarCase& c : {
+           CarCase{"vehicle mass=2300 sprung_mass=2050 cg_height=0.9\n",
+                   "the car keeps the passenger car's bump_travel 0.09 m, rebound_travel 0.1 m, "
+                   "stop_stiffness 500000 N/m while its mass 2300 kg, cg_height 0.9 m are far "
+                   "from that car's (1600 kg, 0.55 m): its stops may set its verdict; give it "
+                   "travel and stops of its own"},
+           CarCase{"vehicle front_track=1.3 rear_track=1.4 rebound_travel=0.12\n",
+                   "the car keeps the passenger car's bump_travel 0.09 m, stop_stiffness 500000 "
+                   "N/m while its mean track 1.35 m is far from that car's (1.58 m): its stops "
+                   "may set its verdict; give it travel and stops of its own"},
+           CarCase{"vehicle mass=1800 sprung_mass=1600 cg_height=0.6\n", ""},
+           CarCase{"vehicle mass=2300 sprung_mass=2050 cg_height=0.9 bump_travel=0.1\n"
+                   "vehicle rebound_travel=0.12 stop_stiffness=3e5\n",
+                   ""},
+       }) {
+    const deck::Parsed parsed = deck::parse(std::string(c.vehicle) + run + c.vehicle + again);
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
+    const std::vector<check::Finding> found = check::car(parsed.deck, {}).kept;
+    if (std::string(c.warning).empty()) {
+      EXPECT_TRUE(found.empty()) << c.vehicle << found.front().message;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.vehicle;
+    EXPECT_TRUE(found[0].warning);
+    EXPECT_EQ(found[0].message, c.warning);
+  }
 }
 
 // The most steps one simulate statement may take: output steps always, integrator steps of

@@ -151,7 +151,7 @@ TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
   zt::freshWorkdir();
   zt::writeFile("test.deck",
                 "answer AZ 7 8 constant 0.25\nrequest 30 1163 7 8\nsimulate end=1 step=1\n");
-  fs::create_directories("out/summary.json");  // a folder of the same name stays
+  fs::create_directories("out/swept-steer.png");  // a folder of the same name stays
   for (const char* f : {"results.csv", "vehicle.csv", "swept-steer.svg", "swept-steer.gp",
                         "fishhooks.png", "mine.txt"}) {
     zt::writeFile(fs::path("out") / f, "from an earlier run\n");
@@ -163,7 +163,7 @@ TEST(Cli, RunClearsItsOwnFilesOfAnEarlierRunOnly) {
     EXPECT_FALSE(fs::exists(fs::path("out") / f)) << f;
   }
   EXPECT_EQ(zt::readFile("out/mine.txt"), "from an earlier run\n");
-  EXPECT_TRUE(fs::is_directory("out/summary.json"));
+  EXPECT_TRUE(fs::is_directory("out/swept-steer.png"));
 }
 
 #if !defined(_WIN32)
@@ -377,8 +377,10 @@ TEST(Cli, ShowsCommandsNotesAndTrace) {
                   "zeros\n"))
       << r.out;
   EXPECT_TRUE(has(r.out,
-                  "files written in out:\n  results.csv  requests and variables at every "
-                  "output step\nrun completed at t = 3\n"))
+                  "files written in out:\n  report.html   the run's page: verdict, car, tables "
+                  "and plots in one file\n  results.csv   requests and variables at every "
+                  "output step\n  summary.json  how the run ended, its car, one entry per "
+                  "simulation, the verdict\nrun completed at t = 3\n"))
       << r.out;
 }
 

@@ -307,7 +307,8 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
 
 // LF, CR LF and a CR alone all end a line, and may be mixed in one deck.
 TEST(DeckParse, ReadsEveryKindOfLineEnd) {
-  const Parsed p = parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
+  const Parsed p =
+      parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
   EXPECT_TRUE(p.errors.empty()) << p.errors[0].message;
   ASSERT_EQ(p.deck.statements.size(), 4u);
   EXPECT_EQ(p.deck.statements[1].line, 2);
@@ -384,7 +385,7 @@ TEST(CarValues, EachValueAndWhereItCameFrom) {
   write("cars/base.car", "vehicle front_track=1.5 rear_track=1.5\n");
   write("cars/tall.car", "! the tall one\nvehicle file=base.car cg_height=0.8 mass=2300\n");
   Parsed p = parse("vehicle mass=1700\nvehicle file=cars/tall.car mass=2200\nvehicle speed=70\n");
-  takeCarFiles(p.deck, "d.deck", p.errors);
+  takeCarFiles(p, "d.deck");
   ASSERT_TRUE(p.errors.empty()) << p.errors.front().file << ":" << p.errors.front().message;
   const settings::Overrides set = {{vehicle::Parameter{&vehicle::Parameters::cgHeight},
                                     0.6,

@@ -219,4 +219,45 @@ void plainEnvironment() {
   }
 }
 
+std::string Table::at(std::size_t row, const std::string& column) const {
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (header[k] == column) return k < rows.at(row).size() ? rows.at(row)[k] : "<short row>";
+  }
+  return "<no column " + column + ">";
+}
+
+Table readTable(const std::filesystem::path& file) {
+  const std::string text = zt::readFile(file);
+  std::vector<std::vector<std::string>> lines;
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else if (c == '\n') {
+      lines.push_back(cells);
+      cells.assign(1, "");
+    } else if (c != '\r') {
+      cells.back() += c;
+    }
+  }
+  Table t;
+  if (lines.empty()) return t;
+  t.header = lines.front();
+  t.rows.assign(lines.begin() + 1, lines.end());
+  return t;
+}
+
 }  // namespace zh

@@ -46,6 +46,16 @@ std::optional<Run> poll(const Background& b);
 // Waits up to `seconds` until the file exists and holds at least `bytes`; false if it did not.
 bool waitForFile(const std::filesystem::path& file, std::uintmax_t bytes, double seconds);
 
+// A CSV file zelto-host wrote, its cells as RFC 4180 has them (a quoted cell may hold commas,
+// quotes and line ends), each row's cells by the header's names.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  // The cell of the named column; "<no column NAME>" when the header has none.
+  std::string at(std::size_t row, const std::string& column) const;
+};
+Table readTable(const std::filesystem::path& file);
+
 std::filesystem::path examples();    // the examples folder of the source tree
 std::string hostsimLibrary();        // a shared library that is not the library
 std::string crashingLibrary();       // one with the library's entries, whose CONSUB aborts

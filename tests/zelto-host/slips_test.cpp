@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
              "39.4 deg of steering wheel at 80 km/h, reached at t = 2.92 s at 13.5 deg/s, and a "
              "lag of 0.09 s): make it end=3.5 or later, or steer faster (zelto-host new "
              "fishhook-protocol --sweep-time 3.5)\n"},
-        // The understeering SUV of examples/cars/suv.car: the standard 4 s fall short.
+        // The understeering SUV of examples/cars/understeering-suv.car: the standard 4 s fall
+        // short.
         Slip{"sweep_short_suv",
              kCar + kRight + "steer ramp rate=-13.5\nsimulate end=4 step=0.05\n",
              0,
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
              "89.8 deg of steering wheel at 80 km/h, reached at t = 6.66 s at 13.5 deg/s, and a "
              "lag of 0.09 s): make it end=7 or later, or steer faster (zelto-host new "
              "fishhook-protocol --sweep-time 7)\n",
-             {"--car", "CARS/suv.car"}},
+             {"--car", "CARS/understeering-suv.car"}},
         Slip{"sweep_held_short",
              kCar + kRight + "steer ramp rate=-13.5 angle=-30\nsimulate end=8 step=0.05\n", 0,
              "d.deck:5: warning: the right-hand swept steer of request 30 holds the wheel at -30 "
@@ -142,25 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
              2, "d.deck:2: error: sprung_mass must be at most the mass (1600 kg), not 1700\n"}),
     [](const ::testing::TestParamInfo<Slip>& info) { return info.param.name; });
 
-// The protocol as `new` writes it passes on the examples' protocol cars; the tall car loaded high
-// turns too little for its 4 s swept steers.
+// The protocol as `new` writes it passes on the examples' cars; the understeering SUV turns too
+// little for its 4 s swept steers.
 TEST(CheckFinds, NothingInTheStandardProtocol) {
   zt::freshWorkdir();
   const zh::Run written = zh::host({"new", "fishhook-protocol"});
   zt::writeFile("p.deck", written.out);
-  for (const char* car : {"passenger.car", "tall.car"}) {
+  for (const char* car : {"passenger.car", "tall.car", "tall-roof-load.car", "suv.car"}) {
     const zh::Run r =
         zh::host({"check", "p.deck", "--car", (zh::examples() / "cars" / car).string()});
     EXPECT_EQ(r.status, 0) << car << r.err;
     EXPECT_EQ(r.err, "") << car;
   }
-  const zh::Run high = zh::host(
-      {"check", "p.deck", "--car", (zh::examples() / "cars" / "tall-roof-load.car").string()});
-  EXPECT_EQ(high.status, 0) << high.err;
-  EXPECT_NE(high.err.find("p.deck:31: warning: the right-hand swept steer of request 30 reaches "
-                          "0.375 g, as the library needs, only at about t = 4.19 s"),
+  const zh::Run slow = zh::host(
+      {"check", "p.deck", "--car", (zh::examples() / "cars" / "understeering-suv.car").string()});
+  EXPECT_EQ(slow.status, 0) << slow.err;
+  EXPECT_NE(slow.err.find("p.deck:31: warning: the right-hand swept steer of request 30 reaches "
+                          "0.375 g, as the library needs, only at about t = 6.75 s"),
             std::string::npos)
-      << high.err;
+      << slow.err;
 }
 
 // The end time the check asks for is the one the library needs: a swept steer that ends a tenth
@@ -172,8 +173,9 @@ TEST(CheckFinds, TheSweptSteersEndTheLibraryNeeds) {
   const std::vector<std::vector<std::string>> cars = {
       {},
       {"--car", (zh::examples() / "cars" / "tall.car").string()},
-      {"--car", (zh::examples() / "cars" / "tall.car").string(), "--set", "cg_height=0.9"},
-      {"--car", (zh::examples() / "cars" / "suv.car").string()}};
+      {"--car", (zh::examples() / "cars" / "tall-roof-load.car").string()},
+      {"--car", (zh::examples() / "cars" / "suv.car").string()},
+      {"--car", (zh::examples() / "cars" / "understeering-suv.car").string()}};
   // Both sides, mirrored, each for `end` seconds, then the library's final check.
   auto deck = [](double end) {
     const std::string e = std::to_string(end), back = std::to_string(end + 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,7 +236,12 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
             "max_lift_rear_right_mm,two_wheel_lift,two_wheel_lift_side,two_wheel_lift_time_s,"
             "rolled_over,rolled_over_time_s,spun_out,spun_out_time_s,peak_sideslip_deg,"
             "start_speed_km_h,end_speed_km_h,fishhook_amplitude_deg,cut_short,"
-            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m");
+            "settled_wheel_deg,settle_time_s,drift_100m_m,drift_end_m,stop_reached,stop_wheel,"
+            "stop,stop_time_s,bump_stop_depth_front_left_mm,bump_stop_depth_front_right_mm,"
+            "bump_stop_depth_rear_left_mm,bump_stop_depth_rear_right_mm,"
+            "rebound_stop_depth_front_left_mm,rebound_stop_depth_front_right_mm,"
+            "rebound_stop_depth_rear_left_mm,rebound_stop_depth_rear_right_mm,"
+            "came_to_rest_time_s,backwards_time_s,tip_up");
   EXPECT_EQ(csv[1].substr(0, 34), "1,50.000,fishhook-roll-rate,right,");
   EXPECT_TRUE(has(csv[1], ",completed,,")) << csv[1];
   EXPECT_TRUE(has(csv[1], ",no,,,no,,no,")) << csv[1];
@@ -286,8 +292,9 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
   ASSERT_EQ(csv.size(), 3u) << r.out;
   for (std::size_t i = 1; i < 3; ++i) {
     const auto c = zt::split(csv[i], ',');
-    ASSERT_EQ(c.size(), 32u) << csv[i];
-    EXPECT_EQ(c[10], "completed") << "a rollover is a whole simulation: " << csv[i];
+    ASSERT_EQ(c.size() + (csv[i].back() == ',' ? 1u : 0u), zt::split(csv[0], ',').size())
+        << csv[i];
+    EXPECT_EQ(c[10], "rolled over") << "a rollover is a whole simulation: " << csv[i];
     EXPECT_EQ(c[16], "yes") << "two-wheel lift: " << csv[i];
     EXPECT_EQ(c[19], "yes") << "rolled over: " << csv[i];
     EXPECT_LT(std::stod(c[18]), std::stod(c[20])) << "it lifts before it rolls over";
@@ -296,6 +303,7 @@ TEST(VehicleCli, RolloverIsAResultAndTheDeckGoesOn) {
     EXPECT_GE(std::stod(c[14]), 50.8) << "rear-left: " << csv[i];
     EXPECT_EQ(c[24], "60.000") << "start speed: " << csv[i];
     EXPECT_LT(std::stod(c[25]), 60.0) << "coasting: " << csv[i];
+    EXPECT_EQ(c[32], "yes") << "tip-up: " << csv[i];
   }
   EXPECT_TRUE(has(r.out, "     60.0  yes (rolled over, 2 runs)    -\n"
                          "  lowest speed with a tip-up: 60.0 km/h, left first\n"))
@@ -319,6 +327,187 @@ TEST(VehicleCli, TiltTableStatement) {
       << json;
 }
 
+// The number after `before` in `text` (the first place it stands).
+double numberAfter(const std::string& text, const std::string& before) {
+  const std::size_t at = text.find(before);
+  return at == std::string::npos ? NAN : std::stod(text.substr(at + before.size()));
+}
+
+// The cell of a summary.csv row under the column of that name.
+std::string cell(const std::vector<std::string>& csv, std::size_t row, const std::string& name) {
+  const auto header = zt::split(csv[0], ',');
+  const auto cells = zt::split(csv[row], ',');
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (header[k] == name) return k < cells.size() ? cells[k] : std::string();
+  }
+  ADD_FAILURE() << "no column " << name;
+  return {};
+}
+
+// A car whose rear carries a quarter of the roll stiffness, its stops out of reach, has no
+// equilibrium on the platform past its front uphill wheel's lift: the table says that wheel lifted
+// at its threshold (within 0.5 %, the table's lag at 0.5 deg/s), that the car then rolled over with
+// the rear uphill wheel still on the platform, and that the threshold is that lift.
+TEST(VehicleCli, ATiltTableThatEndsInARolloverSaysSo) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle mass=2300 sprung_mass=2050 roll_inertia=1100 front_axle=1.35 "
+                          "rear_axle=1.55 cg_height=0.9 front_roll_centre=0.25 "
+                          "rear_roll_centre=0.3 front_track=1.5 rear_track=1.5 "
+                          "front_roll_stiffness=60000 rear_roll_stiffness=20000 "
+                          "bump_travel=0.4 rebound_travel=0.4 stop_stiffness=3e5\n"
+                          "tilt rate=0.5\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "  the front-left wheel off the platform at ")) << r.out;
+  EXPECT_TRUE(has(r.out, " deg; then the car rolled over at ")) << r.out;
+  EXPECT_TRUE(has(r.out, " deg, the front-left wheel off, past which it has no equilibrium "
+                         "(linear closed form "))
+      << r.out;
+  const double lifted = numberAfter(r.out, "the front-left wheel off the platform at ");
+  const double rolled = numberAfter(r.out, "then the car rolled over at ");
+  const double threshold = numberAfter(r.out, "lift threshold (static equilibrium) ");
+  EXPECT_NEAR(lifted, threshold, 0.005 * threshold) << r.out;
+  EXPECT_GT(rolled, lifted) << r.out;
+  EXPECT_GT(numberAfter(r.out, "an uphill wheel still carrying "), 1.0) << r.out;
+  const std::string json = zt::readFile("out/summary.json");
+  EXPECT_TRUE(has(json, "\"lift_angle_deg\": null,")) << json;
+  EXPECT_TRUE(has(json, "\"rolled_over\": true, \"first_lift_angle_deg\": ")) << json;
+  EXPECT_TRUE(has(json, "\"first_lift_wheel\": \"front-left\", \"lift_threshold\": \"no "
+                        "equilibrium\"}"))
+      << json;
+}
+
+// A held steer that puts the body on its stops: the summary says which stop the first wheel
+// reached and when, and how deep the deepest went; summary.csv has each in its columns.
+TEST(VehicleCli, TheSummarySaysWhereTheBodyReachedItsStops) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r = runIn(dir,
+                          "vehicle front_roll_centre=-0.05 front_roll_stiffness=30000 "
+                          "rear_roll_stiffness=10000 speed=50\nanswer AZ 1 2 vehicle\n"
+                          "steer ramp rate=720 angle=215\nsimulate end=5 step=0.1\n"
+                          "settle\nsimulate end=6 step=0.1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, ", reached the front-left rebound stop at t = 0.41")) << r.out;
+  EXPECT_TRUE(has(r.out, " mm (rear-left rebound) into a stop")) << r.out;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(cell(csv, 1, "stop_reached"), "yes");
+  EXPECT_EQ(cell(csv, 1, "stop_wheel"), "front-left");
+  EXPECT_EQ(cell(csv, 1, "stop"), "rebound");
+  EXPECT_NEAR(std::stod(cell(csv, 1, "stop_time_s")), 0.413, 0.005);
+  EXPECT_GT(std::stod(cell(csv, 1, "rebound_stop_depth_rear_left_mm")), 4.0);
+  EXPECT_GT(std::stod(cell(csv, 1, "bump_stop_depth_rear_right_mm")), 1.0);
+  EXPECT_EQ(cell(csv, 1, "bump_stop_depth_front_left_mm"), "0.00");
+  // Straight running after settle: off the stops.
+  EXPECT_EQ(cell(csv, 2, "stop_reached"), "no");
+  EXPECT_EQ(cell(csv, 2, "stop_wheel"), "");
+}
+
+// Twenty coasting fishhooks, each from where the last left the car: it comes to rest during the
+// fourteenth, whose simulation ends there; the six after it simulate nothing, say so and are no
+// runs cut short; a new speed sets it going again.
+TEST(VehicleCli, ACarThatCameToRestStaysThereUntilItIsGivenASpeed) {
+  const fs::path dir = zt::freshWorkdir();
+  std::string deck = "vehicle drive=coast speed=60\nanswer AZ 1 2 vehicle\n";
+  for (int i = 1; i <= 20; ++i) {
+    deck += "steer fishhook amplitude=150 rate=720 dwell=roll-rate hold=3 direction=left\n"
+            "simulate end=" + std::to_string(6 * i) + " step=0.1\n";
+  }
+  deck += "vehicle speed=30\nsteer none\nsimulate end=130 step=0.1\n";
+  const zh::Run r = runIn(dir, deck);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(has(r.out, "cut short")) << r.out;
+  EXPECT_TRUE(has(r.out, "  came to rest at t = ")) << r.out;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 22u);
+  std::size_t rest = 0;
+  for (std::size_t i = 1; i <= 20 && !rest; ++i) {
+    if (!cell(csv, i, "came_to_rest_time_s").empty()) rest = i;
+  }
+  ASSERT_GT(rest, 1u) << r.out;
+  for (std::size_t i = rest; i <= 20; ++i) {
+    EXPECT_EQ(cell(csv, i, "state"), "came to rest") << csv[i];
+    EXPECT_EQ(cell(csv, i, "end_speed_km_h"), "0.000") << csv[i];
+  }
+  EXPECT_TRUE(has(r.out, "no wheel lift, nothing simulated: the car came to rest at t = "))
+      << r.out;
+  EXPECT_EQ(cell(csv, 21, "state"), "completed");
+  EXPECT_EQ(cell(csv, 21, "start_speed_km_h"), "30.000");
+  EXPECT_GT(std::stod(cell(csv, 21, "end_speed_km_h")), 0.0);
+  // No output steps of the simulations that had nothing to simulate.
+  for (const std::string& row : lines("out/vehicle.csv")) {
+    EXPECT_FALSE(row.starts_with(std::to_string(rest + 1) + ",")) << row;
+  }
+}
+
+// The mid-size SUV of examples/fishhook-protocol-suv spins out in its fishhooks from 72 km/h:
+// each of those simulations ends at its spin-out (its last output step the one before it),
+// its state and its summary say so, and the deck goes on. Let slide on (after_spin=continue) the
+// car turns round and goes backwards at 80 km/h, which its summary says.
+TEST(VehicleCli, TheSuvSpinsOutAndEachSpinEndsItsSimulation) {
+  const fs::path dir = zt::freshWorkdir();
+  const std::string deck =
+      (zh::examples() / "fishhook-protocol-suv" / "fishhook-protocol-suv.deck").string();
+  zh::plainEnvironment();
+  const zh::Run r = zh::host({"run", deck, "--out", "out"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto csv = lines("out/summary.csv");
+  ASSERT_EQ(csv.size(), 15u);
+  const auto rows = lines("out/vehicle.csv");
+  int spun = 0;
+  for (std::size_t i = 5; i <= 14; ++i) {
+    const double speed = std::stod(cell(csv, i, "speed_km_h"));
+    if (speed < 70.0) {
+      EXPECT_EQ(cell(csv, i, "state"), "completed") << csv[i];
+      continue;
+    }
+    ++spun;
+    EXPECT_EQ(cell(csv, i, "state"), "spun out") << csv[i];
+    const double at = std::stod(cell(csv, i, "spun_out_time_s"));
+    double last = 0.0;
+    for (const std::string& row : rows) {
+      if (row.starts_with(std::to_string(i) + ",")) last = std::stod(zt::split(row, ',')[1]);
+    }
+    EXPECT_LE(last, at) << csv[i];
+    EXPECT_GT(last, at - 0.1 - 1e-9) << csv[i];
+  }
+  EXPECT_EQ(spun, 6);
+  EXPECT_TRUE(has(r.out, " s: the simulation ends there\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "     80.0  no (spun out)                no (spun out)\n")) << r.out;
+
+  const zh::Run on = zh::host({"run", deck, "--out", "on", "--set", "after_spin=continue"});
+  ASSERT_EQ(on.status, 0) << on.out << on.err;
+  const auto slid = lines("on/summary.csv");
+  ASSERT_EQ(slid.size(), 15u);
+  EXPECT_EQ(cell(slid, 9, "state"), "completed") << slid[9];
+  EXPECT_EQ(cell(slid, 9, "spun_out"), "yes") << slid[9];
+  EXPECT_FALSE(cell(slid, 9, "backwards_time_s").empty()) << slid[9];
+  EXPECT_TRUE(has(on.out, "; went backwards at t = ")) << on.out;
+}
+
+// Control 1167 takes the angle request 1163 kept; where the released wheel had not settled (let
+// go 0.3 s before, at 80 km/h on a 2 % crown), the trim it writes is no settled angle, and the run
+// and its summary warn of it; after 3 s hands off, nothing.
+TEST(VehicleCli, ATrimFromAWheelThatHadNotSettledIsWarnedOf) {
+  const fs::path dir = zt::freshWorkdir();
+  for (const char* release : {"2.3", "5"}) {
+    const zh::Run r = runIn(dir, std::string("vehicle crown=2 speed=80\nanswer AZ 1 2 vehicle\n"
+                                             "request 50 1163 1 2\nsimulate end=2 step=0.05\n"
+                                             "steer hands-off\nsimulate end=") +
+                                     release + " step=0.05\ncontrol 1167\nsettle\nsteer none\n"
+                                               "simulate end=8 step=0.05\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string warning = "control 1167 at t = " + std::string(release) +
+                                " took the angle of a wheel that had not settled";
+    if (std::string(release) == "5") {
+      EXPECT_FALSE(has(r.out, "had not settled")) << r.out;
+      continue;
+    }
+    EXPECT_TRUE(has(r.out, "  warning: " + warning)) << r.out;
+    EXPECT_TRUE(has(r.out, "\nwarning: " + warning)) << r.out;  // after the summary table
+  }
+}
+
 TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   const fs::path dir = zt::freshWorkdir();
   zh::plainEnvironment();
@@ -327,12 +516,17 @@ TEST(VehicleCli, BatchRunsEachVariantInItsOwnFolder) {
   const zh::Run r =
       zh::host({"batch", "tall car.deck", "--vary", "cg_height=0.5,1.2", "-j", "2", "--out", "b"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const auto rows = lines("b/batch-summary.csv");
-  ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 13), "0.5,done,0,1,");
-  EXPECT_TRUE(has(rows[1], ",no,,,cg_height=0.5")) << rows[1];
-  EXPECT_EQ(rows[2].substr(0, 13), "1.2,done,0,1,");
-  EXPECT_TRUE(has(rows[2], ",yes,80.0,")) << rows[2];
+  const zh::Table t = zh::readTable("b/batch-summary.csv");
+  ASSERT_EQ(t.rows.size(), 2u) << r.out;
+  EXPECT_EQ(t.at(0, "cg_height"), "0.5");
+  EXPECT_EQ(t.at(1, "cg_height"), "1.2");
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(t.at(i, "state"), "done");
+    EXPECT_EQ(t.at(i, "simulations"), "1");
+  }
+  EXPECT_EQ(t.at(0, "run_folder"), "cg_height=0.5");
+  EXPECT_EQ(t.at(0, "lowest_tip_up_speed_km_h"), "");
+  EXPECT_EQ(t.at(1, "lowest_tip_up_speed_km_h"), "80.0");
   for (const char* folder : {"b/cg_height=0.5", "b/cg_height=1.2"}) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "summary.csv")) << folder;
     EXPECT_TRUE(has(zt::readFile(fs::path(folder) / "stdout.txt"), "run completed")) << folder;

@@ -5,11 +5,17 @@
 // In a steady turn at lateral acceleration A every mass feels -m A (d'Alembert) and each axle's
 // tyres carry their axle's share of m A (the yaw moment nil); on the platform gravity tilts and
 // the tyres hold the car by their shares of its load, as the tilt table's do. Either way the
-// roll plane's generalised forces, less the lateral position's, are zero: six equations in z_s,
-// phi, s_f, th_f, s_r, th_r, solved by Newton's method with a Jacobian of differences. The
-// threshold is the largest acceleration (or tilt) with an equilibrium in which an inner (uphill)
-// wheel still pushes: there both inner wheels' loads have reached zero, and the whole car's
-// centre of gravity stands over its outer contact line. Beyond it there is no equilibrium.
+// roll plane's generalised forces, less the lateral position's, are zero: seven equations in
+// z_s, phi, pitch, s_f, th_f, s_r, th_r, solved by Newton's method with a Jacobian of
+// differences, the contacts (tyres on the road or off it, stops touched or not) by active sets.
+//
+// As the load (the acceleration, or the tilt) rises from nothing, the car goes through a branch
+// of these equilibria. The branch need not rise all the way: it may pass a largest load (a fold)
+// where the car, at that load, rolls on by itself, and then come back up further over (the body
+// on its stops); or the body's roll may turn back on it (a stop taking hold). So the branch is
+// followed by its length in the plane of roll and load, each in a scale of its own, and the
+// threshold read off it (closed_forms.h): where both inner wheels have unloaded, or the largest
+// load before that, past which the car has no equilibrium.
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +26,7 @@ namespace vehicle {
 namespace {
 
 constexpr int kN = kCoordinates - 1;  // all but the lateral position
+constexpr int kBodyRoll = cRoll - 1;     // the body's roll among them
 using X = std::array<double, kN>;
 
 struct LoadCase {
@@ -62,31 +69,35 @@ X residual(const Parameters& p, const Geometry& g, const LoadCase& k, const X& x
   return out;
 }
 
-double size(const X& r) {
+template <std::size_t N>
+double size(const std::array<double, N>& r) {
   double s = 0.0;
   for (double v : r) s = std::max(s, std::fabs(v));
   return s;
 }
 
 // Solves h dx = b by elimination with partial pivoting; false when h is singular.
-bool solveLinear(std::array<X, kN> h, X b, X& x) {
-  for (int c = 0; c < kN; ++c) {
+template <std::size_t N>
+bool solveLinear(std::array<std::array<double, N>, N> h, std::array<double, N> b,
+                 std::array<double, N>& x) {
+  constexpr int n = static_cast<int>(N);
+  for (int c = 0; c < n; ++c) {
     int pivot = c;
-    for (int r = c + 1; r < kN; ++r) {
+    for (int r = c + 1; r < n; ++r) {
       if (std::fabs(h[r][c]) > std::fabs(h[pivot][c])) pivot = r;
     }
     if (!(std::fabs(h[pivot][c]) > 0.0)) return false;
     std::swap(h[c], h[pivot]);
     std::swap(b[c], b[pivot]);
-    for (int r = c + 1; r < kN; ++r) {
+    for (int r = c + 1; r < n; ++r) {
       const double f = h[r][c] / h[c][c];
-      for (int k = c; k < kN; ++k) h[r][k] -= f * h[c][k];
+      for (int k = c; k < n; ++k) h[r][k] -= f * h[c][k];
       b[r] -= f * b[c];
     }
   }
-  for (int r = kN - 1; r >= 0; --r) {
+  for (int r = n - 1; r >= 0; --r) {
     double s = b[r];
-    for (int k = r + 1; k < kN; ++k) s -= h[r][k] * x[k];
+    for (int k = r + 1; k < n; ++k) s -= h[r][k] * x[k];
     x[r] = s / h[r][r];
   }
   return true;
@@ -108,36 +119,31 @@ Engaged engagedAt(const Parameters& p, const Geometry& g, const X& x) {
   return out;
 }
 
-bool operator==(const Engaged& a, const Engaged& b) {
-  return a.tyre == b.tyre && a.stop == b.stop;
-}
-
-// Newton's method on the smooth equations of one set of engaged contacts, each step halved
-// until the residual falls. The residual is taken as zero below 1e-9 of the car's weight (N,
-// N m).
-bool newton(const Parameters& p, const Geometry& g, const LoadCase& k, const Engaged& engaged,
-            X& x) {
-  const double tolerance = 1e-9 * g.mass * kGravity;
-  X r = residual(p, g, k, x, &engaged);
+// Newton's method on F(x) = 0, each step halved until the residual falls. The residual is taken
+// as zero below `tolerance`.
+template <std::size_t N, typename F>
+bool newton(F f, double tolerance, std::array<double, N>& x) {
+  using V = std::array<double, N>;
+  V r = f(x);
   for (int iteration = 0; iteration < 50; ++iteration) {
     if (size(r) < tolerance) return true;
-    constexpr double kStep = 1e-8;  // m or rad
-    std::array<X, kN> jacobian;
-    for (int j = 0; j < kN; ++j) {
-      X moved = x;
+    constexpr double kStep = 1e-8;  // m, rad or g
+    std::array<V, N> jacobian;
+    for (std::size_t j = 0; j < N; ++j) {
+      V moved = x;
       moved[j] += kStep;
-      const X rj = residual(p, g, k, moved, &engaged);
-      for (int i = 0; i < kN; ++i) jacobian[i][j] = (rj[i] - r[i]) / kStep;
+      const V rj = f(moved);
+      for (std::size_t i = 0; i < N; ++i) jacobian[i][j] = (rj[i] - r[i]) / kStep;
     }
-    X minus;
-    for (int i = 0; i < kN; ++i) minus[i] = -r[i];
-    X dx{};
+    V minus;
+    for (std::size_t i = 0; i < N; ++i) minus[i] = -r[i];
+    V dx{};
     if (!solveLinear(jacobian, minus, dx)) return false;
     bool fell = false;
     for (double t = 1.0; t > 1e-4 && !fell; t *= 0.5) {
-      X next = x;
-      for (int i = 0; i < kN; ++i) next[i] += t * dx[i];
-      const X rn = residual(p, g, k, next, &engaged);
+      V next = x;
+      for (std::size_t i = 0; i < N; ++i) next[i] += t * dx[i];
+      const V rn = f(next);
       if (size(rn) < size(r)) {
         x = next;
         r = rn;
@@ -149,50 +155,254 @@ bool newton(const Parameters& p, const Geometry& g, const LoadCase& k, const Eng
   return false;
 }
 
-// The equilibrium from `x` (which it becomes), by active sets: the contacts engaged as they are,
-// the smooth equations solved, the contacts taken again as they are at the solution, until
-// they stay; a tyre or stop changes its state one at a time where several would.
-bool equilibrium(const Parameters& p, const Geometry& g, const LoadCase& k, X& x) {
-  Engaged engaged = engagedAt(p, g, x);
-  for (int round = 0; round < 30; ++round) {
-    X trial = x;
-    if (!newton(p, g, k, engaged, trial)) return false;
-    const Engaged now = engagedAt(p, g, trial);
-    x = trial;
-    if (now == engaged) return std::fabs(x[cRoll - 1]) < 1.0;
-    engaged = now;
-  }
-  return false;
+// The residual is taken as zero below 1e-9 of the car's weight (N, N m).
+double toleranceOf(const Geometry& g) {
+  return 1e-9 * g.mass * kGravity;
 }
 
-// The largest parameter t (of `loadCase(t)`, from 0 up in steps of `step` to at most `top`)
-// at which the car has an equilibrium with an inner wheel (front-left or rear-left) still
-// pushing, to 1e-10 of t.
+// ---- The branch of equilibria ------------------------------------------------------------
+
+// The coordinates and the load parameter (in the load case's unit: g, or rad of tilt).
+constexpr int kLoad = kN;
+using Y = std::array<double, kN + 1>;
+
+// A point of the plane of roll and load, each over its scale.
+struct Plane {
+  double roll = 0.0, load = 0.0;
+};
+
+// A point of the branch, and the wheels' loads there (N).
+struct BranchPoint {
+  Y y{};
+  std::array<double, 4> loads{};
+  double roll() const { return y[kBodyRoll]; }
+  double load() const { return y[kLoad]; }
+};
+
 template <typename Case>
-double threshold(const Parameters& p, const Geometry& g, Case loadCase, double step, double top) {
-  auto holds = [&](double t, X& x) {
-    X trial = x;
-    std::array<double, 4> loads{};
-    if (!equilibrium(p, g, loadCase(t), trial)) return false;
-    residual(p, g, loadCase(t), trial, nullptr, &loads);
-    if (!(loads[0] > 0.0 || loads[2] > 0.0)) return false;
-    x = trial;
-    return true;
-  };
-  X x{};
-  double lo = 0.0, hi = top;
-  for (double t = step; t <= top; t += step) {
-    if (!holds(t, x)) {
-      hi = t;
-      break;
+struct Branch {
+  const Parameters& p;
+  Geometry g;
+  Case loadCase;          // the load case of a load parameter
+  double loadScale = 0.0;  // the load parameter's scale
+  // The roll's: the roll the body takes at the threshold is some degrees.
+  static constexpr double kRollScale = 0.25 * kRadiansPerDegree;
+
+  static X coordinatesOf(const Y& y) {
+    X x;
+    for (int i = 0; i < kN; ++i) x[i] = y[i];
+    return x;
+  }
+  Plane plane(const Y& y) const { return {y[kBodyRoll] / kRollScale, y[kLoad] / loadScale}; }
+
+  // The equilibrium on the line through `through` normal to `along` (both in the plane), from
+  // the guess `y` (which it becomes), by active sets: the contacts engaged as they are, the
+  // smooth equations solved, until the car's own forces (each contact as it is at the solution)
+  // are in balance there. A contact that ends within the tolerance of its edge may read as
+  // either: the balance decides.
+  bool solve(const Plane& through, const Plane& along, Y& y,
+             std::array<double, 4>& loads) const {
+    const double tolerance = toleranceOf(g);
+    // The line's equation in the plane's units, weighed as a force (1e-9 of them in tolerance).
+    auto line = [&](const Y& at) {
+      const Plane q = plane(at);
+      return g.mass * kGravity *
+             ((q.roll - through.roll) * along.roll + (q.load - through.load) * along.load);
+    };
+    Engaged engaged = engagedAt(p, g, coordinatesOf(y));
+    for (int round = 0; round < 30; ++round) {
+      Y trial = y;
+      auto f = [&](const Y& at) {
+        const X r = residual(p, g, loadCase(at[kLoad]), coordinatesOf(at), &engaged);
+        Y out;
+        for (int i = 0; i < kN; ++i) out[i] = r[i];
+        out[kLoad] = line(at);
+        return out;
+      };
+      if (!newton(f, tolerance, trial)) return false;
+      y = trial;
+      const X x = coordinatesOf(y);
+      if (size(residual(p, g, loadCase(y[kLoad]), x, nullptr, &loads)) < 10.0 * tolerance) {
+        return true;
+      }
+      engaged = engagedAt(p, g, x);
     }
-    lo = t;
+    return false;
   }
-  while (hi - lo > 1e-10 * std::max(hi, 1.0)) {
+
+  // The point of the branch a share `f` of the way from a to b, measured along the line
+  // between them.
+  std::optional<BranchPoint> between(const BranchPoint& a, const BranchPoint& b,
+                                     double f) const {
+    const Plane pa = plane(a.y), pb = plane(b.y);
+    Plane along{pb.roll - pa.roll, pb.load - pa.load};
+    const double length = std::hypot(along.roll, along.load);
+    if (!(length > 0.0)) return a;
+    along = {along.roll / length, along.load / length};
+    BranchPoint out;
+    for (std::size_t i = 0; i < out.y.size(); ++i) out.y[i] = a.y[i] + f * (b.y[i] - a.y[i]);
+    const Plane through{pa.roll + f * (pb.roll - pa.roll), pa.load + f * (pb.load - pa.load)};
+    if (!solve(through, along, out.y, out.loads)) return std::nullopt;
+    return out;
+  }
+  double distance(const BranchPoint& a, const BranchPoint& b) const {
+    const Plane pa = plane(a.y), pb = plane(b.y);
+    return std::hypot(pb.roll - pa.roll, pb.load - pa.load);
+  }
+};
+
+// Where a condition first holds between two points of the branch (false at a, true at b), by
+// bisection to 1e-11 of the scales; the first point at which it holds.
+template <typename Case, typename Holds>
+BranchPoint firstWhere(const Branch<Case>& branch, const BranchPoint& a, const BranchPoint& b,
+                       Holds holds) {
+  const double length = branch.distance(a, b);
+  BranchPoint out = b;
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 80 && (hi - lo) * length > 1e-11; ++i) {
     const double mid = 0.5 * (lo + hi);
-    (holds(mid, x) ? lo : hi) = mid;
+    const auto x = branch.between(a, b, mid);
+    if (!x) break;
+    if (holds(*x)) {
+      hi = mid;
+      out = *x;
+    } else {
+      lo = mid;
+    }
   }
-  return lo;
+  return out;
+}
+
+// The largest load of the branch between a and c, where b between them carries more than
+// either, by golden section along the line from a to c.
+template <typename Case>
+BranchPoint largest(const Branch<Case>& branch, const BranchPoint& a, const BranchPoint& b,
+                    const BranchPoint& c) {
+  constexpr double kGolden = 0.381966011250105;
+  const double length = branch.distance(a, c);
+  double lo = 0.0, hi = 1.0, mid = std::clamp(branch.distance(a, b) / length, 0.0, 1.0);
+  BranchPoint top = b;
+  for (int i = 0; i < 100 && (hi - lo) * length > 1e-11; ++i) {
+    const bool left = mid - lo > hi - mid;
+    const double f = left ? mid - kGolden * (mid - lo) : mid + kGolden * (hi - mid);
+    const auto x = branch.between(a, c, f);
+    if (!x) break;
+    if (x->load() > top.load()) {
+      (left ? hi : lo) = mid;
+      mid = f;
+      top = *x;
+    } else {
+      (left ? lo : hi) = f;
+    }
+  }
+  return top;
+}
+
+bool innerLifted(const BranchPoint& x, int w) {
+  return !(x.loads[w] > 0.0);
+}
+bool anyInnerLifted(const BranchPoint& x) {
+  return innerLifted(x, 0) || innerLifted(x, 2);
+}
+bool bothInnerLifted(const BranchPoint& x) {
+  return innerLifted(x, 0) && innerLifted(x, 2);
+}
+
+// What the walk along the branch found.
+struct Walk {
+  std::optional<BranchPoint> firstLift;  // the first inner wheel unloaded
+  int firstWheel = 0;
+  std::optional<BranchPoint> bothLifted;  // both inner wheels unloaded
+  BranchPoint highest;                    // the largest load before bothLifted (or the end)
+  std::optional<BranchPoint> firstFold;   // the first largest load the branch falls back from
+  std::optional<BranchPoint> reached;     // the first point at the load `target`, if asked
+};
+
+// Follows the branch from rest by steps of at most one scale in the plane of roll and load
+// (each the secant's continuation, the point found on the line normal to it) until both inner
+// wheels have unloaded (or, with a target, the target load is reached), the roll passes 80 deg
+// or the equations have no solution.
+template <typename Case>
+Walk walk(const Branch<Case>& branch, std::optional<double> target = {}) {
+  constexpr double kHighestRoll = 80.0 * kRadiansPerDegree;
+  constexpr double kSmallest = 1e-9;  // of the scales, the shortest step
+  constexpr int kMostSteps = 20000;
+  Walk out;
+  BranchPoint last;  // at rest
+  branch.solve({0.0, 0.0}, {0.0, 1.0}, last.y, last.loads);
+  out.highest = last;
+  Plane direction{0.0, 1.0};  // the load rises from rest
+  Y slope{};                  // of the coordinates per unit of the plane along the branch
+  slope[kLoad] = branch.loadScale;
+  std::optional<BranchPoint> before;
+  double step = 1.0;
+  bool falling = false;
+  for (int n = 0; n < kMostSteps && last.roll() < kHighestRoll; ++n) {
+    const Plane at = branch.plane(last.y);
+    const Plane through{at.roll + step * direction.roll, at.load + step * direction.load};
+    BranchPoint next;
+    for (std::size_t i = 0; i < next.y.size(); ++i) next.y[i] = last.y[i] + step * slope[i];
+    bool found = branch.solve(through, direction, next.y, next.loads);
+    if (found) {
+      // It goes on the way it went, by about the step (else it found another branch).
+      const Plane q = branch.plane(next.y);
+      const double on = (q.roll - at.roll) * direction.roll + (q.load - at.load) * direction.load;
+      found = on > 0.0 && branch.distance(last, next) < 2.0 * step;
+    }
+    if (!found) {
+      if (step < kSmallest) break;
+      step *= 0.5;
+      continue;
+    }
+    if (target && next.load() >= *target && last.load() < *target) {
+      out.reached = firstWhere(branch, last, next,
+                               [&](const BranchPoint& x) { return x.load() >= *target; });
+      return out;
+    }
+    if (!out.firstLift && anyInnerLifted(next)) {
+      out.firstLift = firstWhere(branch, last, next, anyInnerLifted);
+      out.firstWheel = innerLifted(*out.firstLift, 0) ? 0 : 2;
+    }
+    if (bothInnerLifted(next)) {
+      out.bothLifted = firstWhere(branch, last, next, bothInnerLifted);
+      if (out.bothLifted->load() > out.highest.load()) out.highest = *out.bothLifted;
+      return out;
+    }
+    if (next.load() < last.load() && !falling) {
+      // Past a largest load: it lies between the points either side of the last.
+      const BranchPoint top = largest(branch, before ? *before : last, last, next);
+      if (!out.firstFold) out.firstFold = top;
+      if (top.load() > out.highest.load()) out.highest = top;
+    }
+    falling = next.load() < last.load();
+    if (next.load() > out.highest.load()) out.highest = next;
+    const double length = branch.distance(last, next);
+    const Plane q = branch.plane(next.y);
+    direction = {(q.roll - at.roll) / length, (q.load - at.load) / length};
+    for (std::size_t i = 0; i < slope.size(); ++i) slope[i] = (next.y[i] - last.y[i]) / length;
+    before = last;
+    last = next;
+    step = std::min(1.0, 1.5 * step);
+  }
+  return out;
+}
+
+Threshold thresholdOf(const Walk& w, double unit) {
+  const bool both = w.bothLifted && w.bothLifted->load() >= w.highest.load();
+  const BranchPoint& at = both ? *w.bothLifted : w.highest;
+  Threshold out;
+  out.kind = both ? ThresholdKind::bothInnerWheels : ThresholdKind::noEquilibrium;
+  out.value = at.load() / unit;
+  out.loads = at.loads;
+  out.roll = at.roll();
+  if (w.firstLift) {
+    out.firstWheel = w.firstWheel;
+    out.firstLift = w.firstLift->load() / unit;
+  }
+  if (w.firstFold && w.firstFold->load() < at.load()) {
+    out.leavesBranch = w.firstFold->load() / unit;
+  }
+  return out;
 }
 
 LoadCase turning(double acceleration) {
@@ -209,48 +419,67 @@ LoadCase onPlatform(double tilt) {
   return k;
 }
 
-std::optional<StaticState> solved(const Parameters& p, const LoadCase& k) {
-  const Geometry g = geometry(p);
-  X x{};
-  // Up from rest in small steps, so that Newton's method starts near each equilibrium.
-  constexpr int kSteps = 20;
-  for (int i = 1; i <= kSteps; ++i) {
-    LoadCase part = k;
-    part.gy = k.gy * i / kSteps;
-    part.gz = -kGravity + (k.gz + kGravity) * i / kSteps;
-    part.acceleration = k.acceleration * i / kSteps;
-    if (!equilibrium(p, g, part, x)) return std::nullopt;
+// The steady turn on a road whose gravity is `gravity`, by its acceleration in g.
+auto turningAt(double gravity) {
+  return [gravity](double a) {
+    LoadCase k = turning(a * gravity);
+    k.gz = -gravity;
+    return k;
+  };
+}
+
+// The scales of the load parameters: 0.02 g, half a degree of tilt.
+constexpr double kAccelerationScale = 0.02;
+constexpr double kTiltScale = 0.5 * kRadiansPerDegree;
+
+template <typename Case>
+std::optional<StaticState> solved(const Branch<Case>& branch, double load) {
+  BranchPoint at;
+  if (load > 0.0) {
+    const Walk w = walk(branch, load);
+    if (!w.reached) return std::nullopt;
+    at = *w.reached;
   }
   StaticState out;
-  residual(p, g, k, x, nullptr, &out.loads);
-  out.roll = x[cRoll - 1];
+  const X x = Branch<Case>::coordinatesOf(at.y);
+  residual(branch.p, branch.g, branch.loadCase(at.load()), x, nullptr, &out.loads);
+  out.roll = at.roll();
+  Vector8 unused{};
+  StopDepths depths;
+  suspensionForces(branch.p, branch.g, coordinatesOf(x), unused, &depths);
+  out.bumpDepth = depths.bump;
+  out.reboundDepth = depths.rebound;
   return out;
 }
 
 }  // namespace
 
+Threshold turningThreshold(const Parameters& p, double gravity) {
+  const Branch branch{p, geometry(p, gravity), turningAt(gravity), kAccelerationScale};
+  return thresholdOf(walk(branch), 1.0);
+}
+
+Threshold tiltThreshold(const Parameters& p) {
+  const Branch branch{p, geometry(p), onPlatform, kTiltScale};
+  return thresholdOf(walk(branch), kRadiansPerDegree);
+}
+
 double liftThreshold(const Parameters& p, double gravity) {
-  const Geometry g = geometry(p, gravity);
-  auto loadCase = [gravity](double a) {
-    LoadCase k = turning(a * gravity);
-    k.gz = -gravity;
-    return k;
-  };
-  return threshold(p, g, loadCase, 0.02, 5.0);
+  return turningThreshold(p, gravity).value;
 }
 
 double tiltThresholdAngle(const Parameters& p) {
-  const Geometry g = geometry(p);
-  constexpr double kTop = 89.0 * kRadiansPerDegree;
-  return threshold(p, g, onPlatform, 0.5 * kRadiansPerDegree, kTop) / kRadiansPerDegree;
+  return tiltThreshold(p).value;
 }
 
 std::optional<StaticState> cornering(const Parameters& p, double acceleration) {
-  return solved(p, turning(acceleration * kGravity));
+  const Branch branch{p, geometry(p), turningAt(kGravity), kAccelerationScale};
+  return solved(branch, acceleration);
 }
 
 std::optional<StaticState> tilted(const Parameters& p, double angle) {
-  return solved(p, onPlatform(angle * kRadiansPerDegree));
+  const Branch branch{p, geometry(p), onPlatform, kTiltScale};
+  return solved(branch, angle * kRadiansPerDegree);
 }
 
 }  // namespace vehicle

@@ -358,6 +358,8 @@ void applySpeed(Vehicle& v) {
   if (v.appliedSpeed == v.parameters.speed) return;
   v.appliedSpeed = v.parameters.speed;
   v.state[kU] = v.parameters.speed / 3.6;
+  // A car at rest that is given a speed moves again.
+  if (v.ended && v.ended->why == Ending::cameToRest) v.ended.reset();
 }
 
 }  // namespace
@@ -427,6 +429,26 @@ void startSteer(Vehicle& v, const Steer& steer, double time) {
   v.restartAt.reset();
 }
 
+namespace {
+
+bool (*stopCheck)() = nullptr;
+
+}  // namespace
+
+void setStopCheck(bool (*stopRequested)()) {
+  stopCheck = stopRequested;
+}
+
+bool stopRequested() {
+  return stopCheck != nullptr && stopCheck();
+}
+
+void holdUntil(Vehicle& v, double time) {
+  if (!motionEnded(v) || !(time > v.time)) return;
+  v.time = time;
+  v.stepping = false;
+}
+
 void advance(Vehicle& v, double time) {
   if (v.failure || motionEnded(v) || !(time > v.time)) return;
   applySpeed(v);
@@ -477,6 +499,11 @@ void advance(Vehicle& v, double time) {
       if (t1 <= time) sample(v, s1, end, t1);
       if (events(v, t0, t1, time, s1, end)) return;
       if ((*v.integrator).endsAt) break;
+      if (t1 < time && stopRequested()) {
+        v.state = s1;
+        v.time = t1;
+        return;
+      }
       // The roll-rate fishhook's countersteer: the dwell ends where the roll rate has fallen to
       // the threshold, and the motion goes on from there under the new steer.
       auto* hook = std::get_if<Fishhook>(&v.steer);

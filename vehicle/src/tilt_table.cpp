@@ -15,6 +15,14 @@ constexpr double kHold = 3.0;        // s, the platform held at the lift angle
 constexpr double kHighest = 80.0;    // deg, the tilt at which the table gives up
 constexpr double kUnloaded = 0.01;   // of an uphill wheel's static load
 
+// The larger of the uphill wheels' loads as a share of their static loads, now.
+double uphillShare(const Vehicle& v, const Geometry& g) {
+  const Outputs o = outputs(v);
+  double out = 0.0;
+  for (int w : {0, 2}) out = std::max(out, o.wheelLoads[w] / (0.5 * g.axleLoad[w / 2]));
+  return out;
+}
+
 }  // namespace
 
 TiltResult tiltTable(const Parameters& p, double rate) {
@@ -32,9 +40,17 @@ TiltResult tiltTable(const Parameters& p, double rate) {
   std::optional<double> stopAt;  // s, where the rise ended
   for (double t = kReadStep; t <= end && !stopAt; t += kReadStep) {
     advance(v, t);
+    if (stopRequested()) {
+      out.stopped = true;
+      return out;
+    }
     if (v.failure) {
       out.failure = v.failure;
       return out;
+    }
+    if (!out.firstLift && v.events.lift) {
+      out.firstWheel = v.events.lift->wheel;
+      out.firstLift = tiltAt(v, v.events.lift->time) / kRadiansPerDegree;
     }
     const auto& unloaded = v.events.sideUnloaded;
     if (unloaded && unloaded->side == Side::left) {
@@ -45,21 +61,19 @@ TiltResult tiltTable(const Parameters& p, double rate) {
       // the uphill ones unload: a rollover with them within kUnloaded of that is the lift, in
       // whichever order the integrator's tolerance saw the two.
       stopAt = v.time;
-      const Outputs o = outputs(v);
-      for (int w : {0, 2}) {
-        out.uphillLoad = std::max(out.uphillLoad, o.wheelLoads[w] / (0.5 * g.axleLoad[w / 2]));
-      }
-      (out.uphillLoad < kUnloaded ? out.angle : out.rolledOverAngle) =
+      (uphillShare(v, g) < kUnloaded ? out.angle : out.rolledOverAngle) =
           tiltAt(v, *stopAt) / kRadiansPerDegree;
     }
   }
   if (!stopAt) return out;
+  out.uphillLoad = uphillShare(v, g);
   if (rolledOver(v)) {
     out.tipped = true;
     return out;
   }
   v.tiltMax = tiltAt(v, *stopAt);
   advance(v, v.time + kHold);
+  out.stopped = stopRequested();
   if (v.failure) out.failure = v.failure;
   out.tipped = rolledOver(v);
   return out;

@@ -68,44 +68,74 @@ std::optional<std::string> readDeck(const std::string& file) {
 
 // Reads, parses and checks the deck, its car files taken in; shows its errors and warnings on
 // standard error, each at its file and line, and counts the warnings. Nothing when it has errors.
+// Each part of the check (the statements, the car, the test sequence) keeps its first
+// deck::kErrorsKept errors; of the warnings the first deck::kErrorsKept over all of them are
+// shown, and how many more there are.
 std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
                                    const settings::Overrides& sets = {},
                                    std::size_t* warnings = nullptr) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
-  std::vector<deck::Error> errors = std::move(parsed.errors);
-  deck::takeCarFiles(parsed.deck, file, errors);
-  check::Report report;
-  if (errors.empty()) {
-    report = check::deck(parsed.deck, limits);
-    errors = std::move(report.errors);
-  }
+  deck::takeCarFiles(parsed, file);
   auto in = [&file](const std::string& at) { return at.empty() ? file : at; };
-  constexpr std::size_t kShown = 20;
-  for (std::size_t i = 0; i < errors.size() && i < kShown; ++i) {
-    output::show(error::at(in(errors[i].file), errors[i].line, errors[i].message));
-  }
-  if (errors.size() > kShown) {
-    output::show(error::at(file, 0, std::to_string(errors.size() - kShown) + " more errors"));
-  }
-  for (const deck::Error& w : report.warnings) {
-    output::show(error::at(in(w.file), w.line, w.message, true));
-  }
-  if (warnings) *warnings = report.warnings.size();
-  if (!errors.empty()) return std::nullopt;
-  // The car the deck builds, with the command line's values in force; then the test sequence
-  // run on it.
-  bool carErrors = false;
-  auto show = [&](const check::Finding& f) {
-    output::show(error::at(in(f.file), f.line, f.message, f.warning));
-    carErrors = carErrors || !f.warning;
-    if (warnings && f.warning) ++*warnings;
+  std::size_t warningsShown = 0, warningCount = 0;
+  auto warn = [&](const std::string& at, int line, const std::string& message) {
+    if (warningsShown < deck::kErrorsKept) {
+      output::show(error::at(in(at), line, message, true));
+      ++warningsShown;
+    }
+    ++warningCount;
   };
-  for (const check::Finding& f : check::car(parsed.deck, sets)) show(f);
-  if (carErrors) return std::nullopt;
-  for (const check::Finding& f : check::sequence(parsed.deck, sets)) show(f);
-  if (carErrors) return std::nullopt;
+  auto moreErrors = [&](std::size_t more) {
+    if (more > 0) output::show(error::at(file, 0, std::to_string(more) + " more errors"));
+  };
+  // After the last part checked: how many warnings were not shown, and the count.
+  auto done = [&] {
+    if (warningCount > warningsShown) {
+      output::show(error::at(
+          file, 0, std::to_string(warningCount - warningsShown) + " more warnings", true));
+    }
+    if (warnings) *warnings = warningCount;
+  };
+  if (parsed.errorCount != 0) {
+    for (const deck::Error& e : parsed.errors) {
+      output::show(error::at(in(e.file), e.line, e.message));
+    }
+    moreErrors(parsed.errorCount - parsed.errors.size());
+    return std::nullopt;
+  }
+  const check::Report report = check::deck(parsed.deck, limits);
+  for (const deck::Error& e : report.errors) output::show(error::at(in(e.file), e.line, e.message));
+  moreErrors(report.errorCount - report.errors.size());
+  for (const deck::Error& w : report.warnings) warn(w.file, w.line, w.message);
+  warningCount += report.warningCount - report.warnings.size();
+  if (report.errorCount != 0) {
+    done();
+    return std::nullopt;
+  }
+  // The car the deck builds, with the command line's values in force; then the test sequence
+  // run on it. Their errors and warnings in the order of their lines.
+  for (check::Findings (*part)(const deck::Deck&, const settings::Overrides&) :
+       {&check::car, &check::sequence}) {
+    const check::Findings found = part(parsed.deck, sets);
+    std::size_t errorsShown = 0;
+    for (const check::Finding& f : found.kept) {
+      if (f.warning) {
+        warn(f.file, f.line, f.message);
+      } else {
+        output::show(error::at(in(f.file), f.line, f.message));
+        ++errorsShown;
+      }
+    }
+    moreErrors(found.errorCount - errorsShown);
+    warningCount += found.warningCount - (found.kept.size() - errorsShown);
+    if (found.errorCount != 0) {
+      done();
+      return std::nullopt;
+    }
+  }
+  done();
   return std::move(parsed.deck);
 }
 
@@ -124,7 +154,11 @@ std::optional<settings::Overrides> commandCar(const std::string* car,
     for (const deck::Error& e : parsed->errors) {
       output::show(error::at(e.file.empty() ? *car : e.file, e.line, e.message));
     }
-    if (!parsed->errors.empty()) return std::nullopt;
+    if (parsed->errorCount > parsed->errors.size()) {
+      output::show(error::at(
+          *car, 0, std::to_string(parsed->errorCount - parsed->errors.size()) + " more errors"));
+    }
+    if (parsed->errorCount != 0) return std::nullopt;
     out = deck::carOverrides(parsed->deck);
   }
   out.insert(out.end(), sets.begin(), sets.end());
@@ -187,11 +221,16 @@ int runCommand(const Arguments& a) {
 
   runner::Options o;
   o.overrides = *car;
+  o.setTexts = a.setTexts;
+  if (!a.cars.empty()) o.carFile = a.cars.front();
+  o.hostVersion = ZELTO_HOST_VERSION;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
   o.directory = directory;
+  if (a.log) o.log = fs::absolute(*a.log, ec);
   o.trace = a.trace;
   o.plot = a.plot;
+  o.page = !a.noReport;
   header(*lib, "deck", a.file, o.directory.string());
   // Whose values win over the deck's.
   if (!a.cars.empty()) output::say("car:       " + a.cars.front());
@@ -202,19 +241,21 @@ int runCommand(const Arguments& a) {
 
 int batchCommand(const Arguments& a) {
   batch::Options o;
-  if (a.vary) {
-    if (auto problem = batch::parseVary(*a.vary, o)) return usage(*problem);
-  } else {
+  if (a.cars.size() > 1) {
     // One variant per car file, named by the file's name without its folder and extension.
-    o.key = batch::kCarKey;
+    batch::Axis cars{batch::kCarKey, {}};
     for (const std::string& car : a.cars) {
       const std::string name = fs::path(car).stem().string();
-      if (std::find(o.values.begin(), o.values.end(), name) != o.values.end()) {
+      if (std::find(cars.values.begin(), cars.values.end(), name) != cars.values.end()) {
         return usage(error::plain("two car files named " + name + ": each variant's folder is " +
-                                  o.key + "=NAME, so the names must differ"));
+                                  cars.key + "=NAME, so the names must differ"));
       }
-      o.values.push_back(name);
+      cars.values.push_back(name);
     }
+    o.axes.push_back(std::move(cars));
+  }
+  for (const std::string& vary : a.varies) {
+    if (auto problem = batch::parseVary(vary, o)) return usage(*problem);
   }
   // Every car file reads as a car, before any variant runs.
   for (const std::string& car : a.cars) {
@@ -305,6 +346,16 @@ int convertCommand(const Arguments& a) {
     std::printf(
         "note: nothing was written; a control file without an \"endfile\" line converts "
         "nothing\n");
+  }
+  // A signal ends convert with its status as it ends a run (130, 143, 129): before the
+  // conversion, none runs; during it, the library's call (its reads bounded) runs to its end and
+  // what it wrote is whole.
+  if (const int signal = interrupt::received(); signal != 0) {
+    if (outcome.signal == 0) {
+      output::note("zelto-host: " + interrupt::name(signal) +
+                   " came during the conversion, which ran to its end");
+    }
+    return interrupt::exitStatus(signal);
   }
   return outcome.exit;
 }

@@ -1,12 +1,15 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
-//   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
-//                       [--max-steps N]
-//   zelto-host batch DECK --vary KEY=V1,V2,... [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]...
-//                       [--max-steps N]
+//   zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR] [--plot[=svg|png]]
+//                       [--set KEY=VALUE]... [--trace] [--max-steps N] [--no-report]
+//   zelto-host batch DECK [--vary KEY=V1,V2,...|KEY=START:STOP:STEP]... [--car FILE]... [-j N]
+//                       [--lib PATH] [--out DIR] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host merge RUN_FOLDER... [--out FILE]
-//   zelto-host check DECK [--max-steps N]
+//   zelto-host report FOLDER... [--out FILE]
+//   zelto-host compare RUN_FOLDER RUN_FOLDER... [--out FILE]
+//   zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
+//   zelto-host new PROTOCOL [--SETTING VALUE]...
 //   zelto-host --version | --help
 //
 // Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error,
@@ -22,6 +25,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "deck/words.h"
+#include "results/page_report.h"
 #include "run/runner.h"
 #include "studies/merge.h"
 #include "sys/interrupt.h"
@@ -78,7 +82,8 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "--version")
     return args.size() == 1 ? versionCommand()
                             : usage(error::plain("--version takes no arguments"));
-  const std::vector<std::string> commands = {"run", "batch", "merge", "check", "convert", "new"};
+  const std::vector<std::string> commands = {"run",     "batch", "merge",   "report",
+                                             "compare", "check", "convert", "new"};
   if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
     const std::optional<std::string> meant = deck::closest(command, commands);
     return usage(error::plain("unknown command " + command +
@@ -89,6 +94,8 @@ int dispatch(const std::vector<std::string>& args) {
   if (auto problem = parseOptions(args, a)) return usage(*problem);
   if (command == "batch") return batchCommand(a);
   if (command == "merge") return merge::command(a.folders, a.out);
+  if (command == "report") return pages::reportCommand(a.folders, a.out);
+  if (command == "compare") return pages::compareCommand(a.folders, a.out);
   if (command == "check") return checkCommand(a);
   if (command == "new") return newCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);

@@ -14,9 +14,12 @@ namespace cli {
 const char* const kUsage =
     "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR] [--plot[=svg|png]]\n"
     "                      [--set KEY=VALUE]... [--log FILE] [--trace] [--max-steps N]\n"
-    "       zelto-host batch DECK (--vary KEY=V1,V2,... [--car FILE] | --car FILE --car FILE...)\n"
+    "                      [--no-report]\n"
+    "       zelto-host batch DECK [--vary KEY=V1,V2,...|KEY=START:STOP:STEP]... [--car FILE]...\n"
     "                      [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
+    "       zelto-host report FOLDER... [--out FILE]\n"
+    "       zelto-host compare RUN_FOLDER RUN_FOLDER... [--out FILE]\n"
     "       zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
     "       zelto-host new fishhook-protocol|swept-steer|hands-off|tilt-table [--SETTING "
@@ -32,12 +35,18 @@ const char* const kHelp =
     "  run DECK           run the model and test sequence of a deck: the library's messages,\n"
     "                     error reports and model commands appear here; request and variable\n"
     "                     values go to results.csv, the library's files to the run directory\n"
-    "  batch DECK         run the deck once per value of --vary (or once per --car FILE), each\n"
-    "                     variant in a process of its own and a run folder DIR/KEY=VALUE of its\n"
-    "                     own (DIR/car=NAME; default DIR: out/<deck name>-batch), then write\n"
-    "                     batch-summary.csv across them\n"
+    "  batch DECK         run the deck once per variant of --vary (every combination of the\n"
+    "                     values of its keys, and of two or more --car FILE), each in a process\n"
+    "                     of its own and a run folder DIR/KEY=VALUE[,KEY=VALUE...] of its own\n"
+    "                     (car=NAME for a car file; default DIR: out/<deck name>-batch), then\n"
+    "                     write batch-summary.csv across them\n"
     "  merge FOLDER...    write batch-summary.csv across run folders made anywhere (by batch,\n"
-    "                     by hand, by GNU Parallel or a scheduler), each folder's state shown\n"
+    "                     by hand, by GNU Parallel or a scheduler), or the run folders in\n"
+    "                     folders of them, each folder's state shown\n"
+    "  report FOLDER...   write report.html, one self-contained page, in each run folder or\n"
+    "                     study folder (batch-summary.csv) named; a run writes its own\n"
+    "  compare FOLDER...  write one page (default compare.html) with the runs of several run\n"
+    "                     folders side by side\n"
     "  check DECK         check a deck without running it: every statement, and every control,\n"
     "                     request and variable against the handlers of the library\n"
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
@@ -60,18 +69,22 @@ const char* const kHelp =
     "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
     "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
     "                     histories on one page\n"
-    "  --car FILE         a car file (vehicle statements) whose values win over the deck's\n"
+    "  --car FILE         a car file (vehicle statements) whose values win over the deck's;\n"
+    "                     (batch) given two or more times, one variant per car file\n"
     "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
     "                     that wins over the deck's and --car's; may be given more than once\n"
     "  --log FILE         (run) write what the run shows, its errors included, into FILE\n"
     "                     instead of standard output (after the run directory is made)\n"
-    "  --vary KEY=V1,...  (batch) the vehicle key to vary and its values\n"
+    "  --vary KEY=V1,...  (batch) a vehicle key to vary and its values, or KEY=START:STOP:STEP;\n"
+    "                     once per key\n"
     "  -j N               (batch) run N variants at a time (default 1)\n"
     "  --max-steps N      (run, batch, check) the most steps one simulate statement may take:\n"
     "                     output steps, and the built-in vehicle's integrator steps\n"
     "                     (default 100000000)\n"
     "  --no-update        convert without sending the total weight to ARRAY 779\n"
     "  --trace            show every host service call the library makes\n"
+    "  --no-report        (run) write no report.html (batch's variants: their study's page\n"
+    "                     links to the command that makes one)\n"
     "  --version          show the version of zelto-host and of the library\n"
     "  --help             show this text\n"
     "\n"
@@ -138,7 +151,8 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
     if (arg == "--lib" || arg.starts_with("--lib=")) {
       if (auto p = value("--lib", a.lib)) return p;
     } else if ((arg == "--out" || arg.starts_with("--out=")) &&
-               (a.command == "run" || a.command == "batch" || a.command == "merge")) {
+               (a.command == "run" || a.command == "batch" || a.command == "merge" ||
+                a.command == "report" || a.command == "compare")) {
       if (auto p = value("--out", a.out)) return p;
     } else if (arg == "--plot" && a.command == "run") {
       a.plot = "svg";
@@ -149,8 +163,9 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
     } else if ((arg == "--log" || arg.starts_with("--log=")) && a.command == "run") {
       if (auto p = value("--log", a.log)) return p;
     } else if ((arg == "--vary" || arg.starts_with("--vary=")) && a.command == "batch") {
-      if (a.vary) return error::plain("--vary is given twice");
-      if (auto p = value("--vary", a.vary)) return p;
+      std::optional<std::string> vary;
+      if (auto p = value("--vary", vary)) return p;
+      a.varies.push_back(*vary);
     } else if ((arg == "-j" || arg.starts_with("-j")) && a.command == "batch") {
       if (arg == "-j") {
         if (auto p = value("-j", a.jobs)) return p;
@@ -188,13 +203,15 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
         return error::plain("--max-steps takes a number of steps of 1 or more, not " + *a.maxSteps);
       }
       a.limits.maxSteps = std::floor(n);
+    } else if (arg == "--no-report" && a.command == "run") {
+      a.noReport = true;
     } else if (arg == "--no-update" && a.command == "convert") {
       a.noUpdate = true;
     } else if (arg == "--trace") {
       a.trace = true;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       return error::plain("unknown option " + arg + " for " + a.command);
-    } else if (a.command == "merge") {
+    } else if (a.command == "merge" || a.command == "report" || a.command == "compare") {
       a.folders.push_back(arg);
     } else if (a.file.empty()) {
       a.file = arg;
@@ -207,15 +224,20 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
     if (a.folders.empty()) return error::plain("merge needs one or more run folders");
     return std::nullopt;
   }
+  if (a.command == "report") {
+    if (a.folders.empty()) return error::plain("report needs one or more run or study folders");
+    return std::nullopt;
+  }
+  if (a.command == "compare") {
+    if (a.folders.size() < 2) return error::plain("compare needs two or more run folders");
+    return std::nullopt;
+  }
   if (a.file.empty()) {
     return error::plain(a.command == "convert" ? "convert needs a control file"
                                                : a.command + " needs a deck");
   }
-  if (a.command == "batch" && !a.vary && a.cars.size() < 2) {
+  if (a.command == "batch" && a.varies.empty() && a.cars.size() < 2) {
     return error::plain("batch needs --vary KEY=V1,V2,... or two or more --car FILE");
-  }
-  if (a.command == "batch" && a.vary && a.cars.size() > 1) {
-    return error::plain("batch varies one thing: --vary, or one variant per --car FILE, not both");
   }
   return std::nullopt;
 }

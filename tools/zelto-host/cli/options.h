@@ -19,12 +19,14 @@ struct Arguments {
   std::optional<std::string> lib, out, plot;
   bool noUpdate = false;
   bool trace = false;
+  bool noReport = false;  // run: no report.html
   settings::Overrides sets;
   std::vector<std::string> setTexts;  // as written, for batch to pass on
   std::vector<std::string> cars;      // --car FILE, as written (batch: one variant each)
-  std::optional<std::string> log, vary, jobs, maxSteps;
+  std::optional<std::string> log, jobs, maxSteps;
+  std::vector<std::string> varies;  // batch: one --vary per key
   check::Limits limits;
-  std::vector<std::string> folders;  // merge
+  std::vector<std::string> folders;                                   // merge, report, compare
   std::vector<std::pair<std::string, std::string>> protocolSettings;  // new: --NAME VALUE
 };
 

@@ -34,9 +34,13 @@ std::string kind(const Body& body) {
 }
 
 struct Reading {
-  Deck& deck;
-  std::vector<Error>& errors;
+  Parsed& parsed;  // its deck, and the errors as parse() keeps them: the first few, all counted
   std::vector<fs::path> open;  // the car files being read, outermost first (canonical)
+
+  void error(Error e) {
+    if (parsed.errors.size() < kErrorsKept) parsed.errors.push_back(std::move(e));
+    ++parsed.errorCount;
+  }
 };
 
 int sourceOf(Deck& deck, const std::string& shown) {
@@ -58,6 +62,16 @@ fs::path beside(const fs::path& from, const std::string& name) {
 std::vector<Statement> expand(Reading& r, std::vector<Statement> statements, const fs::path& from,
                               const std::string& fromShown, bool carFile);
 
+// The errors of a car file's own text, `shown`, among the reading's.
+void taken(Reading& r, Parsed& parsed, const std::string& shown) {
+  for (Error& e : parsed.errors) {
+    e.file = shown;
+    if (r.parsed.errors.size() < kErrorsKept) r.parsed.errors.push_back(std::move(e));
+  }
+  r.parsed.errorCount += parsed.errorCount;
+  parsed.errors.clear();
+}
+
 // The statements of the car file `name` names, that statement `at` of `from` takes in; nothing
 // after an error at that statement.
 std::vector<Statement> carStatements(Reading& r, const Statement& at, const std::string& atFile,
@@ -65,7 +79,7 @@ std::vector<Statement> carStatements(Reading& r, const Statement& at, const std:
   const fs::path path = beside(from, name);
   const std::string shown = path.generic_string();
   auto fail = [&](std::string message) {
-    r.errors.push_back({at.line, std::move(message), atFile});
+    r.error({at.line, std::move(message), atFile});
     return std::vector<Statement>{};
   };
   std::string why;
@@ -82,17 +96,14 @@ std::vector<Statement> carStatements(Reading& r, const Statement& at, const std:
                 shown);
   }
   Parsed parsed = parse(*text);
-  const std::size_t before = r.errors.size();
-  for (Error& e : parsed.errors) {
-    e.file = shown;
-    r.errors.push_back(std::move(e));
-  }
-  const int source = sourceOf(r.deck, shown);
+  const std::size_t before = r.parsed.errorCount;
+  taken(r, parsed, shown);
+  const int source = sourceOf(r.parsed.deck, shown);
   for (Statement& st : parsed.deck.statements) st.source = source;
   r.open.push_back(canonical);
   std::vector<Statement> out = expand(r, std::move(parsed.deck.statements), path, shown, true);
   r.open.pop_back();
-  if (r.errors.size() != before) return {};
+  if (r.parsed.errorCount != before) return {};
   return out;
 }
 
@@ -106,10 +117,10 @@ std::vector<Statement> expand(Reading& r, std::vector<Statement> statements, con
   for (Statement& st : statements) {
     auto* v = std::get_if<VehicleStatement>(&st.body);
     if (carFile && !v) {
-      r.errors.push_back({st.line,
-                          "a car file holds vehicle statements and comments only: " +
-                              kind(st.body) + " belongs in the deck",
-                          file});
+      r.error({st.line,
+               "a car file holds vehicle statements and comments only: " + kind(st.body) +
+                   " belongs in the deck",
+               file});
       continue;
     }
     if (!v) {
@@ -123,11 +134,11 @@ std::vector<Statement> expand(Reading& r, std::vector<Statement> statements, con
             std::find(std::begin(kTestKeys), std::end(kTestKeys), n->key) == std::end(kTestKeys)) {
           continue;
         }
-        r.errors.push_back({st.line,
-                            std::string(n->key) +
-                                " is how a test drives the car or what it meets, not the car: "
-                                "give it in the deck (a car file holds the car alone)",
-                            file});
+        r.error({st.line,
+                 std::string(n->key) +
+                     " is how a test drives the car or what it meets, not the car: "
+                     "give it in the deck (a car file holds the car alone)",
+                 file});
       }
     }
     if (v->file.empty()) {
@@ -144,12 +155,13 @@ std::vector<Statement> expand(Reading& r, std::vector<Statement> statements, con
 
 }  // namespace
 
-void takeCarFiles(Deck& deck, const fs::path& path, std::vector<Error>& errors) {
-  Reading r{deck, errors, {}};
+void takeCarFiles(Parsed& parsed, const fs::path& path) {
+  Reading r{parsed, {}};
   std::error_code ec;
   fs::path canonical = fs::weakly_canonical(path, ec);
   r.open.push_back(ec ? path : canonical);
-  deck.statements = expand(r, std::move(deck.statements), path, path.generic_string(), false);
+  parsed.deck.statements =
+      expand(r, std::move(parsed.deck.statements), path, path.generic_string(), false);
 }
 
 std::optional<Parsed> readCarFile(const fs::path& path, std::string& why) {
@@ -158,11 +170,8 @@ std::optional<Parsed> readCarFile(const fs::path& path, std::string& why) {
   Parsed result;
   Parsed parsed = parse(*text);
   const std::string shown = path.generic_string();
-  for (Error& e : parsed.errors) {
-    e.file = shown;
-    result.errors.push_back(std::move(e));
-  }
-  Reading r{result.deck, result.errors, {}};
+  Reading r{result, {}};
+  taken(r, parsed, shown);
   std::error_code ec;
   fs::path canonical = fs::weakly_canonical(path, ec);
   r.open.push_back(ec ? path : canonical);

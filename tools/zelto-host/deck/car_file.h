@@ -29,14 +29,14 @@ inline constexpr int kMaxCarFileDepth = 16;
 // Replaces every `vehicle file=NAME` statement of the deck read from `path` (as the user named
 // it) by the statements of its car file, then the statement's own values, which so win over
 // the file's. A car file is named in messages as the deck's folder and NAME make it
-// ("examples/cars/tall.car"). The errors are added to `errors`; a statement whose car file has
-// errors is left out.
-void takeCarFiles(Deck& deck, const std::filesystem::path& path, std::vector<Error>& errors);
+// ("examples/cars/tall.car"). The errors are added to the parsed deck's, kept and counted as
+// parse() keeps them; a statement whose car file has errors is left out.
+void takeCarFiles(Parsed& parsed, const std::filesystem::path& path);
 
 // The car file at `path` (as the user named it) on its own, as `--car` gives it: its statements
 // and those of the car files it takes in, every one a line of a file of the result's carFiles;
-// or its errors, each naming its file. Nothing, with the system's reason in `why`, when the
-// file itself cannot be read.
+// or its errors, each naming its file (the first deck::kErrorsKept, all counted). Nothing, with
+// the system's reason in `why`, when the file itself cannot be read.
 std::optional<Parsed> readCarFile(const std::filesystem::path& path, std::string& why);
 
 // The values of a car file read by readCarFile, in order, as the command line gives them: each

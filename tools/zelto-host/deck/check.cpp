@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "deck/handlers.h"
@@ -76,6 +79,10 @@ Report deck(const deck::Deck& d, const Limits& limits) {
   // so that a deck of many other requests and simulations is checked in time in proportion.
   std::map<int, Request> fishhooks;
   std::set<std::pair<int, double>> warned;  // request line, speed
+  auto warn = [&report](deck::Error w) {
+    if (report.warnings.size() < deck::kErrorsKept) report.warnings.push_back(std::move(w));
+    ++report.warningCount;
+  };
   for (const deck::Statement& st : d.statements) {
     const deck::Body& b = st.body;
     std::optional<std::string> error;
@@ -100,16 +107,15 @@ Report deck(const deck::Deck& d, const Limits& limits) {
     } else if (std::holds_alternative<deck::SettleStatement>(b)) {
       ranBefore = false;
     } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
-      report.warnings.push_back(
+      warn(
           deck::errorAt(d, st,
                         "the car is the linear model, which has no roll: the tilt table stands the "
                         "nonlinear car of the same values on the platform"));
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
-        report.warnings.push_back(
-            deck::errorAt(d, st,
-                          "this fishhook starts from the motion the simulation before it left; "
-                          "settle before it to start from straight running"));
+        warn(deck::errorAt(d, st,
+                           "this fishhook starts from the motion the simulation before it left; "
+                           "settle before it to start from straight running"));
       }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
       if (vehicleUsed) ranBefore = true;
@@ -134,15 +140,18 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         const double velocity = r.par[1];
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;
         if (!warned.insert({r.line, speed}).second) continue;
-        report.warnings.push_back(
-            {r.line,
-             "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                 text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
-                 " km/h in the simulation at line " + std::to_string(st.line),
-             {}});
+        warn({r.line,
+              "request " + std::to_string(id) + " (function 1154) gives the velocity " +
+                  text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
+                  " km/h in the simulation at line " + std::to_string(st.line),
+              {}});
       }
     }
-    if (error) report.errors.push_back(deck::errorAt(d, st, *error));
+    if (error) {
+      if (report.errors.size() < deck::kErrorsKept)
+        report.errors.push_back(deck::errorAt(d, st, *error));
+      ++report.errorCount;
+    }
   }
   return report;
 }

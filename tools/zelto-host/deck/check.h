@@ -20,9 +20,12 @@
 
 namespace check {
 
+// The first deck::kErrorsKept of each, and how many there are.
 struct Report {
   std::vector<deck::Error> errors;    // the deck must not run
   std::vector<deck::Error> warnings;  // it runs, perhaps not as meant
+  std::size_t errorCount = 0;
+  std::size_t warningCount = 0;
 };
 
 // Difference between a fishhook request's velocity and the vehicle's speed (km/h) above which
@@ -48,17 +51,27 @@ struct Finding {
   std::string file;  // the car file the line is in; empty: the deck itself
 };
 
+// What car() or sequence() finds, as deck() keeps its errors: the first deck::kErrorsKept errors
+// and as many warnings, in the order of the lines (the deck's, then its car files'), and how many
+// there are of each.
+struct Findings {
+  std::vector<Finding> kept;
+  std::size_t errorCount = 0;
+  std::size_t warningCount = 0;
+};
+
 // The car as the deck leaves it after each vehicle statement, with the command line's values in
 // force: an error for a car the models do not take (the key and its allowed range), a warning
-// for the linear model above its critical speed. Nothing for a deck that does not use the car.
+// for the linear model above its critical speed and for a car far in size from the passenger
+// car that keeps its travel or stops (once). Nothing for a deck that does not use the car.
 // An error names the line that last gave one of the values a broken rule ties together.
-std::vector<Finding> car(const deck::Deck& d, const settings::Overrides& o);
+Findings car(const deck::Deck& d, const settings::Overrides& o);
 
 // The swept steer's target: the library fits the angle at 0.3 g from samples up to this lateral
 // acceleration, g, and needs one above it on each side.
 inline constexpr double kSweptSteerTarget = 0.375;
 
 // The slips of the test sequence, with the car the deck and the command line build.
-std::vector<Finding> sequence(const deck::Deck& d, const settings::Overrides& o);
+Findings sequence(const deck::Deck& d, const settings::Overrides& o);
 
 }  // namespace check

@@ -109,8 +109,24 @@ struct Walk {
   std::set<int> fishhookLogs;                  // the requests 1154 defined, at most kSweepsFollowed
   std::set<std::pair<int, std::string>> said;  // line and what, said once
 
+  std::size_t errorCount = 0, warningCount = 0;
+
   void add(const deck::Statement& at, std::string message, bool warning) {
+    ++(warning ? warningCount : errorCount);
     out.push_back({at.line, std::move(message), warning, std::string(deck::fileOf(d, at, ""))});
+    if (out.size() > 4 * deck::kErrorsKept) keepFirst();
+  }
+  // The findings in the order of the deck's lines (a car file's after them), the first
+  // deck::kErrorsKept errors and as many warnings kept: a sweep is found out when it ends, after
+  // lines below its own.
+  void keepFirst() {
+    std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+      return std::pair(!a.file.empty(), a.line) < std::pair(!b.file.empty(), b.line);
+    });
+    std::size_t errors = 0, warnings = 0;
+    std::erase_if(out, [&](const Finding& f) {
+      return ++(f.warning ? warnings : errors) > deck::kErrorsKept;
+    });
   }
   bool once(const deck::Statement& at, const std::string& what) {
     return said.insert({at.line, what}).second;
@@ -414,15 +430,12 @@ struct Walk {
 
 }  // namespace
 
-std::vector<Finding> sequence(const deck::Deck& d, const settings::Overrides& o) {
+Findings sequence(const deck::Deck& d, const settings::Overrides& o) {
   Walk w(d, o);
   for (const deck::Statement& st : d.statements) w.statement(st);
   w.closeAll();
-  // In the order of the deck's lines (a car file's after them).
-  std::stable_sort(w.out.begin(), w.out.end(), [](const Finding& a, const Finding& b) {
-    return std::pair(!a.file.empty(), a.line) < std::pair(!b.file.empty(), b.line);
-  });
-  return std::move(w.out);
+  w.keepFirst();
+  return {std::move(w.out), w.errorCount, w.warningCount};
 }
 
 }  // namespace check

@@ -131,7 +131,7 @@ std::optional<Body> vehicleStatement(Reader& r) {
     }
     std::string reason;
     name = settings::key(key.quoted ? r.line.substr(key.begin, key.end - key.begin) : key.text,
-                         reason);
+                         reason, r.hints);
     return name != nullptr || r.failWith(reason);
   };
   const Given given = keyedSettings(r, known, [&](const std::string&) {
@@ -314,15 +314,21 @@ Parsed parse(std::string_view text) {
 
     Reader r;
     r.line = line;
+    r.hints = result.errors.size() < kErrorsKept;
+    auto error = [&](std::string message) {
+      if (result.errors.size() < kErrorsKept)
+        result.errors.push_back({number, std::move(message), {}});
+      ++result.errorCount;
+    };
     if (!tokenize(line, r.tokens)) {
-      result.errors.push_back({number, "expected a closing double quote", {}});
+      error("expected a closing double quote");
       continue;
     }
     if (r.tokens.empty()) continue;
     std::optional<Body> body = statement(r, context);
     if (body && r.error) body.reset();
     if (!body) {
-      result.errors.push_back({number, r.error.value_or("cannot read this statement"), {}});
+      error(r.error.value_or("cannot read this statement"));
       continue;
     }
     result.deck.statements.push_back({number, std::move(*body), 0});

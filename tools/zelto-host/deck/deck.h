@@ -5,6 +5,8 @@
 // read; it keeps no state between calls and accepts any input.
 #pragma once
 
+#include <vehicle/vehicle.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -12,8 +14,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <vehicle/vehicle.h>
 
 #include "deck/words.h"
 
@@ -131,9 +131,8 @@ struct InputStatement {
 
 using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
                           AnswerStatement, VehicleStatement, SteerStatement, SettleStatement,
-                          TiltStatement, RequestStatement,
-                          VariableStatement, ActivationStatement, ControlStatement,
-                          SimulateStatement, InputStatement>;
+                          TiltStatement, RequestStatement, VariableStatement, ActivationStatement,
+                          ControlStatement, SimulateStatement, InputStatement>;
 
 struct Statement {
   int line = 0;
@@ -158,9 +157,15 @@ std::string_view fileOf(const Deck& deck, const Statement& statement, std::strin
 // An error at a statement's line, in the file it is a line of.
 Error errorAt(const Deck& deck, const Statement& statement, std::string message);
 
+// The errors a deck's check keeps and shows; the rest are counted. So a deck of millions of bad
+// lines is checked in memory and time in proportion to its statements, not to its errors' text,
+// and "did you mean" is worked out for the errors shown alone.
+inline constexpr std::size_t kErrorsKept = 20;
+
 struct Parsed {
   Deck deck;
-  std::vector<Error> errors;  // empty when the whole deck was read
+  std::vector<Error> errors;   // the first kErrorsKept; empty when the whole deck was read
+  std::size_t errorCount = 0;  // all of them
 };
 
 // The roll rate, deg/s, at which a fishhook with dwell=roll-rate starts its countersteer unless

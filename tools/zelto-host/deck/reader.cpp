@@ -89,7 +89,7 @@ bool Reader::failAmong(std::string_view expected, std::span<const std::string_vi
     return false;
   }
   error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
-  if (tokens[next].quoted || words.empty()) return false;
+  if (!hints || tokens[next].quoted || words.empty()) return false;
   const std::vector<std::string> names(words.begin(), words.end());
   const std::string_view text = tokens[next].text;
   if (auto hint = closest(lowered(text.substr(0, text.find('='))), names)) {

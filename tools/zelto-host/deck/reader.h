@@ -39,6 +39,7 @@ struct Reader {
   std::vector<Token> tokens;
   std::size_t next = 1;  // the keyword is token 0
   std::optional<std::string> error;
+  bool hints = true;  // a misspelt word's error names the word meant ("did you mean")
 
   bool atEnd() const { return next >= tokens.size(); }
   const Token* peek() const { return atEnd() ? nullptr : &tokens[next]; }

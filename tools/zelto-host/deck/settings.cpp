@@ -10,11 +10,12 @@
 
 namespace settings {
 
-const vehicle::ParameterName* key(std::string_view key, std::string& reason) {
+const vehicle::ParameterName* key(std::string_view key, std::string& reason, bool withHint) {
   if (const vehicle::ParameterName* name = vehicle::findParameter(deck::lowered(key))) return name;
+  reason = "unknown vehicle key " + deck::quoted(key);
+  if (!withHint) return nullptr;
   std::vector<std::string> names;
   for (const auto& n : vehicle::kParameterNames) names.emplace_back(n.key);
-  reason = "unknown vehicle key " + deck::quoted(key);
   if (auto hint = deck::closest(deck::lowered(key), names)) {
     reason += "; did you mean " + *hint + "?";
   } else {

@@ -45,8 +45,8 @@ struct Override {
 using Overrides = std::vector<Override>;
 
 // The parameter a key names, or nullptr with the reason ("unknown vehicle key "masss"; did you
-// mean mass?").
-const vehicle::ParameterName* key(std::string_view key, std::string& reason);
+// mean mass?"; the hint only `withHint`).
+const vehicle::ParameterName* key(std::string_view key, std::string& reason, bool withHint = true);
 
 // The value of the parameter written as `text`, or nothing with the reason.
 std::optional<double> value(const vehicle::ParameterName& name, std::string_view text,

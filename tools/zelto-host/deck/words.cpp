@@ -49,6 +49,10 @@ std::optional<std::string> closest(std::string_view word, const std::vector<std:
   std::optional<std::string> best;
   std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
   for (const std::string& n : names) {
+    // The distance is at least the difference in length: a word far longer than every name
+    // costs no more than its length.
+    const std::size_t gap = word.size() > n.size() ? word.size() - n.size() : n.size() - word.size();
+    if (gap >= bestDistance) continue;
     const std::size_t d = distance(word, n);
     if (d < bestDistance && n != word) {
       bestDistance = d;

@@ -12,6 +12,10 @@ Value optional(const std::optional<double>& v) {
   return v ? Value(*v) : Value();
 }
 
+std::string stopName(vehicle::Stop stop) {
+  return stop == vehicle::Stop::bump ? "bump" : "rebound";
+}
+
 std::string sideName(vehicle::Side side) {
   return side == vehicle::Side::left ? "left" : "right";
 }
@@ -51,6 +55,22 @@ Value settledWheel(const Row& r) { return optional(r.settledAngle); }
 Value settleTime(const Row& r) { return optional(r.settleTime); }
 Value drift100m(const Row& r) { return optional(r.driftAt100m); }
 Value driftEnd(const Row& r) { return r.driftAtEnd; }
+Value stopReached(const Row& r) { return r.stop.has_value(); }
+Value stopWheel(const Row& r) {
+  return r.stop ? Value(std::string(vehicle::kWheelNames[r.stop->wheel])) : Value();
+}
+Value stopKind(const Row& r) { return r.stop ? Value(stopName(r.stop->stop)) : Value(); }
+Value stopTime(const Row& r) { return r.stop ? Value(r.stop->time) : Value(); }
+Value bumpDepth(const Row& r) { return r.bumpDepth; }
+Value reboundDepth(const Row& r) { return r.reboundDepth; }
+Value cameToRestTime(const Row& r) {
+  return r.ended && r.ended->why == vehicle::Ending::cameToRest ? Value(r.ended->time) : Value();
+}
+Value backwardsTime(const Row& r) { return optional(r.backwards); }
+Value tipUpAnswer(const Row& r) {
+  const std::string answer = summary::tipUp(r);
+  return answer.empty() ? Value() : Value(answer);
+}
 // clang-format on
 
 // In the order of summary.csv and summary.json: name, unit, decimals in the files and where a run
@@ -85,6 +105,15 @@ constexpr Column kColumns[] = {
     {"settle_time", "s", 3, 2, "settle", settleTime},
     {"drift_100m", "m", 4, 3, "drift@100m", drift100m},
     {"drift_end", "m", 4, 3, "drift end", driftEnd},
+    {"stop_reached", "-", 0, 0, "", stopReached},
+    {"stop_wheel", "-", 0, 0, "", stopWheel},
+    {"stop", "-", 0, 0, "", stopKind},
+    {"stop_time", "s", 4, 3, "", stopTime},
+    {"bump_stop_depth", "mm", 2, 1, "", bumpDepth},
+    {"rebound_stop_depth", "mm", 2, 1, "", reboundDepth},
+    {"came_to_rest_time", "s", 4, 3, "", cameToRestTime},
+    {"backwards_time", "s", 4, 3, "", backwardsTime},
+    {"tip_up", "-", 0, 0, "tip-up", tipUpAnswer},
 };
 
 }  // namespace

@@ -106,16 +106,37 @@ Outcome render(const std::filesystem::path& folder, const std::string& name,
       return out;
     }
   }
-  draw(out, folder, name, format, what);
+  // gnuplot draws the picture under another name, renamed over it once whole, as every whole
+  // file is (output::writeFile): the script it runs for that names the other file.
+  const std::string image = name + "." + format;
+  const std::string part = output::partName(image).string();
+  std::string drawn = gp;
+  const std::string setOutput = "set output \"" + image + "\"";
+  if (const std::size_t at = drawn.find(setOutput); at != std::string::npos) {
+    drawn.replace(at, setOutput.size(), "set output \"" + part + "\"");
+  }
+  const std::string script = output::partName(name + ".gp").string();
+  if (auto e = output::writeFile(folder / script, drawn)) {
+    out.error = e;
+    return out;
+  }
+  draw(out, folder, name, format, what, script);
+  std::error_code ec;
+  std::filesystem::remove(folder / script, ec);
+  if (!out.error && out.note.empty()) {
+    std::filesystem::rename(folder / part, folder / image, ec);
+    if (ec) out.error = error::doing("cannot create", (folder / image).string(), ec.message());
+  }
+  std::filesystem::remove(folder / part, ec);
   return out;
 }
 
 void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
-          const std::string& format, const std::string& what) {
+          const std::string& format, const std::string& what, const std::string& script) {
   std::error_code ec;
   const auto previous = std::filesystem::current_path(ec);
   std::filesystem::current_path(folder, ec);
-  const int status = ec ? -1 : platform::runProgram({"gnuplot", name + ".gp"});
+  const int status = ec ? -1 : platform::runProgram({"gnuplot", script});
   if (!ec) std::filesystem::current_path(previous, ec);
   if (status == -1) {
     out.note = "no " + what +
@@ -125,7 +146,7 @@ void draw(Outcome& out, const std::filesystem::path& folder, const std::string& 
   }
   // gnuplot writes the picture itself and says why it could not on standard error.
   const std::filesystem::path image = folder / (name + "." + format);
-  if (status != 0 || !std::filesystem::is_regular_file(image, ec)) {
+  if (status != 0 || !std::filesystem::is_regular_file(output::partName(image), ec)) {
     out.error = error::doing("gnuplot could not draw", image.string(),
                              "exit status " + std::to_string(status));
     return;

@@ -41,14 +41,16 @@ Outcome sweptSteer(const SweptSteer& data, const std::filesystem::path& folder,
 std::string terminal(const std::string& format, int width, int height, int fontSize);
 
 // Writes NAME.dat and NAME.gp (the data and the script) into `folder` and runs gnuplot there on
-// them, as draw() does: the outcome, or the file that could not be written.
+// them, as draw() does: the outcome, or the file that could not be written. The picture is drawn
+// under its output::partName and renamed to NAME.FORMAT once gnuplot has drawn it whole.
 Outcome render(const std::filesystem::path& folder, const std::string& name,
                const std::string& format, const std::string& what, const std::string& dat,
                const std::string& gp);
 
-// Runs gnuplot in `folder` on NAME.gp, which draws NAME.FORMAT from NAME.dat; sets a note that
-// begins "no WHAT: " and says why it did not, or the error when gnuplot failed.
+// Runs gnuplot in `folder` on `script` (NAME.gp's text with the picture named by its
+// output::partName), which draws from NAME.dat; sets a note that begins "no WHAT: " and says why
+// it did not, or the error when gnuplot failed.
 void draw(Outcome& out, const std::filesystem::path& folder, const std::string& name,
-          const std::string& format, const std::string& what);
+          const std::string& format, const std::string& what, const std::string& script);
 
 }  // namespace plot

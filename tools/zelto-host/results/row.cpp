@@ -27,7 +27,23 @@ bool tippedUp(const Row& r) {
 }
 
 std::string state(const Row& r) {
-  return r.interruptedAt ? "interrupted" : r.cutShort ? "cut-short" : "completed";
+  if (r.interruptedAt) return "interrupted";
+  if (r.cutShort) return "cut-short";
+  if (!r.ended) return "completed";
+  return r.ended->why == vehicle::Ending::rolledOver ? "rolled over"
+         : r.ended->why == vehicle::Ending::spunOut  ? "spun out"
+                                                     : "came to rest";
+}
+
+bool fishhook(const Row& r) {
+  return r.profile.starts_with("fishhook");
+}
+
+std::string tipUp(const Row& r) {
+  if (!fishhook(r)) return "";
+  if (tippedUp(r)) return "yes";
+  // A spin or the car coming to rest answers too: the motion ended without a tip-up.
+  return r.interruptedAt || r.cutShort ? "incomplete" : "no";
 }
 
 }  // namespace summary

@@ -28,6 +28,15 @@ struct Row {
   std::optional<vehicle::TwoWheelLift> twoWheelLift;  // time from the start of the run
   std::optional<double> rolledOver;   // s from the start of the run
   std::optional<double> spunOut;      // s from the start of the run
+  // Where the car's motion ended in the simulation (a rollover, a spin-out, rest), or had ended
+  // before it started (no settle undid it: the car stayed where it was, nothing was simulated).
+  std::optional<vehicle::MotionEnd> ended;  // time from the start of the run
+  bool endedBefore = false;
+  std::optional<double> backwards;    // s: when the car first went backwards (after_spin=continue)
+  // The body on its stops: the first wheel to reach one (time from the start of the run), and how
+  // far each wheel went into its bump and its rebound stop at the most (mm, kWheelNames order).
+  std::optional<vehicle::StopContact> stop;
+  std::array<double, 4> bumpDepth{}, reboundDepth{};
   double peakSideslip = 0.0;          // deg, the largest magnitude
   double startSpeed = 0.0;            // km/h, the forward speed when the simulation starts
   double endSpeed = 0.0;              // km/h, and when it ends
@@ -55,8 +64,15 @@ std::pair<std::string, std::string> describe(const vehicle::Steer& steer, double
 // (a rollover passes through that).
 bool tippedUp(const Row& row);
 
-// How the simulation ended: "completed" (a rollover included), "interrupted" (by a signal) or
-// "cut-short".
+// Whether the row is a fishhook's, which the protocol verdict judges.
+bool fishhook(const Row& row);
+
+// A fishhook's answer to the protocol: "yes" (it tipped up), "no" (it ran to its end without),
+// "incomplete" (it was cut short before either); "" for any other row.
+std::string tipUp(const Row& row);
+
+// How the simulation ended: "completed", "rolled over", "spun out" or "came to rest" (the car's
+// motion ended there, or had ended before it), "interrupted" (by a signal) or "cut-short".
 std::string state(const Row& row);
 
 // One fishhook run at every output step: time from its start (s), steering-wheel angle (deg),

@@ -20,16 +20,43 @@ std::string show(std::string_view name, const Row& r) {
   return shown(column(name), r);
 }
 
+// The deepest a wheel went into a stop: "4.5 mm (rear-left rebound)".
+std::string deepest(const Row& r) {
+  double depth = 0.0;
+  std::string where;
+  for (std::size_t w = 0; w < 4; ++w) {
+    for (const auto& [d, stop] : {std::pair{r.bumpDepth[w], "bump"},
+                                  std::pair{r.reboundDepth[w], "rebound"}}) {
+      if (d <= depth) continue;
+      depth = d;
+      where = std::string(vehicle::kWheelNames[w]) + " " + stop;
+    }
+  }
+  return text::fixed(depth, 1) + " mm (" + where + ")";
+}
+
 // What happened beyond the peaks, in words: "" when nothing did.
 std::string happenings(const Row& r) {
   std::string out;
   auto add = [&out](const std::string& text) { out += (out.empty() ? "" : "; ") + text; };
+  if (r.endedBefore) {
+    add("nothing simulated: the car " + state(r) + " at t = " + text::fixed(r.ended->time, 3) +
+        " s, before (settle puts it back on its wheels)");
+  }
+  if (r.stop) {
+    add("reached the " + show("stop_wheel", r) + " " + show("stop", r) + " stop at t = " +
+        show("stop_time", r) + " s, at most " + deepest(r) + " into a stop");
+  }
   if (r.twoWheelLift) {
     add("two-wheel lift " + show("two_wheel_lift_side", r) + " at t = " +
         show("two_wheel_lift_time", r) + " s");
   }
   if (r.rolledOver) add("rolled over at t = " + show("rolled_over_time", r) + " s");
   if (r.spunOut) add("spun out at t = " + show("spun_out_time", r) + " s");
+  if (r.backwards) add("went backwards at t = " + show("backwards_time", r) + " s");
+  if (!r.endedBefore && r.ended && r.ended->why == vehicle::Ending::cameToRest) {
+    add("came to rest at t = " + show("came_to_rest_time", r) + " s");
+  }
   if (r.interruptedAt) add("interrupted at t = " + show("interrupted_at", r) + " s");
   if (r.cutShort) add("cut short: " + *r.cutShort);
   return out;
@@ -101,21 +128,6 @@ std::string csvText(const std::string& text) {
   return out + '"';
 }
 
-std::string jsonText(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 32) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
-      out += hex;
-      continue;
-    }
-    out += c;
-  }
-  return out + '"';
-}
-
 // The cells of one value in summary.csv (four for a wheels' value), or its JSON value.
 std::vector<std::string> csvCells(const Column& c, const Value& v) {
   if (const auto* x = std::get_if<double>(&v)) return {text::fixed(*x, c.decimals)};
@@ -134,7 +146,7 @@ std::string jsonValue(const Column& c, const Value& v) {
   if (const auto* x = std::get_if<double>(&v)) return text::fixed(*x, c.decimals);
   if (const auto* x = std::get_if<int>(&v)) return std::to_string(*x);
   if (const auto* x = std::get_if<bool>(&v)) return *x ? "true" : "false";
-  if (const auto* x = std::get_if<std::string>(&v)) return jsonText(*x);
+  if (const auto* x = std::get_if<std::string>(&v)) return record::jsonText(*x);
   if (const auto* x = std::get_if<std::array<double, 4>>(&v)) {
     std::string out = "[";
     for (double w : *x) out.append(out.size() > 1 ? "," : "").append(text::fixed(w, c.decimals));
@@ -218,7 +230,9 @@ std::string csv(const std::vector<Row>& rows) {
 }
 
 std::string json(const std::vector<Row>& rows, const Extras& extras) {
-  std::string out = "{\n\"simulations\": [\n";
+  std::string out = "{\n";
+  if (extras.run) out += record::jsonHead(*extras.run) + ",\n";
+  out += "\"simulations\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     out += "  {";
     for (const Column& c : columns()) {
@@ -229,12 +243,16 @@ std::string json(const std::vector<Row>& rows, const Extras& extras) {
   }
   out += "],\n\"protocol_verdict\": " + (extras.verdict.empty() ? "null" : extras.verdict);
   out += ",\n\"tilt_tables\": " + (extras.tiltTables.empty() ? "[]" : extras.tiltTables);
-  return out + "\n}\n";
+  if (extras.run) out += ",\n" + record::jsonCar(*extras.run);
+  out += "\n}\n";  // appended in place: a summary of millions of simulations is not copied
+  return out;
 }
 
 std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
-                                 const Extras& extras) {
-  if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;
+                                 const Extras& extras, bool tilts) {
+  if (!rows.empty() || tilts) {
+    if (auto e = output::writeFile(folder / "summary.csv", csv(rows))) return e;
+  }
   return output::writeFile(folder / "summary.json", json(rows, extras));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/record.h"
 #include "results/row.h"
 #include "sys/error.h"
 
@@ -23,17 +24,20 @@ std::vector<std::string> table(const std::vector<Row>& rows);
 std::string csv(const std::vector<Row>& rows);
 
 // The deck's results beyond its rows, in summary.json: the protocol verdict as a JSON object
-// (empty without fishhooks) and the tilt-table tests as a JSON array (empty without any).
+// (empty without fishhooks), the tilt-table tests as a JSON array (empty without any), and the
+// run's record (results/record.h; none in an empty one).
 struct Extras {
   std::string verdict;
   std::string tiltTables;
+  std::optional<record::Run> run;
 };
 
 // summary.json's text.
 std::string json(const std::vector<Row>& rows, const Extras& extras = {});
 
-// summary.csv and summary.json in `folder`; on a failure, the file and the system's reason.
+// summary.csv and summary.json in `folder` (summary.csv only where there are rows or tilt
+// tables); on a failure, the file and the system's reason.
 std::optional<error::Error> write(const std::filesystem::path& folder, const std::vector<Row>& rows,
-                                 const Extras& extras = {});
+                                 const Extras& extras = {}, bool tilts = false);
 
 }  // namespace summary

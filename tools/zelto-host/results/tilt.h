@@ -1,6 +1,7 @@
 // The tilt-table test of the built-in car, as a run shows it and summary.json holds it: the
 // angle at which both uphill wheels left the platform (or the car rolled over with an uphill
-// wheel still on it) beside the car's static equilibrium and the linear closed form.
+// wheel still on it, past the first one's lift) beside the car's static equilibrium, what its
+// threshold is, and the linear closed form.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ struct Test {
   double rate = 0.0;  // deg/s
   vehicle::TiltResult result;
   double stabilityFactor = 0.0;  // the car's static stability factor
-  double thresholdAngle = 0.0;   // deg, the lift threshold of the car's static equilibrium
+  vehicle::Threshold threshold;  // deg, the lift threshold of the car's static equilibrium
   double linearThresholdAngle = 0.0;  // deg, the linear closed form's, beside it
 };
 

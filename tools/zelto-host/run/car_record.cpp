@@ -54,6 +54,10 @@ void startSimulation(Session& s, double now, double outputSteps) {
   row.startSpeed = vehicle::outputs(s.car).speed * vehicle::kKmhPerMetrePerSecond;
   std::tie(row.profile, row.direction) = summary::describe(s.car.steer, s.car.steerFrom);
   if (const auto* f = std::get_if<vehicle::Fishhook>(&s.car.steer)) row.amplitude = f->amplitude;
+  if (s.car.ended) {
+    row.ended = s.car.ended;
+    row.endedBefore = true;
+  }
   s.summary.push_back(row);
   // The fishhook page's time histories, only for a plot.
   if (s.options.plot && std::holds_alternative<vehicle::Fishhook>(s.car.steer)) {
@@ -89,6 +93,13 @@ void endSimulation(Session& s, bool whole) {
   row.twoWheelLift = e.twoWheelLift;
   row.rolledOver = e.rolledOver;
   row.spunOut = e.spunOut;
+  row.backwards = e.backwards;
+  if (!row.endedBefore) row.ended = e.ended;
+  row.stop = e.stop;
+  for (int w = 0; w < 4; ++w) {
+    row.bumpDepth[w] = e.bumpDepth[w] * vehicle::kMillimetresPerMetre;
+    row.reboundDepth[w] = e.reboundDepth[w] * vehicle::kMillimetresPerMetre;
+  }
   row.peakSideslip = e.peakSideslip * kDeg;
   row.endSpeed = end.speed * vehicle::kKmhPerMetrePerSecond;
   row.showDrift = s.handsOffDeck;
@@ -100,18 +111,15 @@ void endSimulation(Session& s, bool whole) {
     if (h.settledAngle) row.settledAngle = *h.settledAngle * kDeg;
     row.settleTime = h.settleTime;
   }
-  if (!whole && !e.ended && !row.interruptedAt) {
+  if (!whole && !row.ended && !row.interruptedAt) {
     const std::string when = " at t = " + text::number(hostsim::time());
     row.cutShort = s.car.failure          ? "the motion could not be carried on" + when
                    : s.writeError || output::logError() ? "a file could not be written" + when
                                            : "the library stopped the run" + when;
   }
   output::say("  summary: " + summary::sentence(row));
-  if (e.ended) {
-    const char* what = e.ended->why == vehicle::Ending::rolledOver ? "rolled over"
-                       : e.ended->why == vehicle::Ending::spunOut  ? "spun out"
-                                                                   : "came to rest";
-    output::say("  " + std::string(what) + " at t = " + text::fixed(e.ended->time, 3) +
+  if (row.ended && !row.endedBefore) {
+    output::say("  " + summary::state(row) + " at t = " + text::fixed(row.ended->time, 3) +
                 " s: the simulation ends there");
   }
 }

@@ -72,6 +72,23 @@ std::optional<int> commandId(std::string_view text, std::string_view head) {
   return id;
 }
 
+// The hands-off check (control 1167 or 207) wrote the angle its request kept into ARRAY 1531: a
+// wheel that had not settled there gives no trim (the angle a released wheel passes through on
+// its way), which the run and its summary say.
+void unsettledTrim(Session& s) {
+  if (!s.vehicleUsed || s.car.events.handsOff.empty()) return;
+  const double now = hostsim::time();
+  if (vehicle::wheelSettled(s.car, now)) return;
+  const std::string warning =
+      "control " + std::to_string(s.function.value_or(0)) + " at t = " + text::number(now) +
+      " took the angle of a wheel that had not settled (it moved 0.5 deg or more in the 0.5 s "
+      "before, or had been let go less than 0.5 s before): ARRAY 1531 is no settled angle, and "
+      "the run trimmed with it drifts the other way; let the wheel settle first (the summary's "
+      "settle time)";
+  output::say("  warning: " + warning);
+  s.warnings.push_back(warning);
+}
+
 void command(Session& s, const hostsim::Command& c) {
   output::say("  command: " + text::printable(text::trimmed(c.text)));
   if (!c.applied) {
@@ -82,6 +99,7 @@ void command(Session& s, const hostsim::Command& c) {
     if (auto values = hostsim::array(*id)) {
       output::say("  model: ARRAY/" + std::to_string(*id) + " = " + text::join(*values));
       if (*id == 777 && !values->empty()) s.sweep.fittedAngle = values->front();
+      if (*id == kOffsetArray) unsettledTrim(s);
       takeOffset(s, *id, *values);
     }
   } else if (auto mid = commandId(c.text, "MARKER/")) {

@@ -41,6 +41,17 @@ std::optional<error::Error> copyInputs(const deck::Deck& deck, const Options& o,
       return fail("cannot read the input file " + source.string() + ": " + *why);
     }
     const fs::path target = folder / source.filename();
+    // Neither the run's log nor a file zelto-host writes may be what the copy lands on: the
+    // copy would replace the log, or the run would remove the copy.
+    const std::string name = source.filename().string();
+    if (o.log && fs::weakly_canonical(target, ec) == fs::weakly_canonical(*o.log, ec)) {
+      return fail("the input file " + name + " would replace the run's log (--log " +
+                  o.log->filename().string() + " in the run directory)");
+    }
+    if (output::describeRunFile(name)) {
+      return fail("the input file " + name + " has the name of a file zelto-host writes into " +
+                  "the run directory; rename it");
+    }
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) continue;
     // The copy replaces an earlier one rather than writing into it, which a read-only copy
     // would refuse, and the user may write it, as the library may.

@@ -42,12 +42,16 @@ void progress(int& shown, int percent, double time, double end) {
   std::fflush(stderr);
 }
 
-// Every active REQUEST, then every active VARIABLE, at one output step. False once the library
-// asked to stop; the row keeps what was evaluated until then.
-bool outputStep(Session& s, double time) {
+enum class Step { written, ended, interrupted };
+
+// Every active REQUEST, then every active VARIABLE, at one output step. `ended` once the library
+// asked to stop (the row keeps what was evaluated until then) or the car's motion ended;
+// `interrupted`, with no row, when a signal stopped the car's integration short of the step.
+Step outputStep(Session& s, double time) {
   hostsim::setTime(time);
   moveCar(s, time);
-  if (s.car.failure || vehicle::motionEnded(s.car)) return false;
+  if (s.car.failure || vehicle::motionEnded(s.car)) return Step::ended;
+  if (s.vehicleUsed && s.car.time < time && interrupt::requested()) return Step::interrupted;
   OutputRow row{s.simulation, time, {}, {}};
   bool going = true;
   for (int id : s.requestOrder) {
@@ -67,7 +71,7 @@ bool outputStep(Session& s, double time) {
   }
   writeRow(s, row);
   traceStep(s, time);
-  return going && !s.writeError && !output::logError();
+  return going && !s.writeError && !output::logError() ? Step::written : Step::ended;
 }
 
 void define(std::vector<int>& order, std::map<int, Evaluated>& table, int id, int line,
@@ -171,6 +175,11 @@ struct Statement {
     output::say(at(line) + "tilt table: the car at rest on a platform tilting left side up at " +
                 text::number(x.rate) + " deg/s");
     const tilt::Test test = tilt::run(s.car.parameters, x.rate, line);
+    // A signal stopped it: the run ends as interrupted, with no tilt table.
+    if (test.result.stopped) {
+      s.interruptedAt = now;
+      return {};
+    }
     if (test.result.failure) return fail("the tilt table: " + *test.result.failure);
     for (const std::string& l : tilt::lines(test)) output::say(l);
     s.tilts.push_back(test);
@@ -211,14 +220,23 @@ struct Statement {
     startSimulation(s, now, steps);
     const bool showProgress = steps > kProgressSteps && platform::isTerminal(stderr);
     int shown = -1;
-    bool whole = true;
-    for (double k = s.outputAtStart ? 0.0 : 1.0; k <= steps; k += 1.0) {
+    // A car whose motion has ended stays where it is: there is nothing to simulate.
+    bool whole = !(s.vehicleUsed && vehicle::motionEnded(s.car));
+    double lastRow = now;  // the time of the last row written
+    for (double k = s.outputAtStart ? 0.0 : 1.0; whole && k <= steps; k += 1.0) {
       const double t = k == steps ? x.end : now + k * x.step;
-      if (!outputStep(s, t)) {
+      const Step step = outputStep(s, t);
+      // A signal ends the simulation on the last row written, also inside a long output step.
+      if (step == Step::interrupted) {
+        s.interruptedAt = lastRow;
         whole = false;
         break;
       }
-      // A signal ends the simulation on the row just written.
+      if (step == Step::ended) {
+        whole = false;
+        break;
+      }
+      lastRow = t;
       if (interrupt::requested() && k < steps) {
         s.interruptedAt = t;
         whole = false;
@@ -231,6 +249,12 @@ struct Statement {
     if (s.interruptedAt && !s.summary.empty()) s.summary.back().interruptedAt = s.interruptedAt;
     endSimulation(s, whole);
     if (s.car.failure) return fail(*s.car.failure);
+    // A motion that ended (a rollover, a spin, the car at rest) ends the simulation's rows, not
+    // its time: the next statement starts where the deck says this one ends.
+    if (s.vehicleUsed && vehicle::motionEnded(s.car) && !s.interruptedAt) {
+      vehicle::holdUntil(s.car, x.end);
+      hostsim::setTime(x.end);
+    }
     return {};
   }
 

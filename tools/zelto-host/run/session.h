@@ -26,6 +26,7 @@
 
 #include "deck/deck.h"
 #include "results/plot.h"
+#include "results/record.h"
 #include "results/row.h"
 #include "results/tilt.h"
 #include "run/runner.h"
@@ -111,6 +112,7 @@ struct Session {
   bool sweepGainMixed = false;
   std::array<std::optional<double>, 2> sweepPeak;  // g: the largest a swept-steer request read,
                                                    // right-hand and left-hand
+  std::vector<std::string> warnings;  // shown again after the summary table
 };
 
 }  // namespace runner

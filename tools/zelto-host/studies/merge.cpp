@@ -1,15 +1,13 @@
 #include "studies/merge.h"
 
+#include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <sstream>
 #include <string_view>
 
-#include "results/columns.h"
+#include "results/page_report.h"
 #include "run/ending.h"
 #include "sys/inputfile.h"
 #include "sys/interrupt.h"
@@ -19,77 +17,78 @@
 namespace merge {
 
 namespace fs = std::filesystem;
+namespace pt = boost::property_tree;
+using study::Variant;
 
 namespace {
 
-// One line of CSV as cells, a cell in double quotes as RFC 4180 has it (summary.csv quotes a text
-// with a comma).
-std::vector<std::string> cells(std::string_view line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      out.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
+// Files only a run folder holds.
+bool isRunFolder(const fs::path& folder) {
+  std::error_code ec;
+  for (const char* f : {"summary.json", "summary.csv", "stdout.txt"}) {
+    if (fs::is_regular_file(folder / f, ec)) return true;
   }
-  return out;
+  return false;
 }
 
-std::optional<double> parseNumber(const std::string& text) {
+// A JSON value's text: nothing for null or an absent key.
+std::optional<std::string> textOf(const pt::ptree& node, const char* key) {
+  const auto child = node.get_child_optional(key);
+  if (!child || !child->empty() || child->data() == "null") return std::nullopt;
+  return child->data();
+}
+
+std::optional<double> numberOf(const pt::ptree& node, const char* key) {
+  const auto t = textOf(node, key);
+  if (!t) return std::nullopt;
   double v = 0.0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  auto [ptr, ec] = std::from_chars(t->data(), t->data() + t->size(), v);
+  if (ec != std::errc() || ptr != t->data() + t->size()) return std::nullopt;
   return v;
 }
 
-// The lines of a file a run left, or nothing with the reason (read as input files are: no FIFO,
-// no device, at most 64 MB).
-std::optional<std::vector<std::string>> readLines(const fs::path& file, std::string& why) {
-  const std::optional<std::string> text = inputfile::read(file, why);
-  if (!text) return std::nullopt;
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text->size();) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    std::string line = text->substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+bool yes(const pt::ptree& node, const char* key) {
+  return textOf(node, key) == "true";
 }
 
-// How the run ended, from the closing line of its log (run/ending.h).
-void ending(const fs::path& log, Variant& v) {
-  std::error_code ec;
-  if (!fs::exists(log, ec)) {
-    v.state = "not started";
-    return;
-  }
-  v.state = "failed";
+// How the run ended, from the closing line of its log (run/ending.h), for a folder whose
+// summary.json records nothing: the state, the exit status and, for a run that did not finish,
+// the log's last error as the reason.
+void fromLog(const fs::path& log, Variant& v) {
   std::string why;
-  const auto lines = readLines(log, why);
-  if (!lines) {
+  const std::optional<std::string> text = inputfile::read(log, why);
+  v.state = "failed";
+  if (!text) {
     v.problem = error::doing("cannot read", log.string(), why);
+    v.reason = "cannot read " + log.filename().string() + ": " + why;
     return;
   }
-  for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
+  // A last line without its line end was cut short by a kill while it was written (the system
+  // may stop a write part way then): it is left out, and said so.
+  std::vector<std::string> lines;
+  int number = 0;
+  for (std::size_t start = 0; start < text->size(); ++number) {
+    const std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) {
+      output::show(error::at(log.string(), number + 1,
+                             "the last line is cut short (the run was killed while writing it): "
+                             "left out",
+                             true));
+      break;
+    }
+    std::string line = text->substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     const std::optional<ending::Kind> kind = ending::of(*it);
     if (!kind) continue;
     switch (*kind) {
       case ending::Kind::completed:
         v.state = "done";
         v.exit = 0;
-        break;
+        return;
       case ending::Kind::stopped:
         v.state = "stopped";
         v.exit = 1;
@@ -106,94 +105,108 @@ void ending(const fs::path& log, Variant& v) {
         v.exit = 2;
         break;
     }
+    v.reason = it->substr(std::string_view("run ").size());
     return;
   }
-  v.problem = error::plain("the run in " + log.parent_path().string() +
-                                     " did not end normally: see " + log.string());
+  v.reason = lines.empty() ? "its log is empty: the run did not end by itself"
+                           : "the run did not end by itself; its log ends: " + lines.back();
 }
 
-// The summary rows, read by their columns' names: false, with the problem, when the file cannot
-// be read as a summary.
-bool summaryRows(const fs::path& file, Variant& v) {
-  std::string why;
-  const auto lines = readLines(file, why);
-  if (!lines) {
-    v.problem = error::doing("cannot read", file.string(), why);
-    return false;
-  }
-  if (lines->empty()) {
-    v.problem = error::at(file.string(), 0, "not a summary: it is empty");
-    return false;
-  }
-  const std::vector<std::string> header = cells(lines->front());
-  auto index = [&](std::string_view name) -> std::optional<std::size_t> {
-    const std::string wanted = summary::fileName(summary::column(name));
-    for (std::size_t k = 0; k < header.size(); ++k) {
-      if (header[k] == wanted) return k;
-    }
-    v.problem = error::at(file.string(), 0, "no column " + wanted);
-    return std::nullopt;
-  };
-  const auto speed = index("speed"), lateral = index("peak_lateral_acceleration"),
-             roll = index("peak_roll"), lifted = index("wheel_lift"), wheel = index("lift_wheel");
-  if (!speed || !lateral || !roll || !lifted || !wheel) return false;
-  for (std::size_t i = 1; i < lines->size(); ++i) {
-    const std::vector<std::string> c = cells((*lines)[i]);
-    auto bad = [&](const std::string& reason) {
-      v.problem =
-          error::at(file.string(), static_cast<int>(i + 1), reason);
-      return false;
-    };
-    if (c.size() != header.size()) {
-      return bad("a row of " + std::to_string(c.size()) + " cells under a header of " +
-                 std::to_string(header.size()));
-    }
-    for (std::size_t k : {*speed, *lateral, *roll}) {
-      if (!parseNumber(c[k])) return bad("\"" + c[k] + "\" is not a number");
-    }
-    ++v.simulations;
-    v.peakLateral = std::max(v.peakLateral, *parseNumber(c[*lateral]));
-    v.peakRoll = std::max(v.peakRoll, *parseNumber(c[*roll]));
-    const double entry = *parseNumber(c[*speed]);
-    if (c[*lifted] == "yes" && (!v.lowestLiftSpeed || entry < *v.lowestLiftSpeed)) {
-      v.lowestLiftSpeed = entry;
-      v.liftWheel = c[*wheel];
-    }
-  }
-  return true;
+// A protocol cell's answer: no, tip-up, rollover, spin-out (joined by "+"), incomplete, not run;
+// "" where the deck ran none.
+std::string answer(const pt::ptree& speed, const char* key) {
+  const auto cell = speed.get_child_optional(key);
+  if (!cell || (cell->empty() && cell->data() == "null")) return "";
+  if (numberOf(*cell, "runs").value_or(0) == 0) return "not run";
+  const std::optional<std::string> tipUp = textOf(*cell, "tip_up");
+  if (!tipUp) return "incomplete";
+  std::string out = yes(*cell, "rolled_over") ? "rollover" : *tipUp == "true" ? "tip-up" : "";
+  if (yes(*cell, "spun_out")) out += out.empty() ? "spin-out" : "+spin-out";
+  return out.empty() ? "no" : out;
 }
 
-// The state of each simulation, from summary.json beside summary.csv: false, with the problem,
-// when it cannot be read or does not hold one state for each row of summary.csv.
-bool simulationStates(const fs::path& file, Variant& v) {
+// What summary.json holds; false, with the problem, when it cannot be read as one.
+bool fromSummary(const fs::path& file, Variant& v) {
   std::string why;
   const std::optional<std::string> text = inputfile::read(file, why);
   if (!text) {
     v.problem = error::doing("cannot read", file.string(), why);
+    v.reason = "cannot read summary.json: " + why;
     return false;
   }
-  std::vector<std::string> states;
+  pt::ptree tree;
   try {
-    boost::property_tree::ptree tree;
     std::istringstream in(*text);
-    boost::property_tree::read_json(in, tree);
-    for (const auto& simulation : tree.get_child("simulations")) {
-      states.push_back(simulation.second.get<std::string>(
-          summary::fileName(summary::column("state"))));
+    pt::read_json(in, tree);
+  } catch (const pt::ptree_error& e) {
+    v.problem = error::at(file.string(), 0, std::string("not a summary: ") + e.what());
+    v.reason = "summary.json is not a summary";
+    return false;
+  }
+  if (const auto state = textOf(tree, "state")) {
+    v.recorded = true;
+    v.state = *state == "completed" ? "done" : *state;
+    if (const auto exit = numberOf(tree, "exit_status")) v.exit = static_cast<int>(*exit);
+    v.reason = textOf(tree, "reason").value_or("");
+    if (v.state == "done") v.reason.clear();
+    if (const auto car = tree.get_child_optional("car")) {
+      for (const auto& [_, c] : *car) {
+        const auto key = textOf(c, "key"), value = textOf(c, "value");
+        if (key && value) v.car[*key] = *value;
+      }
     }
-  } catch (const boost::property_tree::ptree_error& e) {
-    v.problem =
-        error::at(file.string(), 0, std::string("not a summary: ") + e.what());
-    return false;
+    if (const auto sets = tree.get_child_optional("set")) {
+      for (const auto& [_, s] : *sets) v.setKeys.push_back(s.data().substr(0, s.data().find('=')));
+    }
+    // A car file given on the command line is a key of the study: the file's name.
+    if (const auto carFile = textOf(tree, "car_file")) {
+      v.car[study::kCarFileKey] = fs::path(*carFile).stem().string();
+      v.setKeys.emplace_back(study::kCarFileKey);
+    }
   }
-  if (states.size() != static_cast<std::size_t>(v.simulations)) {
-    v.problem = error::at(file.string(), 0, "it holds " + std::to_string(states.size()) +
-                                       " simulations where summary.csv beside it has " +
-                                       std::to_string(v.simulations));
-    return false;
+  bool cut = false;
+  if (const auto sims = tree.get_child_optional("simulations")) {
+    for (const auto& [_, s] : *sims) {
+      ++v.simulations;
+      v.peakLateral =
+          std::max(v.peakLateral, numberOf(s, "peak_lateral_acceleration_g").value_or(0));
+      v.peakRoll = std::max(v.peakRoll, numberOf(s, "peak_roll_deg").value_or(0));
+      if (const auto lifts = s.get_child_optional("max_lift_mm")) {
+        for (const auto& [__, l] : *lifts) {
+          double h = 0.0;
+          std::from_chars(l.data().data(), l.data().data() + l.data().size(), h);
+          v.maxLift = std::max(v.maxLift, h);
+        }
+      }
+      v.rollovers += yes(s, "rolled_over");
+      v.spinOuts += yes(s, "spun_out");
+      if (textOf(s, "steer") == "hands-off") {
+        v.drift = numberOf(s, "drift_end_m");
+        v.drift100m = numberOf(s, "drift_100m_m");
+      }
+      cut = cut || textOf(s, "state").value_or("completed") != "completed";
+    }
   }
-  const bool cut = std::find(states.begin(), states.end(), "interrupted") != states.end();
-  if (cut && v.state == "done") v.state = "interrupted";
+  if (!v.recorded && cut && v.state == "done") v.state = "interrupted";
+  if (const auto verdict = tree.get_child_optional("protocol_verdict");
+      verdict && !(verdict->empty() && verdict->data() == "null")) {
+    v.lowest = numberOf(*verdict, "lowest_tip_up_speed_km_h");
+    v.lowestLeft = numberOf(*verdict, "lowest_tip_up_left_first_km_h");
+    v.lowestRight = numberOf(*verdict, "lowest_tip_up_right_first_km_h");
+    bool incomplete = textOf(*verdict, "state") == "incomplete";
+    if (const auto runs = verdict->get_child_optional("runs")) {
+      for (const auto& [_, s] : *runs) {
+        const auto speed = numberOf(s, "speed_km_h");
+        if (!speed) continue;
+        auto& cell = v.cells[*speed];
+        cell = {answer(s, "left_first"), answer(s, "right_first")};
+        for (const std::string& a : {cell.first, cell.second}) {
+          incomplete = incomplete || a == "incomplete" || a == "not run";
+        }
+      }
+    }
+    v.verdict = incomplete ? "incomplete" : "complete";
+  }
   return true;
 }
 
@@ -202,85 +215,73 @@ bool simulationStates(const fs::path& file, Variant& v) {
 Variant read(const fs::path& folder) {
   Variant v;
   v.folder = folder;
-  const std::string name = folder.filename().string();
-  const std::size_t eq = name.find('=');
-  v.value = eq == std::string::npos ? name : name.substr(eq + 1);
-  ending(folder / "stdout.txt", v);
-  const fs::path file = folder / "summary.csv";
+  v.name = folder.filename().string();
   std::error_code ec;
-  if (v.state == "not started") {
-    // A run without --log leaves no stdout.txt: its summary alone tells how far it got.
-    if (!fs::exists(file, ec)) return v;
+  const bool summary = fs::exists(folder / "summary.json", ec);
+  const bool log = fs::exists(folder / "stdout.txt", ec);
+  if (summary) {
+    // A summary without a record (an older zelto-host) is done unless its log says otherwise.
     v.state = "done";
+    if (!fromSummary(folder / "summary.json", v)) v.state = "failed";
   }
-  if (!fs::exists(file, ec)) {
-    // A run without the vehicle writes none; a run that got so far and should have, says why.
-    return v;
+  if (!v.recorded && log && v.state != "failed") fromLog(folder / "stdout.txt", v);
+  if (!summary && !log && fs::exists(folder / "summary.csv", ec)) {
+    v.state = "failed";
+    v.reason = "summary.csv without summary.json: the run did not end by itself";
   }
-  if (!summaryRows(file, v) || !simulationStates(folder / "summary.json", v)) v.state = "failed";
+  if (!v.recorded) v.car = study::fromName(v.name);
   return v;
 }
 
-std::string keyOf(const std::vector<fs::path>& folders) {
-  std::string key;
-  for (const fs::path& f : folders) {
-    const std::string name = f.filename().string();
-    const std::size_t eq = name.find('=');
-    if (eq == std::string::npos || eq == 0) return "variant";
-    if (!key.empty() && name.substr(0, eq) != key) return "variant";
-    key = name.substr(0, eq);
+std::vector<fs::path> runFolders(const fs::path& folder) {
+  std::error_code ec;
+  if (isRunFolder(folder) || !fs::is_directory(folder, ec)) return {folder};
+  std::vector<fs::path> out;
+  constexpr int kDeepest = 8;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_directory(e) || it->is_symlink(e)) {
+      if (it->is_symlink(e)) it.disable_recursion_pending();
+      continue;
+    }
+    if (isRunFolder(it->path())) {
+      out.push_back(it->path());
+      it.disable_recursion_pending();
+    } else if (it.depth() >= kDeepest) {
+      it.disable_recursion_pending();
+    }
   }
-  return key.empty() ? "variant" : key;
-}
-
-std::string csv(const std::string& key, const std::vector<Variant>& variants) {
-  std::string out = key +
-                    ",state,exit_status,simulations,peak_lateral_acceleration_g,peak_roll_deg,"
-                    "wheel_lift,lowest_speed_with_lift_km_h,lift_wheel,run_folder\n";
-  for (const Variant& v : variants) {
-    const std::string lift = v.lowestLiftSpeed ? text::fixed(*v.lowestLiftSpeed, 1) : "";
-    out += (key == "variant" ? v.folder.filename().string() : v.value) + ',' + v.state + ',' +
-           (v.exit ? std::to_string(*v.exit) : "") + ',' + std::to_string(v.simulations) + ',' +
-           text::fixed(v.peakLateral, 4) + ',' + text::fixed(v.peakRoll, 3) + ',' +
-           (v.lowestLiftSpeed ? "yes" : "no") + ',' + lift + ',' + v.liftWheel + ',' +
-           v.folder.filename().string() + '\n';
-  }
+  if (out.empty()) return {folder};
+  std::sort(out.begin(), out.end());
   return out;
 }
 
-std::vector<std::string> table(const std::string& key, const std::vector<Variant>& variants) {
-  std::vector<std::string> out;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%-16s %-11s %4s %5s %8s %9s  %s", key.c_str(), "state", "exit",
-                "sims", "ay g", "roll deg", "lowest speed with a lifted wheel");
-  out.emplace_back(buf);
-  for (const Variant& v : variants) {
-    const std::string label = key == "variant" ? v.folder.filename().string() : v.value;
-    const std::string exit = v.exit ? std::to_string(*v.exit) : "-";
-    const std::string lift = v.lowestLiftSpeed
-                                 ? text::fixed(*v.lowestLiftSpeed, 1) + " km/h, " + v.liftWheel
-                                 : "none";
-    std::snprintf(buf, sizeof buf, "%-16s %-11s %4s %5d %8s %9s  %s", label.c_str(),
-                  v.state.c_str(), exit.c_str(), v.simulations,
-                  text::fixed(v.peakLateral, 3).c_str(), text::fixed(v.peakRoll, 2).c_str(),
-                  lift.c_str());
-    out.emplace_back(buf);
-  }
-  return out;
-}
-
-int show(const std::string& key, const std::vector<Variant>& variants, const fs::path& file) {
+int show(const std::vector<std::string>& keys, std::vector<Variant>& variants,
+         const fs::path& file) {
+  study::sort(variants, keys);
   for (const Variant& v : variants) {
     if (v.problem) output::show(*v.problem);
   }
-  for (const std::string& line : table(key, variants)) output::say(line);
-  if (auto e = output::writeFile(file, csv(key, variants))) {
+  for (const std::string& line : study::table(keys, variants)) output::say(line);
+  if (auto e = study::writeWhole(file, study::csv(keys, variants))) {
     output::show(*e);
     return 2;
   }
   output::say("batch summary: " + file.string());
-  const bool allDone = std::all_of(variants.begin(), variants.end(),
-                                   [](const Variant& v) { return v.state == "done"; });
+  // The study's page beside its summary (it reads batch-summary.csv by that name).
+  if (file.filename() == "batch-summary.csv") {
+    const fs::path page = file.parent_path() / "report.html";
+    if (auto why =
+            pages::writeStudyPage(file.parent_path().empty() ? "." : file.parent_path(), page)) {
+      output::show(error::plain(*why));
+      return 2;
+    }
+    output::say("study page: " + page.string());
+  }
+  const bool allDone = std::all_of(variants.begin(), variants.end(), [](const Variant& v) {
+    return v.state == "done" && v.verdict != "incomplete";
+  });
   if (!allDone) output::say("some variants did not complete: see stdout.txt in their folders");
   return allDone ? 0 : 2;
 }
@@ -303,16 +304,31 @@ int command(const std::vector<std::string>& folders, const std::optional<std::st
     parent = up;
     paths.push_back(p);
   }
+  std::vector<fs::path> runs;
+  for (const fs::path& p : paths) {
+    for (const fs::path& r : runFolders(p)) runs.push_back(r);
+  }
+  // One folder of run folders takes the summary itself.
+  const bool study = paths.size() == 1 && (runs.size() != 1 || runs.front() != paths.front());
   if (!out && !common) {
-    output::show(error::plain("the folders are not side by side in one folder: name the summary "
-                            "file with --out FILE"));
+    output::show(
+        error::plain("the folders are not side by side in one folder: name the summary "
+                     "file with --out FILE"));
     return 2;
   }
-  const fs::path file = out ? fs::path(*out) : *parent / "batch-summary.csv";
-  const std::string key = keyOf(paths);
+  std::error_code ec;
+  const fs::path file = out     ? fs::path(*out)
+                        : study ? paths.front() / "batch-summary.csv"
+                                : *parent / "batch-summary.csv";
+  const fs::path base = fs::absolute(file, ec).parent_path();
   std::vector<Variant> variants;
-  for (const fs::path& p : paths) variants.push_back(read(p));
-  return show(key, variants, file);
+  for (const fs::path& r : runs) {
+    Variant v = read(r);
+    const fs::path relative = fs::absolute(r, ec).lexically_normal().lexically_relative(base);
+    v.name = relative.empty() ? r.generic_string() : relative.generic_string();
+    variants.push_back(std::move(v));
+  }
+  return show(study::variedKeys(variants), variants, file);
 }
 
 }  // namespace merge

@@ -3,6 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "sys/output.h"
 
 namespace inputfile {
@@ -30,6 +36,40 @@ std::string kind(fs::file_type type) {
   }
 }
 
+// Opens the file to read it, or nothing after setting `why`. On POSIX the open does not wait: the
+// name may have been swapped for a FIFO since it was looked at (a link changed), and what the open
+// finds must be a regular file too.
+std::FILE* openRegular(const fs::path& path, std::string& why) {
+  errno = 0;
+#if defined(_WIN32)
+  std::FILE* in = std::fopen(path.string().c_str(), "rb");
+  if (in == nullptr) why = output::reason(errno);
+  return in;
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = output::reason(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISFIFO(st.st_mode)                         ? kind(fs::file_type::fifo)
+          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? kind(fs::file_type::character)
+          : S_ISDIR(st.st_mode)                        ? std::string("it is a folder")
+                                                       : kind(fs::file_type::unknown);
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* in = ::fdopen(fd, "rb");
+  if (in == nullptr) {
+    why = output::reason(errno);
+    ::close(fd);
+  }
+  return in;
+#endif
+}
+
 }  // namespace
 
 std::optional<std::string> refused(const fs::path& path) {
@@ -42,7 +82,11 @@ std::optional<std::string> refused(const fs::path& path) {
     const std::uintmax_t bytes = fs::file_size(path, ec);
     if (!ec && bytes > kMaxBytes) return tooLarge(bytes);
   }
-  return output::unreadable(path);
+  std::string why;
+  std::FILE* in = openRegular(path, why);
+  if (in == nullptr) return why;
+  std::fclose(in);
+  return std::nullopt;
 }
 
 std::optional<std::string> read(const fs::path& path, std::string& why) {
@@ -50,12 +94,8 @@ std::optional<std::string> read(const fs::path& path, std::string& why) {
     why = *r;
     return std::nullopt;
   }
-  errno = 0;
-  std::FILE* in = std::fopen(path.string().c_str(), "rb");
-  if (in == nullptr) {
-    why = output::reason(errno);
-    return std::nullopt;
-  }
+  std::FILE* in = openRegular(path, why);
+  if (in == nullptr) return std::nullopt;
   // The size was looked at before the open; a file that grows since is cut off at the limit.
   std::string text;
   char buffer[65536];

@@ -141,11 +141,39 @@ bool File::close() {
   return !failed();
 }
 
+fs::path partName(const fs::path& path) {
+  return path.parent_path() / ("." + path.filename().string() + ".part");
+}
+
 std::optional<error::Error> writeFile(const fs::path& path, std::string_view text) {
+  // Written beside it under another name and renamed over it: a process killed at any point,
+  // by SIGKILL too, leaves the file as it was or whole, never part of it.
+  const fs::path part = partName(path);
+  std::error_code ec;
   File f;
-  if (f.open(path) && f.write(text) && f.close()) return std::nullopt;
+  bool written = f.open(part);
+  // Handed on a chunk of whole lines at a time, so that a large text is not copied whole.
+  while (written && !text.empty()) {
+    std::size_t end = text.size() <= kChunk ? std::string_view::npos : text.find('\n', kChunk);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    written = f.write(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  if (written && f.close()) {
+    fs::rename(part, path, ec);
+    if (!ec) return std::nullopt;
+    fs::remove(part, ec);
+    failures.push_back(path);
+    // A folder standing where the file goes, say.
+    return error::doing("cannot create", path.string(),
+                        fs::is_directory(path, ec) ? reason(EISDIR) : ec.message());
+  }
   f.close();
-  return f.error();
+  fs::remove(part, ec);
+  failures.push_back(path);
+  error::Error e = *f.error();
+  e.file = path.string();
+  return e;
 }
 
 namespace {
@@ -202,13 +230,33 @@ std::optional<std::string_view> describeRunFile(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a file's last byte is something other than a line end: a row cut short.
+bool endsCut(const fs::path& file) {
+  std::FILE* in = std::fopen(file.string().c_str(), "rb");
+  if (in == nullptr) return false;
+  int last = '\n';
+  if (std::fseek(in, -1, SEEK_END) == 0) last = std::fgetc(in);
+  std::fclose(in);
+  return last != '\n' && last != EOF;
+}
+
+}  // namespace
+
 std::vector<error::Error> clearRunFiles(const fs::path& folder) {
   std::vector<error::Error> errors;
   for (const RunFile& f : kRunFiles) {
     const fs::path file = folder / f.name;
     std::error_code ec;
+    // What a run killed while writing a whole file left of it.
+    fs::remove(partName(file), ec);
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
+    if (f.name.ends_with(".csv") && fs::is_regular_file(status) && endsCut(file)) {
+      note("zelto-host: note: the earlier run's " + file.string() +
+           " ended part way through a row (that run was killed while writing it)");
+    }
     if (!fs::remove(file, ec) && ec) {
       errors.push_back(error::doing("cannot remove the earlier run's", file.string(), ec.message()));
     }

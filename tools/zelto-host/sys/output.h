@@ -59,8 +59,13 @@ class File {
   std::optional<error::Error> error_;
 };
 
-// Writes a whole file at once: nullopt when it is complete, else the error of File.
+// Writes a whole file at once: nullopt when it is complete, else the error of File. The text
+// goes into a file beside it (partName) that is then renamed over it, so that the file is never
+// seen part written: a process killed at any point, even by SIGKILL, leaves it as it was or
+// whole.
 std::optional<error::Error> writeFile(const std::filesystem::path& path, std::string_view text);
+// ".NAME.part" beside the file: where writeFile writes it first.
+std::filesystem::path partName(const std::filesystem::path& path);
 
 // Every file of this process whose writing failed, as its path was given: a run lists none of
 // them as written.
@@ -105,7 +110,7 @@ inline constexpr RunFile kRunFiles[] = {
     {"results.csv", "requests and variables at every output step"},
     {"vehicle.csv", "the built-in vehicle at every output step"},
     {"summary.csv", "one row per simulation"},
-    {"summary.json", "one entry per simulation, the protocol verdict, the tilt tables"},
+    {"summary.json", "how the run ended, its car, one entry per simulation, the verdict"},
     {"swept-steer.svg", "the swept-steer plot"},
     {"swept-steer.png", "the swept-steer plot"},
     {"swept-steer.gp", "the plot's gnuplot input"},
@@ -114,14 +119,17 @@ inline constexpr RunFile kRunFiles[] = {
     {"fishhooks.png", "the fishhook plot"},
     {"fishhooks.gp", "the plot's gnuplot input"},
     {"fishhooks.dat", "the plot's gnuplot input"},
+    {"report.html", "the run's page: verdict, car, tables and plots in one file"},
 };
 
 // What each of those files holds, for the list at the end of a run; nullopt for other names.
 std::optional<std::string_view> describeRunFile(std::string_view name);
 
-// Removes those of kRunFiles that exist in the folder as files (or links); a folder or anything
-// else of the same name stays, and the run's own write then reports it. Returns the errors, each
-// naming the file and the reason.
+// Removes those of kRunFiles that exist in the folder as files (or links), and what a killed run
+// left of one being written (partName); a folder or anything else of the same name stays, and
+// the run's own write then reports it. A CSV file of the earlier run that ends part way through a
+// row (a run killed while writing it: the system may cut a write short then) is named on
+// standard error. Returns the errors, each naming the file and the reason.
 std::vector<error::Error> clearRunFiles(const std::filesystem::path& folder);
 
 }  // namespace output

@@ -46,11 +46,33 @@ double wholeCgHeight(const Parameters& p);
 double staticStabilityFactor(const Parameters& p);
 // The suspended car's lift thresholds from its exact static equilibrium (equilibrium.cpp): the
 // roll plane of the simulated car at rest in it, with its stops, tyre compliance and the angles
-// as large as they come. `liftThreshold`: the steady lateral acceleration, in g, at which both
-// inner wheels of a car turning left have unloaded, on a road whose gravity is `gravity`
-// (m/s^2; the acceleration is in units of it). `tiltThresholdAngle`: the tilt, deg, of a
-// platform tilting left side up at which both uphill wheels have unloaded; there the car's
-// centre of gravity stands over its downhill wheels.
+// as large as they come, followed as the load rises from nothing: the steady lateral
+// acceleration, in g, of a car turning left on a road whose gravity is `gravity` (m/s^2; the
+// acceleration is in units of it), or the tilt, deg, of a platform tilting left side up.
+//
+// The threshold is one of two events, and says which:
+//   - bothInnerWheels: both inner (uphill) wheels have unloaded, on the equilibria the car goes
+//     through as the load rises (where it leaves one for another further over, onto its stops,
+//     it does so at `leavesBranch`); there its centre of gravity stands over its outer wheels;
+//   - noEquilibrium: past the threshold the car has no equilibrium near the one it stands in,
+//     nor any further over before both inner wheels are off: it rolls over with an inner wheel
+//     still down. For a car whose rear carries little of the roll stiffness this is where its
+//     front inner wheel lifts (firstWheel 0, firstLift == value): from there the car turns about
+//     the line from its front outer wheel to its rear roll centre, held by the rear roll springs
+//     alone.
+enum class ThresholdKind { bothInnerWheels, noEquilibrium };
+struct Threshold {
+  double value = 0.0;  // g or deg
+  ThresholdKind kind = ThresholdKind::bothInnerWheels;
+  int firstWheel = 0;       // the first inner wheel to unload: 0 front-left, 2 rear-left
+  double firstLift = 0.0;   // g or deg, where it unloaded
+  std::optional<double> leavesBranch;  // g or deg
+  std::array<double, 4> loads{};       // N, each wheel's at the threshold
+  double roll = 0.0;                   // rad, the body's there
+};
+Threshold turningThreshold(const Parameters& p, double gravity = 9.80665);
+Threshold tiltThreshold(const Parameters& p);
+// Their values alone.
 double liftThreshold(const Parameters& p, double gravity = 9.80665);
 double tiltThresholdAngle(const Parameters& p);
 // The same thresholds from the roll plane's equations linear in the small angles about the
@@ -60,11 +82,14 @@ double linearTiltThresholdAngle(const Parameters& p);
 
 // The car at rest in its roll plane (equilibrium.cpp), under a steady lateral acceleration (in
 // g, to the left: the tyres carry the axles' shares of it) or on a platform tilted left side up
-// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N) and the
-// body's roll (rad); nullopt past the threshold, where there is no equilibrium.
+// (deg; the tyres hold it by their shares of the load): each wheel's vertical load (N), the
+// body's roll (rad) and how far each wheel is into its bump and rebound stops (m); nullopt past
+// the threshold, where there is no equilibrium. The state is the first the car reaches as the
+// load rises from nothing (on its stops, past a fold of its first equilibrium).
 struct StaticState {
   std::array<double, 4> loads{};
   double roll = 0.0;
+  std::array<double, 4> bumpDepth{}, reboundDepth{};
 };
 std::optional<StaticState> cornering(const Parameters& p, double acceleration);
 std::optional<StaticState> tilted(const Parameters& p, double angle);

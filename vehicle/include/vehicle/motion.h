@@ -89,6 +89,16 @@ void settle(Vehicle& v, double time);
 void changed(Vehicle& v);
 // Integrates the motion up to `time` (s).
 void advance(Vehicle& v, double time);
+// A car whose motion has ended stays as it is up to `time` (s): its clock moves on, nothing
+// else does, so that a later motion (a new speed, settle) starts there. Nothing for a car still
+// moving.
+void holdUntil(Vehicle& v, double time);
+// A check made after each of the integrator's steps, so that a long advance can be stopped from
+// outside (a signal): once it returns true, advance ends where the integrator is, short of the
+// time asked for, and the car's `time` says how far it got; a later advance goes on from there.
+// None unless set (nullptr).
+void setStopCheck(bool (*stopRequested)());
+bool stopRequested();
 // Starts a new record of events and peaks (a simulation's start), and draws the start line
 // through where the car is.
 void clearEvents(Vehicle& v);
