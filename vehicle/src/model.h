@@ -7,6 +7,7 @@
 #include <array>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace vehicle {
 
@@ -163,6 +164,14 @@ double freeWheelAcceleration(const Parameters& p, double wheel, double rate, dou
 // ---- Steering (steering.cpp) ----
 // When a roll-rate fishhook reaches its first peak, seconds after its start.
 double firstPeak(const Fishhook& f, double from);
+// Where an input has a kink (its rate changes) or a jump, s.
+struct Kink {
+  double time = 0.0;
+  bool jump = false;
+};
+// The kinks of a steering profile that starts at `from` degrees, s after its start, rising
+// (a roll-rate fishhook's only up to its first peak, while its dwell is open).
+std::vector<Kink> kinks(const Steer& steer, double from);
 
 }  // namespace vehicle
 
@@ -269,5 +278,27 @@ struct Stored {
   double springs = 0.0, stops = 0.0, tyres = 0.0;
 };
 Stored stored(const Parameters& p, const Geometry& g, const Coordinates& c, double gy, double gz);
+
+// ---- The integration (integration.cpp, stepper.cpp) ----
+// What the integration of the motion has taken since the car was made: steps accepted and
+// rejected, evaluations of the equations, and steps that ended where a contact changed.
+struct StepCounts {
+  long steps = 0, rejected = 0, evaluations = 0, contacts = 0;
+};
+StepCounts stepCounts(const Vehicle& v);
+
+// ---- The car's modes (modes.cpp) ----
+// The largest magnitude of the car's linear modes about the contacts engaged, 1/s: each wheel
+// hopping on its tyre, ride spring and stops, each axle rolling on its roll spring and contacts,
+// the steering wheel on its column with the hands off; the tyres' lag aside.
+double fastestMode(const Vehicle& v, const Geometry& g, const Engaged& contacts);
+// The longest step an explicit method keeps those modes stable at (s): `reach` gives how far
+// its stability region reaches along a ray from the origin at an angle (rad, pi/2 to pi) from
+// the positive real axis; with `lag`, the tyres' lag too.
+double stableStep(const Vehicle& v, const Geometry& g, const Engaged& contacts,
+                  double (*reach)(double angle), bool lag);
+// The tyres' lag rate at the car's present ground speed, V / sigma (1/s); 0 where the tyres do
+// not lag (instant, on the platform, the linear car).
+double lagRate(const Vehicle& v);
 
 }  // namespace vehicle
