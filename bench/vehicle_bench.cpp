@@ -7,15 +7,16 @@
 //   - relaxation lengths of 44, 10, 2 and 1 mm at 64 and 120 km/h (the tyres' lag at 400 to
 //     33000 /s), and of 1e-5 m (taken as instant tyres);
 //   - tip-up: a tall car that lifts both inner wheels 2 inches and comes back down, over the
-//     5 s; rollover: the rigid, grippy car of the closed-form
-//     checks in a fishhook that tips it, whose motion ends there (the counter `simulated` says
-//     how long it ran);
+//     5 s; tall: the same car in a fishhook where no wheel lifts; rollover: the rigid, grippy
+//     car of the closed-form checks in a fishhook that tips it, whose motion ends there (the
+//     counter `simulated` says how long it ran);
 //   - linear: the single-track model.
 // Counters: `error`, the largest deviation of any state from the converged run over the output
 // times, as a share of that state's largest magnitude in it; `explicit_error`, the same for the
 // plain Dormand-Prince integrator at the car's tolerances (the explicit stepper's error);
 // `converged`, the converged run's own difference from one ten times tighter; `simulated`, s of
-// motion.
+// motion; `evaluations`, `steps` and `rejected`: the equations' evaluations and the steps taken
+// and rejected (the car's in its integration, its outputs aside).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 
 #include <vehicle/vehicle.h>
 
+#include "src/model.h"  // the car's step counts (vehicle/src)
 #include "vehicle_reference.h"
 
 namespace {
@@ -63,6 +65,7 @@ struct CarRun {
   double simulated = 0.0;
   bool failed = false, rolledOver = false;
   double sum = 0.0;
+  vehicle::StepCounts counts;
 };
 CarRun runCar(const Case& c) {
   CarRun run;
@@ -76,6 +79,7 @@ CarRun runCar(const Case& c) {
     run.outputs.push_back(v.state);
   }
   run.simulated = v.time;
+  run.counts = vehicle::stepCounts(v);
   run.failed = v.failure.has_value();
   run.rolledOver = vehicle::rolledOver(v);
   return run;
@@ -141,6 +145,9 @@ void carCase(benchmark::State& state, const Case& c) {
   state.counters["explicit_error"] = truth.explicitError;
   state.counters["converged"] = truth.uncertainty;
   state.counters["simulated"] = run.simulated;
+  state.counters["evaluations"] = static_cast<double>(run.counts.evaluations);
+  state.counters["steps"] = static_cast<double>(run.counts.steps);
+  state.counters["rejected"] = static_cast<double>(run.counts.rejected);
 }
 
 void referenceCase(benchmark::State& state, const Case& c) {
@@ -201,6 +208,10 @@ std::vector<Case> cases() {
   t.reboundTravel = 0.13;
   t.stopStiffness = 2e5;
   out.push_back(tipUp);
+  // The same car in a fishhook of 80 deg (0.48 g), where no wheel lifts and no stop is
+  // reached: its normal run.
+  Case tall{"tall", tipUp.p, 80.0};
+  out.push_back(tall);
   Case rollover{"rollover", car(vehicle::Model::nonlinear, 80.0), 400.0, true};
   rollover.p.sprungMass = 1600.0;
   rollover.p.frontRollStiffness = 5.714e6;
