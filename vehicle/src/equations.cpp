@@ -22,7 +22,8 @@ constexpr double kRollingFade = 0.1;
 
 // The car's ground position moves along its heading.
 void ground(const double* s, double u, State& d) {
-  const double c = std::cos(s[kYaw]), sn = std::sin(s[kYaw]);
+  double sn, c;
+  sinCos(s[kYaw], sn, c);
   d[kGroundX] = u * c - s[kV] * sn;
   d[kGroundY] = u * sn + s[kV] * c;
 }
@@ -59,20 +60,18 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e, b
   e.lifts = {};
 }
 
-// A tyre's lateral force at a slip angle (rad) and its vertical load (N): the Magic Formula's,
-// and conicity, a force at zero slip in proportion to the load. With `engaged`, as the step
-// holds the tyre (stepper.h): on the road, the formula smooth in the load; off, nothing.
-double tyreForce(const Parameters& p, const Geometry& g, int w, double slip, double load,
+// A tyre's lateral force where its Magic Formula's curve is at `curve` (curveAt) and its vertical
+// load (N), and conicity, a force at zero slip in proportion to the load. With `engaged`, as the
+// step holds the tyre (stepper.h): on the road, the formula smooth in the load; off, nothing.
+double tyreForce(const Parameters& p, const Geometry& g, int w, double curve, double load,
                  const Engaged* engaged = nullptr) {
-  const int axle = w / 2;
-  const double staticLoad = 0.5 * g.axleLoad[axle];
+  const double staticLoad = 0.5 * g.axleLoad[w / 2];
   if (engaged) {
     if (!engaged->tyre[w]) return 0.0;
-    return lateralForce(p, slip, load, staticLoad, g.tyreCurve[axle], true) +
-           p.conicity * load / staticLoad;
+    return lateralForce(p, curve, load, staticLoad, true) + p.conicity * load / staticLoad;
   }
   const double zeroSlip = load > 0.0 ? p.conicity * load / staticLoad : 0.0;
-  return lateralForce(p, slip, load, staticLoad, g.tyreCurve[axle]) + zeroSlip;
+  return lateralForce(p, curve, load, staticLoad) + zeroSlip;
 }
 
 // Rolling resistance and air drag, N, against the forward speed.
@@ -134,7 +133,8 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     for (int w = 0; w < 2; ++w) {
       const double staticLoad = 0.5 * g.axleLoad[0];
       const double peak = peakForce(p, contact.load[w], staticLoad);
-      tyres[w] = {tyreForce(p, g, w, s[kFl + w], contact.load[w]), peak, contact.load[w],
+      const double curve = curveAt(p, g.tyreCurve[0], s[kFl + w]);
+      tyres[w] = {tyreForce(p, g, w, curve, contact.load[w]), peak, contact.load[w],
                   staticLoad};
     }
     const double moments = tyreMoments(p, tyres[0], tyres[1]);
@@ -161,21 +161,23 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
   } else {
     const bool instant = p.relaxationLength < kInstantRelaxation;
     const auto [frontSlip, rearSlip, relax] = wheelSlips(p, s, delta);
-    const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
+    double sinDelta, cosDelta;
+    sinCos(delta, sinDelta, cosDelta);
     for (int axle = 0; axle < 2; ++axle) {
       double lateral = 0.0;  // the axle's two tyres', along the road
+      const double wheelSlip = axle == 0 ? frontSlip : rearSlip;
+      // Both tyres of an axle run at one slip while nothing sets them apart (they follow the
+      // same wheel's slip from the same start): the curve there is worked out once.
+      double lastSlip = NAN, curve = 0.0;
       for (int w = 2 * axle; w < 2 * axle + 2; ++w) {
         // The slip lags the wheel's over the relaxation length (the carcass's lateral
         // deflection builds up as it rolls); the force is the tyre's at that slip and its
         // present load.
-        const double slip = axle == 0 ? frontSlip : rearSlip;
-        double force = 0.0;
-        if (instant) {
-          force = tyreForce(p, g, w, slip, contact.load[w], engaged);
-        } else {
-          d[kFl + w] = relax * (slip - s[kFl + w]);
-          force = tyreForce(p, g, w, s[kFl + w], contact.load[w], engaged);
-        }
+        const double slip = instant ? wheelSlip : s[kFl + w];
+        if (!instant) d[kFl + w] = relax * (wheelSlip - slip);
+        if (!(slip == lastSlip)) curve = curveAt(p, g.tyreCurve[axle], slip);
+        lastSlip = slip;
+        const double force = tyreForce(p, g, w, curve, contact.load[w], engaged);
         if (axle == 0) along -= force * sinDelta;
         lateral += axle == 0 ? force * cosDelta : force;
       }

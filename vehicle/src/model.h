@@ -5,6 +5,7 @@
 #include <vehicle/vehicle.h>
 
 #include <array>
+#include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace vehicle {
 
 inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
+// The sine and the cosine of an angle, taken together.
+inline void sinCos(double angle, double& sine, double& cosine) {
+  ::sincos(angle, &sine, &cosine);
+}
 inline constexpr double kGravity = 9.80665;  // m/s^2
 inline constexpr double kAirDensity = 1.2;   // kg/m^3
 
@@ -123,10 +129,13 @@ double heldPeakForce(const Parameters& p, double load, double staticLoad);
 // The Magic Formula's B (1/rad) of a tyre whose cornering stiffness at its static load is
 // `cornering` (N/rad): the same for both tyres of an axle.
 double curveShape(const Parameters& p, double cornering, double staticLoad);
-// The steady lateral force at a slip angle (rad) and vertical load, on the curve of that shape;
-// `held`: on the held peak.
-double lateralForce(const Parameters& p, double slip, double load, double staticLoad,
-                    double shape, bool held = false);
+// The Magic Formula's curve at a slip angle (rad) on the curve of that shape, sin(C atan(B
+// alpha)): the share of its peak the force is.
+double curveAt(const Parameters& p, double shape, double slip);
+// The steady lateral force at a vertical load where the curve is at `curve`; `held`: on the held
+// peak.
+double lateralForce(const Parameters& p, double curve, double load, double staticLoad,
+                    bool held = false);
 // A compliance that pushes only: k x + c x' while that is positive and x > 0, else 0.
 double pushOnly(double stiffness, double damping, double penetration, double rate);
 // How far such a compliance is from pushing: the smaller of its penetration and the

@@ -24,12 +24,16 @@ double curveShape(const Parameters& p, double cornering, double staticLoad) {
   return cornering / (p.tyreShape * p.friction * staticLoad);
 }
 
+double curveAt(const Parameters& p, double shape, double slip) {
+  return std::sin(p.tyreShape * std::atan(shape * slip));
+}
+
 // D sin(C atan(B alpha)), with D the peak.
-double lateralForce(const Parameters& p, double slip, double load, double staticLoad,
-                    double shape, bool held) {
+double lateralForce(const Parameters& p, double curve, double load, double staticLoad,
+                    bool held) {
   const double peak = held ? heldPeakForce(p, load, staticLoad) : peakForce(p, load, staticLoad);
   if (peak == 0.0) return 0.0;
-  return peak * std::sin(p.tyreShape * std::atan(shape * slip));
+  return peak * curve;
 }
 
 double pushOnly(double stiffness, double damping, double penetration, double rate) {
