@@ -71,8 +71,8 @@ TEST(Bounds, LongSpansRunOrAreRefused) {
   }
   const std::string car = "answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6\n";
   const std::string refused =
-      "test.deck:2: error: simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 "
-      "integrator steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+      "test.deck:2: error: simulate runs the built-in vehicle for 1e+12 s, at least 2.5e+13 "
+      "integrator steps of at most 0.04 s, more than the limit of 100000000 for one simulate "
       "statement; simulate a shorter time, or raise the limit with --max-steps N\n";
   zh::Run run = runDeck(car);
   EXPECT_EQ(run.status, 2);

@@ -178,7 +178,7 @@ TEST(Check, AFarCarOnThePassengerCarsStopsIsAWarning) {
 }
 
 // The most steps one simulate statement may take: output steps always, integrator steps of
-// the built-in vehicle (its span over its largest step of 0.02 s) when the deck uses it.
+// the built-in vehicle (its span over its largest step of 0.04 s) when the deck uses it.
 struct LimitCase {
   const char* deck;
   double maxSteps;
@@ -220,13 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the vehicle, a long span of few output steps costs nothing.
         LimitCase{"simulate end=1e12 step=1e6", 1e8, 0, ""},
         LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6", 1e8, 2,
-                  "simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 integrator "
-                  "steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+                  "simulate runs the built-in vehicle for 1e+12 s, at least 2.5e+13 integrator "
+                  "steps of at most 0.04 s, more than the limit of 100000000 for one simulate "
                   "statement; simulate a shorter time, or raise the limit with --max-steps N"},
         LimitCase{"answer AZ 1 2 vehicle\nsimulate end=2e6 step=1e6", 1e8, 0, ""},
-        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 49, 2,
-                  "simulate runs the built-in vehicle for 1 s, at least 50 integrator steps of "
-                  "at most 0.02 s, more than the limit of 49 for one simulate statement; "
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 24, 2,
+                  "simulate runs the built-in vehicle for 1 s, at least 25 integrator steps of "
+                  "at most 0.04 s, more than the limit of 24 for one simulate statement; "
                   "simulate a shorter time, or raise the limit with --max-steps N"}));
 
 }  // namespace

@@ -95,6 +95,7 @@ struct Session {
   std::vector<int> requestColumns, variableColumns;
   std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
+  std::string line;  // the row being written, kept from row to row for its room
   // The first file zelto-host could not write but the log (output::logError()); the run ends
   // there, as it does when the log cannot be written.
   std::optional<error::Error> writeError;
