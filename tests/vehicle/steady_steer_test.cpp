@@ -23,11 +23,13 @@ vehicle::Parameters tall() {
   p.pitchInertia = 3600;
   p.frontAxle = 1.35;
   p.rearAxle = 1.55;
-  p.cgHeight = 0.85;
+  p.cgHeight = 0.9;
   p.frontRollCentre = 0.25;
   p.rearRollCentre = 0.3;
   p.frontTrack = 1.5;
   p.rearTrack = 1.5;
+  p.frontRollStiffness = 60000;
+  p.rearRollStiffness = 40000;
   p.frontRollDamping = 5000;
   p.rearRollDamping = 4000;
   p.frontCornering = 130000;
@@ -35,8 +37,8 @@ vehicle::Parameters tall() {
   p.friction = 0.93;
   p.steeringRatio = 17;
   p.bumpTravel = 0.1;
-  p.reboundTravel = 0.13;
-  p.stopStiffness = 2e5;
+  p.reboundTravel = 0.12;
+  p.stopStiffness = 3e5;
   return p;
 }
 

@@ -118,13 +118,13 @@ std::optional<double> axleSlip(const Parameters& p, const Geometry& g, int axle,
   const double staticLoad = 0.5 * g.axleLoad[axle];
   const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
   // Each tyre's force at the slip, and its conicity's in proportion to its load, as the car's.
+  const double b = curveShape(p, cornering, staticLoad);
   auto tyre = [&](double slip, double load) {
-    return lateralForce(p, slip, load, staticLoad, cornering) +
+    return lateralForce(p, curveAt(p, b, slip), load, staticLoad) +
            (load > 0.0 ? p.conicity * load / staticLoad : 0.0);
   };
   auto sum = [&](double slip) { return tyre(slip, left) + tyre(slip, right); };
   // Each tyre's force peaks where C atan(B slip) = pi/2.
-  const double b = cornering / (p.tyreShape * p.friction * staticLoad);
   double high = std::tan(std::numbers::pi / (2.0 * p.tyreShape)) / b;
   if (!(sum(high) >= force)) return std::nullopt;
   double low = -high;
