@@ -135,9 +135,8 @@ block_platform() {
   local prefix=$windows/wine name file dir lines differ largest
   export WINEPREFIX=$prefix
   cmake/wine-run.sh "$prefix" --boot
-  echo "| example | file | lines that differ | the largest difference in a number |"
-  echo "|---|---|---|---|"
-  local same=0 files=0 crlf=()
+  local same=0 files=0 crlf=() rows=$work/platform-rows.txt
+  : > "$rows"
   for dir in "$work"/examples/*/; do
     name=$(basename "$dir")
     [ -f "$dir/$name.deck" ] || continue
@@ -147,6 +146,9 @@ block_platform() {
         --out "$work/windows/$name" > "$work/windows-$name.txt" 2>/dev/null || true)
     for file in "$work/linux/$name"/* "$work/linux-$name.txt"; do
       [ -f "$file" ] || continue
+      # The page holds the run's folder, its wall time and the library's path: left out, as the
+      # goldens leave it out.
+      [ "$(basename "$file")" = report.html ] && continue
       local other shown
       if [ "$file" = "$work/linux-$name.txt" ]; then
         other=$work/windows-$name.txt shown=stdout
@@ -155,7 +157,7 @@ block_platform() {
       fi
       files=$((files + 1))
       if [ ! -f "$other" ]; then
-        echo "| $name | $shown | not written under Windows | |"
+        echo "| $name | $shown | not written under Windows | |" >> "$rows"
         continue
       fi
       tr -d '\r' < "$other" > "$work/other.txt"
@@ -163,8 +165,14 @@ block_platform() {
       tr -d '\r' < "$file" | sed -e "s|$work/linux/$name|OUT|" > "$work/this.txt"
       sed -i -e "s|[A-Z]:.*/windows/$name|OUT|; s|$work/windows/$name|OUT|; /^library:/d" "$work/other.txt"
       sed -i -e '/^library:/d' "$work/this.txt"
+      # The run's record of the machine: the library's path and the wall time, masked as in the
+      # goldens.
+      if [ "$shown" = summary.json ]; then
+        sed -i -e 's|"library_path": "[^"]*"|"library_path": "<LIB>"|' \
+            -e 's|"wall_time_s": [0-9.e+-]*|"wall_time_s": "<WALL>"|' "$work/this.txt" "$work/other.txt"
+      fi
       if cmp -s "$work/this.txt" "$work/other.txt"; then
-        if [ "$shown" != stdout ] && ! cmp -s "$file" "$other"; then
+        if [ "$shown" != stdout ] && grep -q $'\r' "$other" && ! grep -q $'\r' "$file"; then
           crlf+=("$name/$shown")
         else
           same=$((same + 1))
@@ -191,12 +199,22 @@ END { if (worst > 0) printf "%s: %g (%d in its last digit)", at, by, worst + 0.5
 AWK
 ) ;;
       esac
-      echo "| $name | $shown | $differ of $lines | $largest |"
+      echo "| $name | $shown | $differ of $lines | $largest |" >> "$rows"
     done
   done
-  echo
-  echo "The other $same of the $files files the examples write and show read the same byte for byte (what"
-  echo "a run shows with its library's path and run folder left out)."
+  local which="The other $same of the $files files"
+  if [ -s "$rows" ]; then
+    echo "| example | file | lines that differ | the largest difference in a number |"
+    echo "|---|---|---|---|"
+    cat "$rows"
+    echo
+  elif [ "$same" = "$files" ]; then
+    which="All $files files"
+  fi
+  echo "$which the examples write and show read the same byte for byte (what a run shows"
+  echo "with its library's path and run folder left out, \`summary.json\` with its library's path and"
+  echo "wall time masked as in the goldens; the run's page, \`report.html\`, which holds them, is not"
+  echo "compared)."
   if [ ${#crlf[@]} -gt 0 ]; then
     echo "These read the same but for their line ends: ${crlf[*]}."
   fi
