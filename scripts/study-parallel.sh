@@ -20,7 +20,7 @@ logins=:
 deck=$root/examples/fishhook-protocol-tall/fishhook-protocol-tall.deck
 study=$work/study
 
-# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# A variant that does not complete (one the library stops, say) makes the
 # study's commands exit non-zero; the summaries say so, and they are what is compared.
 set +e
 # >>> docs/zelto-host.md: parallel study

@@ -98,7 +98,7 @@ echo "== one-node Slurm cluster up in $((SECONDS - start)) s"
 # The documented job array, as a user submits it: zelto-host on the PATH, the deck and the
 # study folder in the environment.
 cd "$work/jobs"
-# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# A variant that does not complete (one the library stops, say) makes the
 # job array, merge and batch exit non-zero; the summaries say so, and they are what is compared.
 set +e
 PATH=$build/bin:$PATH DECK=$deck STUDY=$work/study \
@@ -106,14 +106,16 @@ PATH=$build/bin:$PATH DECK=$deck STUDY=$work/study \
 cd "$root"
 folders=()
 for v in "${values[@]}"; do folders+=("$work/study/cg_height=$v"); done
-"$build/bin/zelto-host" merge "${folders[@]}" --out "$work/merged.csv"
+# Into the folders' common parent, as the documented merge writes it: its run folders are named
+# relative to it, as batch names its own.
+"$build/bin/zelto-host" merge "${folders[@]}"
 
 # The same study on this machine.
 joined=$(IFS=,; echo "${values[*]}")
 "$build/bin/zelto-host" batch "$deck" --vary "cg_height=$joined" -j 3 --out "$work/batch" \
     2>/dev/null
 set -e
-if ! diff -u "$work/batch/batch-summary.csv" "$work/merged.csv"; then
+if ! diff -u "$work/batch/batch-summary.csv" "$work/study/batch-summary.csv"; then
   echo "study-slurm: the merged summary differs from batch's" >&2
   exit 1
 fi
