@@ -52,6 +52,22 @@ TEST_P(CarFileError, NamesItsFileAndLine) {
 
 const std::string kRun = "answer AZ 1 2 vehicle\nsimulate end=1 step=0.5\n";
 
+// A car file of 21 statements that are not the car's: its first 20 errors, then how many more.
+const std::string kNotACar = [] {
+  std::string text;
+  for (int i = 0; i < 21; ++i) text += "settle\n";
+  return text;
+}();
+std::string firstTwenty(const std::string& more) {
+  std::string text;
+  for (int i = 1; i <= 20; ++i) {
+    text += "cars/a.car:" + std::to_string(i) +
+            ": error: a car file holds vehicle statements and comments only: settle belongs in "
+            "the deck\n";
+  }
+  return text + more;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Decks, CarFileError,
     ::testing::Values(
@@ -95,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
               {"--car", "cars/heavy.car"}},
         Files{{{"d.deck", kRun}},
               "zelto-host: cannot read the car file cars/none.car: No such file or directory\n",
-              {"--car", "cars/none.car"}}),
+              {"--car", "cars/none.car"}},
+        // Kept as the deck's own errors are.
+        Files{{{"cars/a.car", kNotACar}, {"d.deck", "vehicle file=cars/a.car\n" + kRun}},
+              firstTwenty("d.deck: error: 1 more errors\n")},
+        Files{{{"cars/a.car", kNotACar}, {"d.deck", kRun}},
+              firstTwenty("cars/a.car: error: 1 more errors\n"),
+              {"--car", "cars/a.car"}}),
     zt::PrintedName());
 
 // deck < car file < --set, as the run's car shows it.

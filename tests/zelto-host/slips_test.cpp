@@ -209,4 +209,48 @@ TEST(CheckFinds, TheSweptSteersEndTheLibraryNeeds) {
   }
 }
 
+// The slips are kept as the deck's own errors are: of the warnings the first 20 over every part
+// of the check (here the deck's fishhook velocities, then the test sequence's) are shown, then how
+// many more there are, and all are counted; of the test sequence's errors the first 20.
+TEST(CheckFinds, TheFirstTwentyOfEachKindOverAllItsParts) {
+  zt::freshWorkdir();
+  std::string deck = kCar + "string 12 t.tdt\n";
+  for (int i = 1; i <= 12; ++i) {
+    deck += "request " + std::to_string(40 + i) + " 1154 60 1 12 8 56 1 80 6.5 2\n";
+  }
+  for (int i = 1; i <= 12; ++i) {
+    deck += kRight + "steer ramp rate=-13.5\nsimulate end=" + std::to_string(i) +
+            " step=0.05\ndeactivate request 30\n";
+  }
+  zt::writeFile("d.deck", deck);
+  const zh::Run r = zh::host({"check", "d.deck"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = zt::split(r.err, '\n');
+  ASSERT_EQ(lines.size(), 21u) << r.err;
+  EXPECT_TRUE(
+      lines[0].starts_with("d.deck:5: warning: request 41 (function 1154) gives the "
+                           "velocity 60 km/h"))
+      << lines[0];
+  EXPECT_TRUE(
+      lines[12].starts_with("d.deck:5: warning: request 41 (function 1154) logs fishhooks "
+                            "before any control 1153"))
+      << lines[12];
+  EXPECT_TRUE(lines[19].starts_with("d.deck:43: warning: the right-hand swept steer")) << lines[19];
+  EXPECT_EQ(lines[20], "d.deck: warning: 5 more warnings");
+  EXPECT_TRUE(has(r.out, "no errors, 25 warnings")) << r.out;
+
+  deck = kCar;
+  for (int i = 1; i <= 23; ++i) {
+    deck += kRight + "steer ramp rate=13.5\nsimulate end=" + std::to_string(i) + " step=0.05\n";
+  }
+  zt::writeFile("d.deck", deck);
+  const zh::Run wrong = zh::host({"check", "d.deck"});
+  EXPECT_EQ(wrong.status, 2);
+  const std::vector<std::string> errors = zt::split(wrong.err, '\n');
+  ASSERT_EQ(errors.size(), 21u) << wrong.err;
+  EXPECT_TRUE(errors[19].starts_with("d.deck:62: error: request 30 (function 1155, PAR(7) = 1)"))
+      << errors[19];
+  EXPECT_EQ(errors[20], "d.deck: error: 3 more errors");
+}
+
 }  // namespace
