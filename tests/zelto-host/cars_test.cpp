@@ -343,6 +343,18 @@ TEST(Batch, OneVariantPerCarFile) {
   EXPECT_TRUE(entry("mu").ends_with("\"source\": \"--set\"")) << entry("mu");
   EXPECT_TRUE(entry("speed").ends_with("p.deck:70\"")) << entry("speed");  // the last fishhook's
   EXPECT_TRUE(has(zt::readFile("g/report.html"), "car = tall, mu = 0.9")) << "g/report.html";
+  // merge reads the car's name from each record; the run's page names its car file.
+  ASSERT_EQ(zh::host({"merge", "g", "--out", "merged.csv"}).status, 0);
+  const std::vector<std::string> merged = zt::split(zt::readFile("merged.csv"), '\n');
+  ASSERT_EQ(merged.size(), 5u);
+  // Every cell but the last, the run folder (named from the summary's folder, quoted).
+  auto head = [](const std::string& row) {
+    const std::size_t quoted = row.find(",\"");
+    return row.substr(0, quoted != std::string::npos ? quoted : row.rfind(','));
+  };
+  for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(head(merged[i]), head(cells[i]));
+  ASSERT_EQ(zh::host({"report", "g/car=tall,mu=0.8"}).status, 0);
+  EXPECT_TRUE(has(zt::readFile("g/car=tall,mu=0.8/report.html"), "<td>--car</td>"));
 }
 
 }  // namespace
