@@ -162,7 +162,9 @@ std::string csv(const std::vector<std::string>& keys, const std::vector<Variant>
   for (const Column& c : kTail) header.emplace_back(c.name);
   auto line = [](const std::vector<std::string>& cells) {
     std::string out;
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvCell(cells[i]);
+    // Appended: GCC 12 at -O3 reports a false -Wrestrict for a literal joined to a std::string.
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      out.append(i ? "," : "").append(csvCell(cells[i]));
     return out + "\n";
   };
   std::string out = line(header);
