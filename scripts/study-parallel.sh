@@ -3,14 +3,15 @@
 # needed): six variants of the tall vehicle, each a `zelto-host run` into a run folder of its
 # own, then `zelto-host merge`; the merged summary must equal `zelto-host batch` on the same
 # values. The block between the ">>>" and "<<<" lines is the one docs/zelto-host.md shows.
-#   study-parallel.sh [BUILD_DIR]   (default build/default; its bin/ holds zelto-host)
+#   study-parallel.sh [BUILD_DIR]   (its bin/ holds zelto-host; default build/light or build/default,
+#                             whichever was built: scripts/find-build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$(realpath "${1:-build/default}")
+. scripts/find-build.sh
+build=$(zelto_build study-parallel "${1:-}") || exit 2
 start=$SECONDS
 command -v parallel >/dev/null || { echo "study-parallel: parallel is missing (scripts/install-deps.sh)" >&2; exit 2; }
-[ -x "$build/bin/zelto-host" ] || { echo "study-parallel: no $build/bin/zelto-host: build it first" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/zelto-parallel.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +20,7 @@ logins=:
 deck=$root/examples/fishhook-protocol-tall/fishhook-protocol-tall.deck
 study=$work/study
 
-# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# A variant that does not complete (one the library stops, say) makes the
 # study's commands exit non-zero; the summaries say so, and they are what is compared.
 set +e
 # >>> docs/zelto-host.md: parallel study

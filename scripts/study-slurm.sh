@@ -4,12 +4,14 @@
 # here and stopped on every way out. The job array of docs/zelto-host.md (study-slurm-job.sh)
 # runs six variants of the tall vehicle; `zelto-host merge` then builds the study's summary,
 # which must equal `zelto-host batch` on the same values.
-#   study-slurm.sh [BUILD_DIR]   (default build/default; its bin/ holds zelto-host)
+#   study-slurm.sh [BUILD_DIR]   (its bin/ holds zelto-host; default build/light or build/default,
+#                             whichever was built: scripts/find-build.sh)
 # Needs Debian's slurmctld, slurmd and munge (scripts/install-deps.sh) and root, as CI has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$(realpath "${1:-build/default}")
+. scripts/find-build.sh
+build=$(zelto_build study-slurm "${1:-}") || exit 2
 deck=$root/examples/fishhook-protocol-tall/fishhook-protocol-tall.deck
 values=(0.6 0.65 0.7 0.75 0.8 0.9)
 start=$SECONDS
@@ -17,7 +19,6 @@ start=$SECONDS
 for tool in munged slurmctld slurmd sbatch scontrol sinfo; do
   command -v "$tool" >/dev/null || { echo "study-slurm: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
-[ -x "$build/bin/zelto-host" ] || { echo "study-slurm: no $build/bin/zelto-host: build it first" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/zelto-slurm.XXXXXX)
 pids=()
@@ -97,7 +98,7 @@ echo "== one-node Slurm cluster up in $((SECONDS - start)) s"
 # The documented job array, as a user submits it: zelto-host on the PATH, the deck and the
 # study folder in the environment.
 cd "$work/jobs"
-# A variant that does not complete (the library stops the tallest car's swept steer) makes the
+# A variant that does not complete (one the library stops, say) makes the
 # job array, merge and batch exit non-zero; the summaries say so, and they are what is compared.
 set +e
 PATH=$build/bin:$PATH DECK=$deck STUDY=$work/study \
@@ -105,14 +106,16 @@ PATH=$build/bin:$PATH DECK=$deck STUDY=$work/study \
 cd "$root"
 folders=()
 for v in "${values[@]}"; do folders+=("$work/study/cg_height=$v"); done
-"$build/bin/zelto-host" merge "${folders[@]}" --out "$work/merged.csv"
+# Into the folders' common parent, as the documented merge writes it: its run folders are named
+# relative to it, as batch names its own.
+"$build/bin/zelto-host" merge "${folders[@]}"
 
 # The same study on this machine.
 joined=$(IFS=,; echo "${values[*]}")
 "$build/bin/zelto-host" batch "$deck" --vary "cg_height=$joined" -j 3 --out "$work/batch" \
     2>/dev/null
 set -e
-if ! diff -u "$work/batch/batch-summary.csv" "$work/merged.csv"; then
+if ! diff -u "$work/batch/batch-summary.csv" "$work/study/batch-summary.csv"; then
   echo "study-slurm: the merged summary differs from batch's" >&2
   exit 1
 fi

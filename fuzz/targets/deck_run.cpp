@@ -193,12 +193,10 @@ std::string makeDeck(Bytes& b) {
 
 // The deck passes everything zelto-host checks before a run.
 bool checks(const deck::Parsed& parsed) {
-  if (!parsed.errors.empty()) return false;
-  if (!check::deck(parsed.deck).errors.empty()) return false;
-  for (const check::Finding& f : check::car(parsed.deck, {})) {
-    if (!f.warning) return false;
-  }
-  return true;
+  if (parsed.errorCount != 0) return false;
+  if (check::deck(parsed.deck).errorCount != 0) return false;
+  if (check::car(parsed.deck, {}).errorCount != 0) return false;
+  return check::sequence(parsed.deck, {}).errorCount == 0;
 }
 
 }  // namespace

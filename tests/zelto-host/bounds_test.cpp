@@ -53,7 +53,7 @@ TEST(Bounds, SetUpGrowsInProportionToTheStatements) {
 
   // The check of a deck with the built-in vehicle looked at every request at every simulate
   // statement: 25,000 of each took 10 s.
-  std::string many = "answer AZ 1 2 vehicle\n";
+  std::string many = "answer AZ 7 8 vehicle\n";
   for (int id = 1; id <= 40000; ++id) many += "request " + std::to_string(id) + " 1163 7 8\n";
   for (int t = 1; t <= 40000; ++t) many += "simulate end=" + std::to_string(t) + " step=1\n";
   zt::writeFile("many.deck", many);
@@ -73,8 +73,8 @@ TEST(Bounds, LongSpansRunOrAreRefused) {
   }
   const std::string car = "answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6\n";
   const std::string refused =
-      "test.deck:2: error: simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 "
-      "integrator steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+      "test.deck:2: error: simulate runs the built-in vehicle for 1e+12 s, at least 2.5e+13 "
+      "integrator steps of at most 0.04 s, more than the limit of 100000000 for one simulate "
       "statement; simulate a shorter time, or raise the limit with --max-steps N\n";
   zh::Run run = runDeck(car);
   EXPECT_EQ(run.status, 2);

@@ -101,8 +101,7 @@ TEST(Check, FishhookVelocityOtherThanTheVehicleSpeedIsAWarning) {
   EXPECT_EQ(r.warnings[0].message,
             "request 40 (function 1154) gives the velocity 64 km/h, but the vehicle runs at 56 "
             "km/h in the simulation at line 5");
-  const error::Error shown =
-      error::at("f.deck", r.warnings[0].line, r.warnings[0].message, true);
+  const error::Error shown = error::at("f.deck", r.warnings[0].line, r.warnings[0].message, true);
   EXPECT_EQ(error::text(shown).substr(0, 17), "f.deck:3: warning");
 }
 
@@ -167,7 +166,7 @@ TEST(Check, AFarCarOnThePassengerCarsStopsIsAWarning) {
        }) {
     const deck::Parsed parsed = deck::parse(std::string(c.vehicle) + run + c.vehicle + again);
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
-    const std::vector<check::Finding> found = check::car(parsed.deck, {});
+    const std::vector<check::Finding> found = check::car(parsed.deck, {}).kept;
     if (std::string(c.warning).empty()) {
       EXPECT_TRUE(found.empty()) << c.vehicle << found.front().message;
       continue;
@@ -179,7 +178,7 @@ TEST(Check, AFarCarOnThePassengerCarsStopsIsAWarning) {
 }
 
 // The most steps one simulate statement may take: output steps always, integrator steps of
-// the built-in vehicle (its span over its largest step of 0.02 s) when the deck uses it.
+// the built-in vehicle (its span over its largest step of 0.04 s) when the deck uses it.
 struct LimitCase {
   const char* deck;
   double maxSteps;
@@ -221,13 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the vehicle, a long span of few output steps costs nothing.
         LimitCase{"simulate end=1e12 step=1e6", 1e8, 0, ""},
         LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1e12 step=1e6", 1e8, 2,
-                  "simulate runs the built-in vehicle for 1e+12 s, at least 5e+13 integrator "
-                  "steps of at most 0.02 s, more than the limit of 100000000 for one simulate "
+                  "simulate runs the built-in vehicle for 1e+12 s, at least 2.5e+13 integrator "
+                  "steps of at most 0.04 s, more than the limit of 100000000 for one simulate "
                   "statement; simulate a shorter time, or raise the limit with --max-steps N"},
         LimitCase{"answer AZ 1 2 vehicle\nsimulate end=2e6 step=1e6", 1e8, 0, ""},
-        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 49, 2,
-                  "simulate runs the built-in vehicle for 1 s, at least 50 integrator steps of "
-                  "at most 0.02 s, more than the limit of 49 for one simulate statement; "
+        LimitCase{"answer AZ 1 2 vehicle\nsimulate end=1 step=0.5", 24, 2,
+                  "simulate runs the built-in vehicle for 1 s, at least 25 integrator steps of "
+                  "at most 0.04 s, more than the limit of 24 for one simulate statement; "
                   "simulate a shorter time, or raise the limit with --max-steps N"}));
 
 }  // namespace

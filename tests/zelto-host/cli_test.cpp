@@ -30,7 +30,8 @@ zh::Run runDeck(const std::string& deck, std::vector<std::string> extra = {}) {
 TEST(Cli, HelpAndVersion) {
   zh::Run help = zh::host({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--lib PATH] [--out DIR]")) << help.out;
+  EXPECT_TRUE(has(help.out, "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR]"))
+      << help.out;
   EXPECT_TRUE(has(help.out, "exit status: 0 the run completed, 1 the library stopped it"));
 
   zh::Run version = zh::host({"--version"});
@@ -55,13 +56,15 @@ TEST_P(CliUsage, IsRefusedWithStatus2) {
   zh::Run r = zh::host(GetParam().args);
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("zelto-host: ") + GetParam().problem);
-  EXPECT_TRUE(has(r.err, "usage: zelto-host run DECK")) << r.err;
+  // The problem on one line, and where the usage is told.
+  EXPECT_EQ(r.err, std::string("zelto-host: ") + GetParam().problem +
+                       "\nzelto-host --help shows the commands and their options\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
     ::testing::Values(Usage{{}, "no command"}, Usage{{"walk"}, "unknown command walk"},
+                      Usage{{"chek", "a.deck"}, "unknown command chek; did you mean check?"},
                       Usage{{"run"}, "run needs a deck"},
                       Usage{{"convert"}, "convert needs a control file"},
                       Usage{{"run", "a.deck", "--fast"}, "unknown option --fast for run"},
@@ -94,10 +97,14 @@ TEST(Cli, CheckFindsWhatTheHandlersNeedAndRunsNothing) {
                 "vehicle speed=56\nsimulate end=1 step=0.5\n");
   zh::Run good = zh::host({"check", "good.deck"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 1 warning\n");
+  EXPECT_EQ(good.out, "good.deck: 4 statements, no errors, 2 warnings\n");
   EXPECT_EQ(good.err,
             "good.deck:2: warning: request 40 (function 1154) gives the velocity 64 km/h, but "
-            "the vehicle runs at 56 km/h in the simulation at line 4\n");
+            "the vehicle runs at 56 km/h in the simulation at line 4\n"
+            "good.deck:2: warning: request 40 (function 1154) logs fishhooks before any control "
+            "1153 (the fishhook set-up) has run: the summary of the swept steer and the "
+            "amplitude it heads the log with waits for one; put control 1153 12 1 1 after both "
+            "swept steers\n");
   EXPECT_FALSE(good.wallTime);
 
   const std::string bad =
@@ -258,6 +265,25 @@ TEST(Cli, SweptSteerThatEndsShortSaysWhatToChange) {
   EXPECT_TRUE(has(r.out, " g; the library needs more than 0.375 g on each side: end its simulate "
                          "later, or steer faster (steer ramp rate=...)\n"))
       << r.out;
+  // The check said so before the run, with the end time the car needs.
+  EXPECT_TRUE(has(r.err,
+                  "test.deck:6: warning: the right-hand swept steer of request 30 reaches "
+                  "0.375 g, as the library needs, only at about t = 3.01 s"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "make it end=3.5 or later, or steer faster")) << r.err;
+
+  // Without an answer for TACC the handlers read zeros: the note says that, not to steer longer.
+  r = runDeck(
+      "vehicle speed=80\nanswer AZ 1 2 vehicle\n"
+      "request 30 1155 1 2 3 4 3 1\nsteer ramp rate=-13.5\nsimulate end=4 step=0.05\n"
+      "control 1155 1 2 3 4 3 1\ncontrol 1155 1 2 3 4 3 0\n");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out,
+                  "  note: the deck gives no answer for TACC 3 4 3, so the swept-steer "
+                  "handlers read zeros: add answer TACC 3 4 3 vehicle before the swept "
+                  "steer\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "steer faster")) << r.out;
 }
 
 // The hands-off check reports a portion cut short with its own id, 207 for control 207: the same
@@ -306,13 +332,14 @@ TEST(Cli, DeckErrorsFoundWhileRunning) {
   EXPECT_TRUE(has(r.err, "no-such.svc: No such file or directory\n")) << r.err;
   EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
+  // An amplitude from an ARRAY that nothing sets is found before the run, naming what sets it.
   r = runDeck("simulate end=1 step=0.5\nsteer fishhook array=777 scale=6.5\ncontrol 1167\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "test.deck:2: error: the fishhook amplitude comes from ARRAY/777, which the model "
-            "does not hold at this point\n");
-  EXPECT_FALSE(has(r.out, "line 3")) << r.out;
-  EXPECT_TRUE(has(r.out, "run ended by a deck error at t = 1\n")) << r.out;
+            "test.deck:2: error: the fishhook amplitude comes from ARRAY 777, which no statement "
+            "before this line sets: control 1153 (the fishhook set-up, after both swept steers) "
+            "sends the swept steer's angle at 0.3 g there, or array 777 ANGLE gives it\n");
+  EXPECT_FALSE(has(r.out, "Zedra")) << r.out;  // nothing ran
 
   // An amplitude the parser would refuse as amplitude=DEG is refused from an ARRAY too.
   for (const char* value : {"1e+308", "-1e+308"}) {

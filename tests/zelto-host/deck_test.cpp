@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "deck/car_file.h"
 #include "deck/settings.h"
-#include "sys/error.h"
+#include "deck/sources.h"
 #include "support/names.h"
+#include "sys/error.h"
+#include "sys/text.h"
 
 namespace {
 
@@ -114,10 +119,39 @@ TEST_P(DeckError, NamesTheLineAndWhatWasExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, DeckError,
     ::testing::Values(
-        BadLine{"simulat end=1 step=0.1",
-                "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
-                "tilt, request, variable, activate, deactivate, control, simulate or input), "
-                "found \"simulat\""},
+        // A misspelt statement or word is named with the one meant.
+        BadLine{
+            "simulte end=1 step=0.1",
+            "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
+            "tilt, request, variable, activate, deactivate, control, simulate or input), "
+            "found \"simulte\"; did you mean simulate?"},
+        BadLine{"Deactivte request 30",
+                "expected a statement (string, array, gravity, marker, "
+                "answer, vehicle, steer, settle, tilt, request, variable, activate, deactivate, "
+                "control, simulate or input), found \"Deactivte\"; did you mean deactivate?"},
+        BadLine{"steer fishhook amplitude=100 dwell=rollrate",
+                "expected seconds or roll-rate for dwell, found \"rollrate\"; did you mean "
+                "roll-rate?"},
+        BadLine{"steer fishhook amplitude=100 direction=rigth",
+                "expected left or right, found \"rigth\"; did you mean right?"},
+        BadLine{"steer rmp rate=13.5",
+                "expected none, ramp, step, fishhook or hands-off, found \"rmp\"; did you mean "
+                "ramp?"},
+        BadLine{"answer TAC 3 4 3 vehicle",
+                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"TAC\"; did you "
+                "mean TACC?"},
+        BadLine{"answer AZ 1 2 vehicel",
+                "expected constant, table or vehicle, found \"vehicel\"; did you mean vehicle?"},
+        BadLine{"deactivate reqest 30",
+                "expected request or variable, found \"reqest\"; did you mean request?"},
+        BadLine{"vehicle drive=cost",
+                "drive must be hold or coast, not \"cost\"; did you mean "
+                "coast?"},
+        BadLine{
+            "flip 1",
+            "expected a statement (string, array, gravity, marker, answer, vehicle, steer, settle, "
+            "tilt, request, variable, activate, deactivate, control, simulate or input), "
+            "found \"flip\""},
         BadLine{"tilt rate=20",
                 "the tilt rate must lie between 0.05 and 5 deg/s (a slowly rising platform), "
                 "not 20"},
@@ -139,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected the marker's three orientation angles (radians) at "
                 "the end of the line"},
         BadLine{"answer AY 1 2 vehicle",
-                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"AY\""},
+                "expected a function name (AZ, TACC, RDISP, DX or DZ), found \"AY\"; did you "
+                "mean AZ?"},
         BadLine{"answer AZ 1 constant 0.1", "expected 2 marker ids for AZ, found \"constant\""},
         BadLine{"answer TACC 3 4 3 constant 1 2",
                 "expected 3 values for TACC at the end of the line"},
@@ -160,19 +195,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle mass=-1", "mass must be from 200 to 10000 (kg), not -1"},
         BadLine{"vehicle tyre_shape=2.5", "tyre_shape must be from 1 to 1.9 (-), not 2.5"},
         // Values no car has, with the unit they were likely typed in.
-        BadLine{"vehicle front_track=1580", "front_track must be from 0.8 to 2.6 (m), not 1580: "
-                                            "it looks like mm"},
+        BadLine{"vehicle front_track=1580",
+                "front_track must be from 0.8 to 2.6 (m), not 1580: "
+                "it looks like mm"},
         BadLine{"vehicle speed=0.08", "speed must be from 1 to 300 (km/h), not 0.08"},
         BadLine{"vehicle relaxation_length=1e-9",
                 "relaxation_length must be from 1e-05 to 3 (m), not 1e-09"},
-        BadLine{"vehicle steering_ratio=1e-9", "steering_ratio must be from 5 to 40 (-), not 1e-09"},
+        BadLine{"vehicle steering_ratio=1e-9",
+                "steering_ratio must be from 5 to 40 (-), not 1e-09"},
         BadLine{"vehicle cg_height=5.5", "cg_height must be from 0.2 to 2.5 (m), not 5.5"},
         BadLine{"vehicle drive=push", "drive must be hold or coast, not \"push\""},
-        BadLine{"steer step angle=1200", "angle must be from -1080 to 1080 (degrees of steering "
-                                         "wheel, three turns either way), not 1200"},
-        BadLine{"steer fishhook amplitude=1500", "amplitude must be from -1080 to 1080 (degrees "
-                                                 "of steering wheel, three turns either way), "
-                                                 "not 1500"},
+        BadLine{"steer step angle=1200",
+                "angle must be from -1080 to 1080 (degrees of steering "
+                "wheel, three turns either way), not 1200"},
+        BadLine{"steer fishhook amplitude=1500",
+                "amplitude must be from -1080 to 1080 (degrees "
+                "of steering wheel, three turns either way), "
+                "not 1500"},
         BadLine{"settle now", "expected the end of the statement, found \"now\""},
         BadLine{"vehicle model=stiff", "model must be nonlinear or linear, not \"stiff\""},
         BadLine{"steer fishhook amplitude=10 threshold=2",
@@ -180,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"vehicle mass=1000 mass=2000", "mass is given twice"},
         BadLine{"steer ramp",
                 "expected rate=DEG_PER_S (positive counter-clockwise) at the end of the line"},
-        BadLine{"steer circle", "expected none, ramp, step, fishhook or hands-off, found \"circle\""},
+        BadLine{"steer circle",
+                "expected none, ramp, step, fishhook or hands-off, found \"circle\""},
         BadLine{"steer fishhook rate=720",
                 "a fishhook takes either amplitude=DEG or array=ID (with scale=FACTOR)"},
         BadLine{"steer fishhook amplitude=100 direction=up",
@@ -267,7 +307,8 @@ TEST(DeckParse, ReportsEveryBadLineAndKeepsTheGoodOnes) {
 
 // LF, CR LF and a CR alone all end a line, and may be mixed in one deck.
 TEST(DeckParse, ReadsEveryKindOfLineEnd) {
-  const Parsed p = parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
+  const Parsed p =
+      parse("vehicle speed=80\ranswer AZ 1 2 vehicle\r\n\rcontrol 1167\ncontrol 1163\r");
   EXPECT_TRUE(p.errors.empty()) << p.errors[0].message;
   ASSERT_EQ(p.deck.statements.size(), 4u);
   EXPECT_EQ(p.deck.statements[1].line, 2);
@@ -327,6 +368,51 @@ TEST(DeckParse, AcceptsAnyInput) {
     const Parsed p = parse(text);
     for (const Error& err : p.errors) EXPECT_GT(err.line, 0);
   }
+}
+
+// The car's values with where each came from, as a run's record of its car takes them: the
+// deck's own lines, a car file's (and one it takes in, relative to it), the command line's.
+TEST(CarValues, EachValueAndWhereItCameFrom) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("zelto-car-values-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cars");
+  fs::current_path(dir);
+  auto write = [](const char* name, const char* text) { std::ofstream(name) << text; };
+  write("cars/base.car", "vehicle front_track=1.5 rear_track=1.5\n");
+  write("cars/tall.car", "! the tall one\nvehicle file=base.car cg_height=0.8 mass=2300\n");
+  Parsed p = parse("vehicle mass=1700\nvehicle file=cars/tall.car mass=2200\nvehicle speed=70\n");
+  takeCarFiles(p, "d.deck");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.front().file << ":" << p.errors.front().message;
+  const settings::Overrides set = {{vehicle::Parameter{&vehicle::Parameters::cgHeight},
+                                    0.6,
+                                    {settings::Origin::From::set, "", 0}}};
+  auto where = [&](const std::vector<CarValue>& values, std::string_view key) {
+    for (const CarValue& v : values) {
+      if (v.name->key == key) return text::shortest(v.value) + " " + settings::describe(v.origin);
+    }
+    return std::string("none");
+  };
+  const std::vector<CarValue> all = carValues(p.deck, "d.deck", set);
+  EXPECT_EQ(all.size(), std::size(vehicle::kParameterNames));
+  EXPECT_EQ(where(all, "mass"), "2200 d.deck:2");  // the statement's own, after its file's
+  EXPECT_EQ(where(all, "front_track"), "1.5 cars/base.car:1");
+  EXPECT_EQ(where(all, "cg_height"), "0.6 --set");
+  EXPECT_EQ(where(all, "speed"), "70 d.deck:3");
+  EXPECT_EQ(where(all, "yaw_inertia"), "2800 default");
+  // As the first statement leaves it, and with the car of --car instead of --set.
+  std::string why;
+  const std::optional<Parsed> car = readCarFile("cars/tall.car", why);
+  ASSERT_TRUE(car && car->errors.empty()) << why;
+  const std::vector<CarValue> first = carValues(p.deck, "d.deck", carOverrides(car->deck), 1);
+  EXPECT_EQ(where(first, "mass"), "2300 --car cars/tall.car:2");
+  EXPECT_EQ(where(first, "rear_track"), "1.5 --car cars/base.car:1");
+  EXPECT_EQ(where(first, "speed"), "80 default");
+  fs::current_path(home);
+  fs::remove_all(dir);
 }
 
 TEST(DeckParse, SameTextSameResult) {

@@ -40,7 +40,7 @@ std::vector<summary::Row> rows() {
   summary::Row empty;
   empty.simulation = 2;
   empty.profile = "none";
-  empty.direction = "-";
+  empty.direction.assign(1, '-');  // not = "-": GCC 12 at -O3 reports a false -Wrestrict
   return {full, empty};
 }
 

@@ -2,6 +2,7 @@
 // values, a model that diverges, the summary rows, --set and batch --vary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"run", "a.deck", "--set", "mu=-1"}, "--set mu must be from 0.05 to 3 (-), not -1"},
         Refused{{"run", "a.deck", "--set", "model=rigid"},
                 "--set model must be nonlinear or linear, not \"rigid\""},
-        Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,..."},
+        Refused{{"batch", "a.deck"}, "batch needs --vary KEY=V1,V2,... or two or more --car FILE"},
         Refused{{"batch", "a.deck", "--vary", "cg_height="},
                 "--vary cg_height needs at least one value"},
         Refused{{"batch", "a.deck", "--vary", "wings=1,2"},
@@ -257,6 +258,22 @@ TEST(VehicleCli, SummaryRowsAndSetOverridesTheDeck) {
                          "  no tip-up at any speed\n"
                          "  steering-wheel amplitude: 150.000 deg\n"))
       << r.out;
+}
+
+// A deck that gives no speed runs at the default one from its first row on, not from rest.
+TEST(VehicleCli, NoSpeedGivenIsTheDefaultFromTheStart) {
+  const fs::path dir = zt::freshWorkdir();
+  const zh::Run r =
+      runIn(dir, "answer AZ 1 2 vehicle\nsteer ramp rate=10\nsimulate end=1 step=0.5\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, ", speed 80.0 to 80.0 km/h")) << r.out;
+  const auto csv = lines("out/vehicle.csv");
+  ASSERT_GE(csv.size(), 2u);
+  const auto header = zt::split(csv[0], ','), first = zt::split(csv[1], ',');
+  const auto at = std::find(header.begin(), header.end(), "speed_km_h") - header.begin();
+  ASSERT_LT(static_cast<std::size_t>(at), first.size());
+  EXPECT_EQ(first[0] + "," + first[1] + "," + first[at], "1,0,80.000");
+  EXPECT_TRUE(has(lines("out/summary.csv")[1], ",80.000,80.000,")) << lines("out/summary.csv")[1];
 }
 
 // A car that tips up and rolls over: the row says when, the simulation ends there and the deck

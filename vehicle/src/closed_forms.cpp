@@ -2,6 +2,7 @@
 // lift in a steady turn, linear in the small angles (docs/zelto-host.md derives them).
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "model.h"
 
@@ -105,6 +106,78 @@ double steadyStateGain(const Parameters& p) {
   const double understeer =
       p.mass / l * (p.rearAxle / p.frontCornering - p.frontAxle / p.rearCornering);
   return u * u / (p.steeringRatio * (l + understeer * u * u));
+}
+
+namespace {
+
+// The slip angle (rad) at which an axle's two tyres, at their loads, give `force` (N) together,
+// found by bisection up to the slip at which both peak (one B for both: the axle's cornering
+// stiffness at the static load); nullopt when even their peaks fall short of it.
+std::optional<double> axleSlip(const Parameters& p, const Geometry& g, int axle, double left,
+                               double right, double force) {
+  const double staticLoad = 0.5 * g.axleLoad[axle];
+  const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+  // Each tyre's force at the slip, and its conicity's in proportion to its load, as the car's.
+  const double b = curveShape(p, cornering, staticLoad);
+  auto tyre = [&](double slip, double load) {
+    return lateralForce(p, curveAt(p, b, slip), load, staticLoad) +
+           (load > 0.0 ? p.conicity * load / staticLoad : 0.0);
+  };
+  auto sum = [&](double slip) { return tyre(slip, left) + tyre(slip, right); };
+  // Each tyre's force peaks where C atan(B slip) = pi/2.
+  double high = std::tan(std::numbers::pi / (2.0 * p.tyreShape)) / b;
+  if (!(sum(high) >= force)) return std::nullopt;
+  double low = -high;
+  for (int i = 0; i < 200 && high - low > 1e-12; ++i) {
+    const double mid = 0.5 * (low + high);
+    (sum(mid) < force ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+}  // namespace
+
+std::optional<double> steadySteeringWheelAngle(const Parameters& p, double acceleration) {
+  // A turn to the right is the mirror of one to the left with the tyres' conicity mirrored.
+  if (acceleration < 0.0) {
+    Parameters mirrored = p;
+    mirrored.conicity = -p.conicity;
+    const std::optional<double> left = steadySteeringWheelAngle(mirrored, -acceleration);
+    if (!left) return std::nullopt;
+    return -*left;
+  }
+  const double ay = acceleration * kGravity;
+  if (p.model == Model::linear) {
+    return ay / steadyStateGain(p) / kRadiansPerDegree;
+  }
+  const std::optional<StaticState> turn = cornering(p, acceleration);
+  if (!turn) return std::nullopt;
+  const Geometry g = geometry(p);
+  const double l = wheelbase(p);
+  const double u = p.speed / kKmhPerMetrePerSecond;
+  const std::optional<double> front =
+      axleSlip(p, g, 0, turn->loads[0], turn->loads[1], g.mass * ay * p.rearAxle / l);
+  const std::optional<double> rear =
+      axleSlip(p, g, 1, turn->loads[2], turn->loads[3], g.mass * ay * p.frontAxle / l);
+  if (!front || !rear) return std::nullopt;
+  return p.steeringRatio * (*front - *rear + l * ay / (u * u)) / kRadiansPerDegree;
+}
+
+double rampLag(const Parameters& p) {
+  // x' = A x + B d, ay = C x + D d with x = (v, r), from m (v' + u r) = Ff + Fr,
+  // Iz r' = a Ff - b Fr, Ff = Cf (d - (v + a r)/u), Fr = -Cr (v - b r)/u, ay = (Ff + Fr)/m.
+  // G(0) = D - C A^-1 B, G'(0) = -C A^-2 B.
+  const double u = p.speed / kKmhPerMetrePerSecond, m = p.mass, iz = p.yawInertia;
+  const double a = p.frontAxle, b = p.rearAxle, cf = p.frontCornering, cr = p.rearCornering;
+  const double a11 = -(cf + cr) / (m * u), a12 = -(a * cf - b * cr) / (m * u) - u;
+  const double a21 = -(a * cf - b * cr) / (iz * u), a22 = -(a * a * cf + b * b * cr) / (iz * u);
+  const double b1 = cf / m, b2 = a * cf / iz, c1 = a11, c2 = a12 + u, d = cf / m;
+  const double det = a11 * a22 - a12 * a21;
+  const double y1 = (a22 * b1 - a12 * b2) / det, y2 = (-a21 * b1 + a11 * b2) / det;
+  const double z1 = (a22 * y1 - a12 * y2) / det, z2 = (-a21 * y1 + a11 * y2) / det;
+  const double lag = (c1 * z1 + c2 * z2) / (d - (c1 * y1 + c2 * y2));
+  if (p.model == Model::linear) return lag;
+  return lag + p.relaxationLength / u;
 }
 
 std::optional<double> criticalSpeed(const Parameters& p) {

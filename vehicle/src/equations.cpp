@@ -15,44 +15,15 @@ namespace {
 // damped over this time.
 constexpr double kPlatformGrip = 5e-4;    // m
 constexpr double kPlatformDamping = 7e-3;  // s
-// Below this ground speed the tyres' relaxation runs at it (m/s).
-constexpr double kSlowest = 0.5;
 
 // The rolling resistance fades in over this forward speed (m/s), so that a car at rest is not
 // pushed backwards.
 constexpr double kRollingFade = 0.1;
 
-// Solves the symmetric positive definite system m x = b in place (Cholesky); false when m is not.
-bool solve(std::array<Vector8, kCoordinates>& m, Vector8& b) {
-  constexpr int n = kCoordinates;
-  for (int j = 0; j < n; ++j) {
-    double d = m[j][j];
-    for (int k = 0; k < j; ++k) d -= m[j][k] * m[j][k];
-    if (!(d > 0.0)) return false;
-    d = std::sqrt(d);
-    m[j][j] = d;
-    for (int i = j + 1; i < n; ++i) {
-      double s = m[i][j];
-      for (int k = 0; k < j; ++k) s -= m[i][k] * m[j][k];
-      m[i][j] = s / d;
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    double s = b[i];
-    for (int k = 0; k < i; ++k) s -= m[i][k] * b[k];
-    b[i] = s / m[i][i];
-  }
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int k = i + 1; k < n; ++k) s -= m[k][i] * b[k];
-    b[i] = s / m[i][i];
-  }
-  return true;
-}
-
 // The car's ground position moves along its heading.
 void ground(const double* s, double u, State& d) {
-  const double c = std::cos(s[kYaw]), sn = std::sin(s[kYaw]);
+  double sn, c;
+  sinCos(s[kYaw], sn, c);
   d[kGroundX] = u * c - s[kV] * sn;
   d[kGroundY] = u * sn + s[kV] * c;
 }
@@ -89,14 +60,18 @@ void linear(const Parameters& p, const double* s, double delta, Evaluation& e, b
   e.lifts = {};
 }
 
-// A tyre's lateral force at a slip angle (rad) and its vertical load (N): the Magic Formula's,
-// and conicity, a force at zero slip in proportion to the load.
-double tyreForce(const Parameters& p, const Geometry& g, int w, double slip, double load) {
-  const int axle = w / 2;
-  const double staticLoad = 0.5 * g.axleLoad[axle];
-  const double cornering = 0.5 * (axle == 0 ? p.frontCornering : p.rearCornering);
+// A tyre's lateral force where its Magic Formula's curve is at `curve` (curveAt) and its vertical
+// load (N), and conicity, a force at zero slip in proportion to the load. With `engaged`, as the
+// step holds the tyre (stepper.h): on the road, the formula smooth in the load; off, nothing.
+double tyreForce(const Parameters& p, const Geometry& g, int w, double curve, double load,
+                 const Engaged* engaged = nullptr) {
+  const double staticLoad = 0.5 * g.axleLoad[w / 2];
+  if (engaged) {
+    if (!engaged->tyre[w]) return 0.0;
+    return lateralForce(p, curve, load, staticLoad, true) + p.conicity * load / staticLoad;
+  }
   const double zeroSlip = load > 0.0 ? p.conicity * load / staticLoad : 0.0;
-  return lateralForce(p, slip, load, staticLoad, cornering) + zeroSlip;
+  return lateralForce(p, curve, load, staticLoad) + zeroSlip;
 }
 
 // Rolling resistance and air drag, N, against the forward speed.
@@ -129,25 +104,21 @@ std::pair<double, double> gravity(const Vehicle& v, double time) {
 }
 
 void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e,
-               bool motion) {
+               bool motion, const Engaged* engaged) {
   const Parameters& p = v.parameters;
   const double u = s[kU];
   const Coordinates c = coordinates(s);
+  const Bodies b = bodies(g, c);
   const auto [gy, gz] = gravity(v, time);
 
-  std::array<Vector8, kCoordinates> mass;
+  MassMatrix mass;
   Vector8 q{};
-  if (motion) {
-    inertia(g, c, gy, gz, mass, q);
-    suspensionForces(p, g, c, q);
-  } else {
-    Vector8 unused{};
-    e.stops = StopDepths{};
-    suspensionForces(p, g, c, unused, &e.stops);
-  }
-  const double momentum = lateralMomentum(g, c);
+  if (motion) inertia(g, b, gy, gz, mass, q);
+  e.stops = StopDepths{};
+  suspensionForces(p, g, c, q, &e.stops, engaged, &e.gaps);
+  const double momentum = lateralMomentum(g, c, b);
   Contact contact;
-  tyreContact(p, g, c, q, contact);
+  tyreContact(p, g, c, b, q, contact, engaged, &e.gaps);
   e.loads = contact.load;
   e.lifts = contact.lift;
 
@@ -162,7 +133,8 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     for (int w = 0; w < 2; ++w) {
       const double staticLoad = 0.5 * g.axleLoad[0];
       const double peak = peakForce(p, contact.load[w], staticLoad);
-      tyres[w] = {tyreForce(p, g, w, s[kFl + w], contact.load[w]), peak, contact.load[w],
+      const double curve = curveAt(p, g.tyreCurve[0], s[kFl + w]);
+      tyres[w] = {tyreForce(p, g, w, curve, contact.load[w]), peak, contact.load[w],
                   staticLoad};
     }
     const double moments = tyreMoments(p, tyres[0], tyres[1]);
@@ -188,29 +160,34 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
     }
   } else {
     const bool instant = p.relaxationLength < kInstantRelaxation;
-    const double frontSlip = delta - std::atan2(s[kV] + p.frontAxle * s[kR], u);
-    const double rearSlip = -std::atan2(s[kV] - p.rearAxle * s[kR], u);
-    const double relax = std::max(std::hypot(u, s[kV]), kSlowest) / p.relaxationLength;
-    const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
-    for (int w = 0; w < 4; ++w) {
-      const int axle = w / 2;
-      // The slip lags the wheel's over the relaxation length (the carcass's lateral deflection
-      // builds up as it rolls); the force is the tyre's at that slip and its present load.
-      const double slip = axle == 0 ? frontSlip : rearSlip;
-      double force = 0.0;
-      if (instant) {
-        force = tyreForce(p, g, w, slip, contact.load[w]);
-      } else {
-        d[kFl + w] = relax * (slip - s[kFl + w]);
-        force = tyreForce(p, g, w, s[kFl + w], contact.load[w]);
+    const auto [frontSlip, rearSlip, relax] = wheelSlips(p, s, delta);
+    double sinDelta, cosDelta;
+    sinCos(delta, sinDelta, cosDelta);
+    for (int axle = 0; axle < 2; ++axle) {
+      double lateral = 0.0;  // the axle's two tyres', along the road
+      const double wheelSlip = axle == 0 ? frontSlip : rearSlip;
+      // Both tyres of an axle run at one slip while nothing sets them apart (they follow the
+      // same wheel's slip from the same start): the curve there is worked out once.
+      double lastSlip = NAN, curve = 0.0;
+      for (int w = 2 * axle; w < 2 * axle + 2; ++w) {
+        // The slip lags the wheel's over the relaxation length (the carcass's lateral
+        // deflection builds up as it rolls); the force is the tyre's at that slip and its
+        // present load.
+        const double slip = instant ? wheelSlip : s[kFl + w];
+        if (!instant) d[kFl + w] = relax * (wheelSlip - slip);
+        if (!(slip == lastSlip)) curve = curveAt(p, g.tyreCurve[axle], slip);
+        lastSlip = slip;
+        const double force = tyreForce(p, g, w, curve, contact.load[w], engaged);
+        if (axle == 0) along -= force * sinDelta;
+        lateral += axle == 0 ? force * cosDelta : force;
       }
-      const double lateral = axle == 0 ? force * cosDelta : force;
-      if (axle == 0) along -= force * sinDelta;
       (axle == 0 ? front : rear) += lateral;
+      // Both tyres of an axle push on the same material point of it.
+      const Vector8& at = contact.lateral[2 * axle];
       double moves = 0.0;  // the contact's lateral velocity
       for (int k = 0; k < kCoordinates; ++k) {
-        q[k] += lateral * contact.lateral[w][k];
-        moves += contact.lateral[w][k] * c.rate[k];
+        q[k] += lateral * at[k];
+        moves += at[k] * c.rate[k];
       }
       lateralPower += lateral * moves;
     }
@@ -255,6 +232,15 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
 
 }  // namespace
 
+WheelSlips wheelSlips(const Parameters& p, const double* s, double roadWheel) {
+  const double u = s[kU], front = s[kV] + p.frontAxle * s[kR], rear = s[kV] - p.rearAxle * s[kR];
+  // Driving forwards, the angles' tangents are the lateral over the forward velocity.
+  const bool forwards = u > 0.0;
+  return {roadWheel - (forwards ? std::atan(front / u) : std::atan2(front, u)),
+          -(forwards ? std::atan(rear / u) : std::atan2(rear, u)),
+          std::max(std::sqrt(u * u + s[kV] * s[kV]), kSlowestRelaxation) / p.relaxationLength};
+}
+
 std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* s,
                                 double time) {
   if (v.parameters.model == Model::linear) return {1.0, 1.0};
@@ -287,9 +273,13 @@ Geometry geometry(const Parameters& p, double gravity) {
     g.preload[a] = g.sprungShare[a] * gravity;
     g.axleLoad[a] = (g.sprungShare[a] + g.unsprung[a]) * gravity;
     g.staticDeflection[a] = 0.5 * g.axleLoad[a] / p.tyreStiffness;
+    g.tyreCurve[a] =
+        curveShape(p, 0.5 * (a == 0 ? p.frontCornering : p.rearCornering), 0.5 * g.axleLoad[a]);
     // A fifth of the critical damping of a wheel on its stop.
     g.stopDamping[a] = p.stopDamping * 2.0 * std::sqrt(p.stopStiffness * 0.5 * g.unsprung[a]);
+    g.stopLag[a] = g.stopDamping[a] / p.stopStiffness;
   }
+  g.tyreLag = p.tyreDamping / p.tyreStiffness;
   g.rollAxis = p.frontRollCentre * g.share[0] + p.rearRollCentre * g.share[1];
   g.arm = p.cgHeight - g.rollAxis;
   return g;
@@ -308,8 +298,10 @@ double tiltAt(const Vehicle& v, double time) {
   return std::clamp(v.tiltRate * (time - v.tiltStart), 0.0, v.tiltMax);
 }
 
-void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
-              Evaluation& e, bool motion) {
+namespace {
+
+void evaluateWith(const Vehicle& v, const Geometry& g, const double* state, double time,
+                  Evaluation& e, bool motion, const Engaged* engaged) {
   // The driver's input fixes the road wheels at the input over the ratio; with the hands off
   // the nonlinear car's steering system turns them.
   e.roadWheel = v.onPlatform || handsOff(v)
@@ -320,8 +312,20 @@ void evaluate(const Vehicle& v, const Geometry& g, const double* state, double t
   if (v.parameters.model == Model::linear) {
     linear(v.parameters, state, e.roadWheel, e, motion);
   } else {
-    nonlinear(v, g, state, time, e, motion);
+    nonlinear(v, g, state, time, e, motion, engaged);
   }
+}
+
+}  // namespace
+
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, bool motion) {
+  evaluateWith(v, g, state, time, e, motion, nullptr);
+}
+
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, const Engaged& engaged) {
+  evaluateWith(v, g, state, time, e, true, &engaged);
 }
 
 }  // namespace vehicle

@@ -1,86 +1,37 @@
 // Integration of the motion under error control, events located on the dense output, and the
 // car's outputs.
 #include <algorithm>
-#include <boost/numeric/odeint/stepper/generation.hpp>
-#include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
 
 #include "model.h"
-#include "stiff.h"
+#include "stepper.h"
 
 namespace vehicle {
-
-namespace odeint = boost::numeric::odeint;
 
 namespace {
 
 // Integrator tolerances and its largest step: no wheel lift or roll-rate crossing that lasts
 // longer than the largest step goes unseen.
-constexpr double kAbsoluteTolerance = 1e-6;
-constexpr double kRelativeTolerance = 1e-5;
-constexpr double kMaxStep = kLargestStep;
-constexpr double kFirstStep = 1e-4;      // s
+constexpr Stepper::Tolerances kTolerances{1e-6, 1e-5, kLargestStep};
 constexpr double kSmallestStep = 1e-10;  // s: below it the motion is not carried any more
 // A car whose fastest motion is faster than this (1/s) is stiff for the explicit stepper, whose
-// steps it would hold far below kMaxStep: it is integrated by the implicit one.
+// steps it would hold far below the largest step: it is integrated by the implicit one.
 constexpr double kStiff = 400.0;
-
-using Explicit = odeint::result_of::make_dense_output<odeint::runge_kutta_dopri5<State>>::type;
-
-// The size of each state, for the Jacobian's differences.
-constexpr std::array<double, kStateSize> kScale = {
-    1.0, 1.0, 1.0, 1.0, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1.0, 1.0,
-    1.0, 1.0, 1.0, 1.0, 1.0,  1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-2, 1.0,  1.0};
 
 }  // namespace
 
-static_assert(StiffStepper::kSize == kStateSize);
-
-// Two dense-output steppers: the Dormand-Prince stepper for a car whose motions are all slow
-// against the largest step, the Rosenbrock stepper (L-stable) for a stiff one: short relaxation
-// lengths, stiff tyres or stops, the tilt table's grip. Both have error control and dense
-// output.
+// The stepper (stepper.h), the car's derived quantities it integrates with, and an end of the
+// motion found in a step that went past the time asked for.
 struct Integrator {
-  bool stiff = false;
-  Explicit explicitStepper;
-  StiffStepper implicitStepper{kAbsoluteTolerance, kRelativeTolerance, kMaxStep};
+  Stepper stepper{kTolerances};
   Geometry geometry;
-  std::optional<MotionEnd> endsAt;  // found in a step that went past the time asked for
-
-  void initialize(const State& x, double t, double dt) {
-    if (stiff) {
-      implicitStepper.initialize(x, t, dt);
-    } else {
-      explicitStepper.initialize(x, t, dt);
-    }
-  }
-  template <typename S>
-  void doStep(const S& system) {
-    if (stiff) {
-      implicitStepper.doStep(&S::call, system.v, kScale);
-    } else {
-      explicitStepper.do_step(system);
-    }
-  }
-  double currentTime() const {
-    return stiff ? implicitStepper.currentTime() : explicitStepper.current_time();
-  }
-  double currentTimeStep() const {
-    return stiff ? implicitStepper.currentTimeStep() : explicitStepper.current_time_step();
-  }
-  State currentState() const {
-    return stiff ? implicitStepper.currentState() : explicitStepper.current_state();
-  }
-  void calcState(double t, State& s) {
-    if (stiff) {
-      implicitStepper.calcState(t, s);
-    } else {
-      explicitStepper.calc_state(t, s);
-    }
-  }
+  std::optional<MotionEnd> endsAt;
+  // The outputs' evaluation where the motion was last read, for the outputs read there.
+  std::optional<std::pair<double, State>> shownAt;
+  Evaluation shown;
 };
 
 IntegratorHolder::IntegratorHolder() : integrator_(std::make_unique<Integrator>()) {}
@@ -94,8 +45,8 @@ IntegratorHolder& IntegratorHolder::operator=(const IntegratorHolder& other) {
 
 namespace {
 
-Integrator& stepperOf(const Vehicle& v) {
-  return *v.integrator;
+Stepper& stepperOf(const Vehicle& v) {
+  return (*v.integrator).stepper;
 }
 const Geometry& geometryOf(const Vehicle& v) {
   return (*v.integrator).geometry;
@@ -111,40 +62,75 @@ Evaluation evaluateAt(const Vehicle& v, const State& s, double time) {
   return e;
 }
 
-struct System {
-  const Vehicle* v;
-  void operator()(const State& s, State& d, double t) const { call(v, s.data(), d.data(), t); }
-  static void call(const void* context, const double* x, double* dxdt, double t) {
-    const Vehicle& v = *static_cast<const Vehicle*>(context);
-    Evaluation e;
-    evaluate(v, geometryOf(v), x, t, e);
-    std::copy(e.derivative.begin(), e.derivative.end(), dxdt);
-  }
-};
+// The outputs' evaluation at the car's own time and state, kept for the outputs and energy
+// read there.
+const Evaluation& evaluateShown(const Vehicle& v) {
+  Integrator& in = *v.integrator;
+  in.shown = evaluateAt(v, v.state, v.time);
+  in.shownAt = {v.time, v.state};
+  return in.shown;
+}
 
-// The fastest motion of the car (1/s), from its stiffest parts.
-double fastest(const Vehicle& v, const Geometry& g) {
+// The same where outputs() and energy() read it: kept, or worked out.
+Evaluation shownEvaluation(const Vehicle& v) {
+  const Integrator& in = *v.integrator;
+  if (v.stepping && in.shownAt && in.shownAt->first == v.time && in.shownAt->second == v.state) {
+    return in.shown;
+  }
+  Evaluation e;
+  evaluate(v, v.stepping ? geometryOf(v) : geometry(v.parameters), v.state.data(), v.time, e,
+           false);
+  return e;
+}
+
+// The stepper for the car: the Rosenbrock stepper where its roll plane is stiff (a wheel on
+// its tyre and stop, or its tyre's damping, faster than kStiff; the tilt table's grip) or where
+// the tyres' lag is with the hands off; the additive pair where the tyres' lag is the car's
+// fastest motion; else Dormand-Prince.
+Stepper::Method methodFor(const Vehicle& v, const Geometry& g) {
   const Parameters& p = v.parameters;
-  if (p.model == Model::linear) return 0.0;
+  if (p.model == Model::linear) return Stepper::Method::dormandPrince;
   const double wheel = 0.5 * std::min(g.unsprung[0], g.unsprung[1]);
-  const double speed = std::max(std::hypot(v.state[kU], v.state[kV]), 1.0);
-  double rate = p.relaxationLength < kInstantRelaxation ? 0.0 : speed / p.relaxationLength;
-  rate = std::max(rate, std::sqrt((p.tyreStiffness + p.stopStiffness) / wheel));
-  rate = std::max(rate, p.tyreDamping / wheel);
-  if (v.onPlatform) rate = kStiff * 2.0;
-  return rate;
+  const double rollPlane = std::max(std::sqrt((p.tyreStiffness + p.stopStiffness) / wheel),
+                                    p.tyreDamping / wheel);
+  if (v.onPlatform || rollPlane > kStiff) return Stepper::Method::rosenbrock;
+  const double lag = lagRate(v);
+  if (handsOff(v)) {
+    return lag > kStiff ? Stepper::Method::rosenbrock : Stepper::Method::dormandPrince;
+  }
+  Engaged all;
+  all.tyre.fill(true);
+  return lag > fastestMode(v, g, all) ? Stepper::Method::additive
+                                      : Stepper::Method::dormandPrince;
+}
+
+// The kinks of the inputs from the car's time on: its steering profile's and the platform's.
+std::vector<Kink> inputKinks(const Vehicle& v) {
+  std::vector<Kink> out;
+  for (Kink k : kinks(v.steer, v.steerFrom)) {
+    k.time += v.steerStart;
+    out.push_back(k);
+  }
+  if (v.onPlatform && v.tiltRate > 0.0) {
+    out.push_back({v.tiltStart});
+    out.push_back({v.tiltStart + v.tiltMax / v.tiltRate});
+  }
+  std::sort(out.begin(), out.end(), [](const Kink& a, const Kink& b) { return a.time < b.time; });
+  return out;
+}
+
+// Starts the stepper at (s, t); a first step of 0 is the stepper's own choice.
+void restartAt(Vehicle& v, const State& s, double t, double firstStep) {
+  Integrator& in = *v.integrator;
+  in.stepper.start(methodFor(v, in.geometry), v, in.geometry, s, t, firstStep);
+  in.stepper.setKinks(inputKinks(v));
 }
 
 void initialise(Vehicle& v) {
   Integrator& in = *v.integrator;
   in.geometry = geometry(v.parameters);
   in.endsAt.reset();
-  in.stiff = fastest(v, in.geometry) > kStiff;
-  if (!in.stiff) {
-    in.explicitStepper = odeint::make_dense_output(kAbsoluteTolerance, kRelativeTolerance,
-                                                   kMaxStep, odeint::runge_kutta_dopri5<State>());
-  }
-  in.initialize(v.state, v.time, kFirstStep);
+  restartAt(v, v.state, v.time, 0.0);
   v.stepping = true;
 }
 
@@ -153,11 +139,11 @@ void initialise(Vehicle& v) {
 template <typename Crossed>
 double crossing(const Vehicle& v, double from, double to, Crossed crossed) {
   State s;
-  stepperOf(v).calcState(from, s);
+  stepperOf(v).stateAt(v, from, s);
   if (crossed(s, from)) return from;
   for (int i = 0; i < 60 && to - from > 1e-12; ++i) {
     const double mid = 0.5 * (from + to);
-    stepperOf(v).calcState(mid, s);
+    stepperOf(v).stateAt(v, mid, s);
     (crossed(s, mid) ? to : from) = mid;
   }
   return to;
@@ -188,8 +174,9 @@ std::size_t fastestChanging(const Vehicle& v, const State& s, double time) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i])) return i;
   }
-  State d;
-  System::call(&v, s.data(), d.data(), time);
+  Evaluation e;
+  evaluate(v, geometryOf(v), s.data(), time, e);
+  const State& d = e.derivative;
   const auto sc = scales();
   std::size_t best = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -242,7 +229,7 @@ void sample(Vehicle& v, const State& s, const Evaluation& e, double time) {
 
 // Ends the motion at `end`, a time of the last step.
 void endMotion(Vehicle& v, const MotionEnd& end) {
-  stepperOf(v).calcState(end.time, v.state);
+  stepperOf(v).stateAt(v, end.time, v.state);
   v.time = end.time;
   v.ended = end;
   v.events.ended = end;
@@ -272,7 +259,7 @@ bool events(Vehicle& v, double t0, double t1, double time, const State& s1,
     const double at = crossing(
         v, t0, t1, [&](const State& s, double) { return alongAndDrift(v, s)[0] >= kDriftDistance; });
     State s;
-    stepperOf(v).calcState(at, s);
+    stepperOf(v).stateAt(v, at, s);
     ev.driftAt100m = alongAndDrift(v, s)[1];
   }
   if (p.model == Model::linear) return false;
@@ -368,7 +355,12 @@ void clearEvents(Vehicle& v) {
   v.events = Events{};
   v.peaks = Peaks{};
   v.startLine = {v.state[kGroundX], v.state[kGroundY], v.state[kYaw]};
-  if (handsOff(v)) recordHandsOff(v.events.handsOff, v.time, v.state[kWheel]);
+  // The record starts where the car is.
+  sample(v, v.state, shownEvaluation(v), v.time);
+}
+
+StepCounts stepCounts(const Vehicle& v) {
+  return stepperOf(v).counts();
 }
 
 bool handsOff(const Vehicle& v) {
@@ -454,12 +446,11 @@ void advance(Vehicle& v, double time) {
   applySpeed(v);
   if (v.parameters.model == Model::linear) v.state[kU] = v.parameters.speed / 3.6;
   if (!v.stepping) initialise(v);
-  const System system{&v};
   if (auto& at = (*v.integrator).endsAt) {
     if (time < at->time) {
-      stepperOf(v).calcState(time, v.state);
+      stepperOf(v).stateAt(v, time, v.state);
       v.time = time;
-      sample(v, v.state, evaluateAt(v, v.state, time), time);
+      sample(v, v.state, evaluateShown(v), time);
       return;
     }
     const MotionEnd end = *at;
@@ -470,35 +461,38 @@ void advance(Vehicle& v, double time) {
   if (v.restartAt) {
     // The last step went past a countersteer; until then it holds.
     if (time <= *v.restartAt) {
-      stepperOf(v).calcState(time, v.state);
+      stepperOf(v).stateAt(v, time, v.state);
       v.time = time;
-      sample(v, v.state, evaluateAt(v, v.state, time), time);
+      sample(v, v.state, evaluateShown(v), time);
       return;
     }
     State s;
-    stepperOf(v).calcState(*v.restartAt, s);
-    stepperOf(v).initialize(s, *v.restartAt, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
+    stepperOf(v).stateAt(v, *v.restartAt, s);
+    restartAt(v, s, *v.restartAt, stepperOf(v).stepSize());
     v.restartAt.reset();
   }
   try {
-    while (stepperOf(v).currentTime() < time) {
-      const double t0 = stepperOf(v).currentTime();
-      stepperOf(v).doStep(system);
-      const double t1 = stepperOf(v).currentTime();
-      const State& s1 = stepperOf(v).currentState();
+    while (stepperOf(v).time() < time) {
+      Stepper& stepper = stepperOf(v);
+      const double t0 = stepper.time();
+      const bool stepped = stepper.step(v, geometryOf(v), kSmallestStep);
+      const double t1 = stepper.time();
+      const State& s1 = stepper.state();
       if (auto bad = runaway(s1)) {
         fail(v, t1, *bad, s1[*bad], "it left every bound a car can reach");
         return;
       }
-      if (stepperOf(v).currentTimeStep() < kSmallestStep) {
+      if (!stepped) {
         const std::size_t which = fastestChanging(v, s1, t1);
         fail(v, t1, which, s1[which], "the integrator cannot keep its tolerance");
         return;
       }
-      const Evaluation end = evaluateAt(v, s1, t1);
-      if (t1 <= time) sample(v, s1, end, t1);
+      // The step's end counts for the peaks only where the motion goes on past it: one that
+      // ends in the step has its last state where it ended (endMotion).
+      const Evaluation& end = stepper.atEnd();
       if (events(v, t0, t1, time, s1, end)) return;
       if ((*v.integrator).endsAt) break;
+      if (t1 <= time) sample(v, s1, end, t1);
       if (t1 < time && stopRequested()) {
         v.state = s1;
         v.time = t1;
@@ -520,27 +514,25 @@ void advance(Vehicle& v, double time) {
             break;
           }
           State s;
-          stepperOf(v).calcState(at, s);
-          stepperOf(v).initialize(s, at, std::max(kFirstStep, stepperOf(v).currentTimeStep()));
+          stepperOf(v).stateAt(v, at, s);
+          restartAt(v, s, at, stepperOf(v).stepSize());
         }
       }
     }
   } catch (const std::exception& e) {
-    const State& s = stepperOf(v).currentState();
-    const std::size_t which = fastestChanging(v, s, stepperOf(v).currentTime());
-    fail(v, stepperOf(v).currentTime(), which, s[which],
+    const State& s = stepperOf(v).state();
+    const std::size_t which = fastestChanging(v, s, stepperOf(v).time());
+    fail(v, stepperOf(v).time(), which, s[which],
          std::string("the integrator cannot keep its tolerance: ") + e.what());
     return;
   }
-  stepperOf(v).calcState(time, v.state);
+  stepperOf(v).stateAt(v, time, v.state);
   v.time = time;
-  sample(v, v.state, evaluateAt(v, v.state, time), time);
+  sample(v, v.state, evaluateShown(v), time);
 }
 
 Outputs outputs(const Vehicle& v) {
-  Evaluation e;
-  const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
-  evaluate(v, g, v.state.data(), v.time, e, false);
+  const Evaluation e = shownEvaluation(v);
   const State& s = v.state;
   const bool linear = v.parameters.model == Model::linear;
   Outputs o;
@@ -567,9 +559,8 @@ Outputs outputs(const Vehicle& v) {
 Energy energy(const Vehicle& v) {
   Energy out;
   if (v.parameters.model == Model::linear) return out;
-  Evaluation e;
+  const Evaluation e = shownEvaluation(v);
   const Geometry g = v.stepping ? geometryOf(v) : geometry(v.parameters);
-  evaluate(v, g, v.state.data(), v.time, e, false);
   const State& s = v.state;
   const double gz = v.parameters.crown == 0.0 ? -kGravity
                                               : -kGravity * std::cos(crownAngle(v.parameters));

@@ -63,6 +63,70 @@ double firstPeak(const Fishhook& f, double from) {
   return f.delay + std::fabs(a - from) / std::fabs(f.rate);
 }
 
+namespace {
+
+// A ramp at `rate` from `from` meets the lock, s after it started, if it does.
+void lockKink(double from, double rate, double start, std::vector<Kink>& out) {
+  if (rate == 0.0) return;
+  const double lock = std::copysign(kMaxSteeringWheel, rate);
+  const double at = (lock - from) / rate;
+  if (at > 0.0) out.push_back({start + at});
+}
+
+std::vector<Kink> kinksOf(const Straight&, double) {
+  return {};
+}
+
+std::vector<Kink> kinksOf(const HandsOff&, double) {
+  return {};
+}
+
+std::vector<Kink> kinksOf(const Step& st, double) {
+  if (!(st.delay > 0.0)) return {};
+  return {{st.delay, true}};
+}
+
+std::vector<Kink> kinksOf(const Ramp& r, double from) {
+  std::vector<Kink> out{{r.delay}};
+  if (!r.target) {
+    lockKink(from, r.rate, r.delay, out);
+  } else if (r.rate != 0.0) {
+    out.push_back({r.delay + std::fabs(*r.target - from) / std::fabs(r.rate)});
+  }
+  return out;
+}
+
+std::vector<Kink> kinksOf(const Fishhook& f, double from) {
+  const double a = f.amplitude * (f.direction < 0.0 ? -1.0 : 1.0);
+  const double rate = std::fabs(f.rate);
+  if (rate == 0.0) return {};
+  std::vector<Kink> out{{f.delay}};
+  const double segments[3][2] = {{a, f.dwell}, {-a, f.hold}, {0.0, 0.0}};
+  double t = f.delay, angle = from;
+  for (const auto& [target, hold] : segments) {
+    t += std::fabs(target - angle) / rate;
+    out.push_back({t});
+    angle = target;
+    if (std::isinf(hold)) break;
+    t += hold;
+    out.push_back({t});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Kink> kinks(const Steer& steer, double from) {
+  std::vector<Kink> out = std::visit([from](const auto& s) { return kinksOf(s, from); }, steer);
+  std::vector<Kink> rising;
+  for (const Kink& k : out) {
+    if (!(k.time > 0.0)) continue;
+    if (!rising.empty() && !(k.time > rising.back().time)) continue;
+    rising.push_back(k);
+  }
+  return rising;
+}
+
 double steeringWheelAngle(const Steer& steer, double t, double start) {
   // The wheel turns no further than its lock.
   const double deg = std::visit([t, start](const auto& s) { return degrees(s, t, start); }, steer);

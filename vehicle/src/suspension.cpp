@@ -52,18 +52,17 @@ ContactPoint contactPoint(const Geometry& g, const Coordinates& c, const Point& 
   return out;
 }
 
-// A wheel's travel from its static position (extension positive) and its Jacobian.
-double travel(const Geometry& g, const Coordinates& c, int a, int side, Vector8& dx) {
-  const int s = extensionOf(a), th = rollOf(a);
+// A wheel's travel from its static position (extension positive), and its Jacobian: 1 by the
+// axle's extension, `arm` by the body's roll and -arm by the axle's.
+struct Travel {
+  double x = 0.0, arm = 0.0;
+};
+Travel travel(const Geometry& g, const Coordinates& c, int a, int side) {
   const double half = kSide[side] * 0.5 * g.track[a];
   const double cc = g.rollCentre[a] - g.wheelRadius;
-  const double rel = c.q[cRoll] - c.q[th];
-  const double sinRel = std::sin(rel), cosRel = std::cos(rel);
-  dx = {};
-  dx[s] = 1.0;
-  dx[cRoll] = -cc * sinRel + half * cosRel;
-  dx[th] = -dx[cRoll];
-  return c.q[s] - cc * (1.0 - cosRel) + half * sinRel;
+  const double sinRel = c.sinRel[a], cosRel = c.cosRel[a];
+  return {c.q[extensionOf(a)] - cc * (1.0 - cosRel) + half * sinRel,
+          -cc * sinRel + half * cosRel};
 }
 
 }  // namespace
@@ -74,6 +73,8 @@ void Coordinates::angles() {
   for (int a = 0; a < 2; ++a) {
     sinTh[a] = std::sin(q[rollOf(a)]);
     cosTh[a] = std::cos(q[rollOf(a)]);
+    sinRel[a] = sinPhi * cosTh[a] - cosPhi * sinTh[a];
+    cosRel[a] = cosPhi * cosTh[a] + sinPhi * sinTh[a];
   }
 }
 
@@ -128,7 +129,7 @@ Point axleCentre(const Geometry& g, const Coordinates& c, int a) {
 }
 
 void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates& c, Vector8& out,
-                      StopDepths* depths, const Engaged* engaged) {
+                      StopDepths* depths, const Engaged* engaged, Gaps* gaps) {
   for (int a = 0; a < 2; ++a) {
     const int s = extensionOf(a), th = rollOf(a);
     // The ride spring and damper along the slot, preloaded with the body's static share.
@@ -140,92 +141,231 @@ void suspensionForces(const Parameters& p, const Geometry& g, const Coordinates&
     out[th] += moment;
     // Each wheel's travel ends at its stops.
     for (int side = 0; side < 2; ++side) {
-      Vector8 dx;
-      const double x = travel(g, c, a, side, dx);
-      double force = 0.0;  // along dx: positive pushes body and wheel apart
+      const Travel t = travel(g, c, a, side);
+      const double x = t.x;
+      const double rate = c.rate[s] + t.arm * relRate;
+      const int w = 2 * a + side;
+      const double bump = -p.bumpTravel - x, rebound = x - p.reboundTravel;
+      if (gaps) {
+        gaps->bump[w] = pushGap(g.stopLag[a], bump, -rate);
+        gaps->rebound[w] = pushGap(g.stopLag[a], rebound, rate);
+      }
+      if (depths) {
+        depths->bump[w] = std::max(bump, 0.0);
+        depths->rebound[w] = std::max(rebound, 0.0);
+      }
+      double force = 0.0;  // along the travel: positive pushes body and wheel apart
       if (engaged) {
-        const int stop = engaged->stop[2 * a + side];
-        const double rate = dot(dx, c.rate);
-        if (stop == 1) force = p.stopStiffness * (-p.bumpTravel - x) - g.stopDamping[a] * rate;
-        if (stop == 2) force = -p.stopStiffness * (x - p.reboundTravel) - g.stopDamping[a] * rate;
-      } else if (x < -p.bumpTravel) {
-        const double depth = -p.bumpTravel - x;
-        force = pushOnly(p.stopStiffness, g.stopDamping[a], depth, -dot(dx, c.rate));
-        if (depths) depths->bump[2 * a + side] = depth;
-      } else if (x > p.reboundTravel) {
-        const double depth = x - p.reboundTravel;
-        force = -pushOnly(p.stopStiffness, g.stopDamping[a], depth, dot(dx, c.rate));
-        if (depths) depths->rebound[2 * a + side] = depth;
+        const int stop = engaged->stop[w];
+        if (stop == 1) force = p.stopStiffness * bump - g.stopDamping[a] * rate;
+        if (stop == 2) force = -p.stopStiffness * rebound - g.stopDamping[a] * rate;
+      } else if (bump > 0.0) {
+        force = pushOnly(p.stopStiffness, g.stopDamping[a], bump, -rate);
+      } else if (rebound > 0.0) {
+        force = -pushOnly(p.stopStiffness, g.stopDamping[a], rebound, rate);
       }
       if (force != 0.0) {
-        for (int k = 0; k < kCoordinates; ++k) out[k] += force * dx[k];
+        out[s] += force;
+        out[cRoll] += force * t.arm;
+        out[th] -= force * t.arm;
       }
     }
   }
+}
+
+Bodies bodies(const Geometry& g, const Coordinates& c) {
+  return {bodyCentre(g, c), {axleCentre(g, c, 0), axleCentre(g, c, 1)}};
 }
 
 void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, Vector8& out,
                  Contact& contact, const Engaged* engaged) {
+  tyreContact(p, g, c, bodies(g, c), out, contact, engaged);
+}
+
+void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, const Bodies& b,
+                 Vector8& out, Contact& contact, const Engaged* engaged, Gaps* gaps) {
   for (int a = 0; a < 2; ++a) {
-    const Point centre = axleCentre(g, c, a);
+    const Point& centre = b.axle[a];
+    const int th = rollOf(a);
     // A lateral force acts on the road under the wheel: on the axle's material point at the
     // road's height, whose lateral move is the centre's and the axle's roll times the
     // centre's height.
     Vector8 lateral = centre.jy;
-    lateral[rollOf(a)] += centre.z;
+    lateral[th] += centre.z;
+    // Vertical: each tyre's deflection is its static one less its contact point's rise, the
+    // centre's and the axle's roll times the contact point's lateral arm.
+    const double rise = dot(centre.jz, c.rate);
+    double load = 0.0, moment = 0.0;  // the axle's, on its centre and about it
     for (int side = 0; side < 2; ++side) {
       const int w = 2 * a + side;
-      // Vertical: the tyre's deflection is its static one less the contact point's rise.
-      const ContactPoint at = contactPoint(g, c, centre, a, side);
-      const double deflection = g.staticDeflection[a] - at.z;
-      const double rise = dot(at.jz, c.rate);
-      const double load =
-          !engaged ? pushOnly(p.tyreStiffness, p.tyreDamping, deflection, -rise)
-          : engaged->tyre[w] ? p.tyreStiffness * deflection - p.tyreDamping * rise
+      const double half = kSide[side] * 0.5 * g.track[a];
+      const double z = centre.z + half * c.sinTh[a] - g.wheelRadius * c.cosTh[a];
+      const double arm = half * c.cosTh[a] + g.wheelRadius * c.sinTh[a];
+      const double deflection = g.staticDeflection[a] - z;
+      const double rate = rise + arm * c.rate[th];
+      const double force =
+          !engaged ? pushOnly(p.tyreStiffness, p.tyreDamping, deflection, -rate)
+          : engaged->tyre[w] ? p.tyreStiffness * deflection - p.tyreDamping * rate
                              : 0.0;
-      contact.load[w] = load;
+      if (gaps) gaps->tyre[w] = pushGap(g.tyreLag, deflection, -rate);
+      contact.load[w] = force;
       contact.lift[w] = std::max(0.0, -deflection);
-      for (int k = 0; k < kCoordinates; ++k) out[k] += load * at.jz[k];
       contact.lateral[w] = lateral;
+      load += force;
+      moment += force * arm;
     }
+    for (int k = 0; k < kCoordinates; ++k) out[k] += load * centre.jz[k];
+    out[th] += moment;
   }
 }
 
-namespace {
-
-// A mass at a point: m J'J into the mass matrix, and m J' (gravity - velocity terms) into Q.
-void addMass(double m, const Point& at, double gy, double gz,
-             std::array<Vector8, kCoordinates>& mass, Vector8& out) {
-  for (int i = 0; i < kCoordinates; ++i) {
-    if (at.jy[i] == 0.0 && at.jz[i] == 0.0) continue;
-    for (int k = i; k < kCoordinates; ++k) {
-      mass[i][k] += m * (at.jy[i] * at.jy[k] + at.jz[i] * at.jz[k]);
-    }
-    out[i] += m * (at.jy[i] * (gy - at.by) + at.jz[i] * (gz - at.bz));
-  }
+Gaps gaps(const Parameters& p, const Geometry& g, const Coordinates& c) {
+  Gaps out;
+  Vector8 unused{};
+  suspensionForces(p, g, c, unused, nullptr, nullptr, &out);
+  Contact contact;
+  tyreContact(p, g, c, bodies(g, c), unused, contact, nullptr, &out);
+  return out;
 }
 
-}  // namespace
+Engaged engagedBy(const Gaps& gaps) {
+  Engaged out;
+  for (int w = 0; w < 4; ++w) {
+    out.tyre[w] = gaps.tyre[w] > 0.0;
+    out.stop[w] = gaps.bump[w] > 0.0 ? 1 : gaps.rebound[w] > 0.0 ? 2 : 0;
+  }
+  return out;
+}
+
+void inertia(const Geometry& g, const Bodies& b, double gy, double gz, MassMatrix& m,
+             Vector8& out) {
+  // A mass at a point adds m J'J to the mass matrix and m J' (gravity - velocity terms) to Q.
+  // The body's centre of gravity moves with y, zs and phi.
+  m = MassMatrix{};
+  const Point& body = b.body;
+  const double ms = g.sprung;
+  m.body[0][0] = ms;
+  m.body[1][1] = ms;
+  m.body[0][2] = ms * body.jy[cRoll];
+  m.body[1][2] = ms * body.jz[cRoll];
+  m.body[2][2] = ms * (body.jy[cRoll] * body.jy[cRoll] + body.jz[cRoll] * body.jz[cRoll]) +
+                 g.bodyInertia;
+  m.body[3][3] = g.pitchInertia;
+  const double fy = ms * (gy - body.by), fz = ms * (gz - body.bz);
+  out[cY] += fy;
+  out[cZs] += fz;
+  out[cRoll] += body.jy[cRoll] * fy + body.jz[cRoll] * fz;
+  // Each axle's centre moves with y, zs, phi, pitch and its own extension and roll.
+  for (int a = 0; a < 2; ++a) {
+    const Point& at = b.axle[a];
+    const double mu = g.unsprung[a];
+    const int e = extensionOf(a), t = rollOf(a);
+    const double jy[4] = {1.0, 0.0, at.jy[cRoll], 0.0};
+    const double jz[4] = {0.0, 1.0, at.jz[cRoll], at.jz[cPitch]};
+    const double ay = mu * (gy - at.by), az = mu * (gz - at.bz);
+    for (int i = 0; i < 4; ++i) {
+      for (int k = i; k < 4; ++k) m.body[i][k] += mu * (jy[i] * jy[k] + jz[i] * jz[k]);
+      m.coupling[a][i][0] = mu * (jy[i] * at.jy[e] + jz[i] * at.jz[e]);
+      m.coupling[a][i][1] = mu * (jy[i] * at.jy[t] + jz[i] * at.jz[t]);
+      out[i] += jy[i] * ay + jz[i] * az;
+    }
+    m.axle[a] = {mu * (at.jy[e] * at.jy[e] + at.jz[e] * at.jz[e]),
+                 mu * (at.jy[e] * at.jy[t] + at.jz[e] * at.jz[t]),
+                 mu * (at.jy[t] * at.jy[t] + at.jz[t] * at.jz[t]) + g.axleInertia[a]};
+    out[e] += at.jy[e] * ay + at.jz[e] * az;
+    out[t] += at.jy[t] * ay + at.jz[t] * az;
+  }
+}
 
 void inertia(const Geometry& g, const Coordinates& c, double gy, double gz,
-             std::array<Vector8, kCoordinates>& mass, Vector8& out) {
+             std::array<Vector8, kCoordinates>& mass, Vector8& q) {
+  MassMatrix m;
+  inertia(g, bodies(g, c), gy, gz, m, q);
   for (auto& row : mass) row = {};
-  addMass(g.sprung, bodyCentre(g, c), gy, gz, mass, out);
-  mass[cRoll][cRoll] += g.bodyInertia;
-  mass[cPitch][cPitch] += g.pitchInertia;
+  for (int i = 0; i < 4; ++i) {
+    for (int k = i; k < 4; ++k) mass[i][k] = mass[k][i] = m.body[i][k];
+  }
   for (int a = 0; a < 2; ++a) {
-    addMass(g.unsprung[a], axleCentre(g, c, a), gy, gz, mass, out);
-    mass[rollOf(a)][rollOf(a)] += g.axleInertia[a];
+    const int own[2] = {extensionOf(a), rollOf(a)};
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 2; ++j) mass[i][own[j]] = mass[own[j]][i] = m.coupling[a][i][j];
+    }
+    mass[own[0]][own[0]] = m.axle[a][0];
+    mass[own[0]][own[1]] = mass[own[1]][own[0]] = m.axle[a][1];
+    mass[own[1]][own[1]] = m.axle[a][2];
   }
-  // The lower triangle, which the solver reads, from the upper one.
-  for (int i = 0; i < kCoordinates; ++i) {
-    for (int k = i + 1; k < kCoordinates; ++k) mass[k][i] = mass[i][k];
+}
+
+bool solve(const MassMatrix& m, Vector8& b) {
+  static_assert(cY == 0 && cZs == 1 && cRoll == 2 && cPitch == 3, "the body's block comes first");
+  // Each axle is eliminated first: the body's coordinates solve the Schur complement
+  // A - sum C_a D_a^-1 C_a' (4 x 4, by L D L'), and each axle's two follow from them.
+  std::array<std::array<double, 4>, 4> s;  // its lower triangle
+  std::array<double, 4> r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j <= i; ++j) s[i][j] = m.body[j][i];
+    r[i] = b[i];
   }
+  std::array<std::array<double, 4>, 2> w[2];  // D_a^-1 C_a'
+  std::array<double, 2> own[2];               // D_a^-1 b_a
+  for (int a = 0; a < 2; ++a) {
+    const int e = extensionOf(a), t = rollOf(a);
+    const double d00 = m.axle[a][0], d01 = m.axle[a][1], d11 = m.axle[a][2];
+    const double det = d00 * d11 - d01 * d01;
+    if (!(d00 > 0.0 && det > 0.0)) return false;
+    const double inv = 1.0 / det;
+    const auto& c = m.coupling[a];
+    for (int j = 0; j < 4; ++j) {
+      w[a][0][j] = inv * (d11 * c[j][0] - d01 * c[j][1]);
+      w[a][1][j] = inv * (d00 * c[j][1] - d01 * c[j][0]);
+    }
+    own[a] = {inv * (d11 * b[e] - d01 * b[t]), inv * (d00 * b[t] - d01 * b[e])};
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j <= i; ++j) s[i][j] -= c[i][0] * w[a][0][j] + c[i][1] * w[a][1][j];
+      r[i] -= c[i][0] * own[a][0] + c[i][1] * own[a][1];
+    }
+  }
+  // S = L D L', L unit lower triangular, held in s's lower triangle.
+  std::array<double, 4> diagonal, inverse;  // D and 1 / D
+  for (int j = 0; j < 4; ++j) {
+    double d = s[j][j];
+    for (int k = 0; k < j; ++k) d -= s[j][k] * s[j][k] * diagonal[k];
+    if (!(d > 0.0)) return false;
+    diagonal[j] = d;
+    inverse[j] = 1.0 / d;
+    for (int i = j + 1; i < 4; ++i) {
+      double v = s[i][j];
+      for (int k = 0; k < j; ++k) v -= s[i][k] * s[j][k] * diagonal[k];
+      s[i][j] = v * inverse[j];
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < i; ++k) r[i] -= s[i][k] * r[k];
+  }
+  for (int i = 3; i >= 0; --i) {
+    r[i] *= inverse[i];
+    for (int k = i + 1; k < 4; ++k) r[i] -= s[k][i] * r[k];
+  }
+  for (int i = 0; i < 4; ++i) b[i] = r[i];
+  for (int a = 0; a < 2; ++a) {
+    double e = own[a][0], t = own[a][1];
+    for (int j = 0; j < 4; ++j) {
+      e -= w[a][0][j] * r[j];
+      t -= w[a][1][j] * r[j];
+    }
+    b[extensionOf(a)] = e;
+    b[rollOf(a)] = t;
+  }
+  return true;
 }
 
 double lateralMomentum(const Geometry& g, const Coordinates& c) {
-  double out = g.sprung * dot(bodyCentre(g, c).jy, c.rate);
-  for (int a = 0; a < 2; ++a) out += g.unsprung[a] * dot(axleCentre(g, c, a).jy, c.rate);
+  return lateralMomentum(g, c, bodies(g, c));
+}
+
+double lateralMomentum(const Geometry& g, const Coordinates& c, const Bodies& b) {
+  double out = g.sprung * dot(b.body.jy, c.rate);
+  for (int a = 0; a < 2; ++a) out += g.unsprung[a] * dot(b.axle[a].jy, c.rate);
   return out;
 }
 
@@ -281,8 +421,7 @@ Stored stored(const Parameters& p, const Geometry& g, const Coordinates& c, doub
                    0.5 * g.rollStiffness[a] * rel * rel;
     const Point centre = axleCentre(g, c, a);
     for (int side = 0; side < 2; ++side) {
-      Vector8 dx;
-      const double x = travel(g, c, a, side, dx);
+      const double x = travel(g, c, a, side).x;
       const double depth = std::max({0.0, -p.bumpTravel - x, x - p.reboundTravel});
       out.stops += 0.5 * p.stopStiffness * depth * depth;
       const double deflection = g.staticDeflection[a] - contactPoint(g, c, centre, a, side).z;

@@ -11,17 +11,29 @@ namespace vehicle {
 // load Fz0.
 double peakForce(const Parameters& p, double load, double staticLoad) {
   if (!(load > 0.0)) return 0.0;
-  return std::max(0.0, p.friction * load * (1.0 - p.loadSensitivity * (load / staticLoad - 1.0)));
+  return heldPeakForce(p, load, staticLoad);
 }
 
-// D sin(C atan(B alpha)), with D the peak; B C D, the cornering stiffness, is the tyre's at the
-// static load and scales with D.
-double lateralForce(const Parameters& p, double slip, double load, double staticLoad,
-                    double cornering) {
-  const double peak = peakForce(p, load, staticLoad);
+double heldPeakForce(const Parameters& p, double load, double staticLoad) {
+  const double peak = p.friction * load * (1.0 - p.loadSensitivity * (load / staticLoad - 1.0));
+  return load > 0.0 ? std::max(0.0, peak) : peak;
+}
+
+// B C D, the cornering stiffness, is the tyre's at the static load and scales with D.
+double curveShape(const Parameters& p, double cornering, double staticLoad) {
+  return cornering / (p.tyreShape * p.friction * staticLoad);
+}
+
+double curveAt(const Parameters& p, double shape, double slip) {
+  return std::sin(p.tyreShape * std::atan(shape * slip));
+}
+
+// D sin(C atan(B alpha)), with D the peak.
+double lateralForce(const Parameters& p, double curve, double load, double staticLoad,
+                    bool held) {
+  const double peak = held ? heldPeakForce(p, load, staticLoad) : peakForce(p, load, staticLoad);
   if (peak == 0.0) return 0.0;
-  const double b = cornering / (p.tyreShape * p.friction * staticLoad);
-  return peak * std::sin(p.tyreShape * std::atan(b * slip));
+  return peak * curve;
 }
 
 double pushOnly(double stiffness, double damping, double penetration, double rate) {

@@ -2,14 +2,18 @@
 
 #include <hostsim/hostsim.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "deck/car_file.h"
 #include "deck/check.h"
 #include "deck/deck.h"
+#include "deck/protocols.h"
+#include "deck/words.h"
 #include "run/runner.h"
 #include "studies/batch.h"
 #include "sys/inputfile.h"
@@ -62,54 +66,113 @@ std::optional<std::string> readDeck(const std::string& file) {
   return text;
 }
 
-// Reads, parses and checks the deck; shows its errors and warnings on standard error, and
-// counts the warnings. Nothing when it has errors.
+// Reads, parses and checks the deck, its car files taken in; shows its errors and warnings on
+// standard error, each at its file and line, and counts the warnings. Nothing when it has errors.
+// Each part of the check (the statements, the car, the test sequence) keeps its first
+// deck::kErrorsKept errors; of the warnings the first deck::kErrorsKept over all of them are
+// shown, and how many more there are.
 std::optional<deck::Deck> loadDeck(const std::string& file, const check::Limits& limits,
                                    const settings::Overrides& sets = {},
                                    std::size_t* warnings = nullptr) {
   const std::optional<std::string> text = readDeck(file);
   if (!text) return std::nullopt;
   deck::Parsed parsed = deck::parse(*text);
-  std::vector<deck::Error> errors = std::move(parsed.errors);
-  std::size_t errorCount = parsed.errorCount;
-  check::Report report;
-  if (errorCount == 0) {
-    report = check::deck(parsed.deck, limits);
-    errors = std::move(report.errors);
-    errorCount = report.errorCount;
+  deck::takeCarFiles(parsed, file);
+  auto in = [&file](const std::string& at) { return at.empty() ? file : at; };
+  std::size_t warningsShown = 0, warningCount = 0;
+  auto warn = [&](const std::string& at, int line, const std::string& message) {
+    if (warningsShown < deck::kErrorsKept) {
+      output::show(error::at(in(at), line, message, true));
+      ++warningsShown;
+    }
+    ++warningCount;
+  };
+  auto moreErrors = [&](std::size_t more) {
+    if (more > 0) output::show(error::at(file, 0, std::to_string(more) + " more errors"));
+  };
+  // After the last part checked: how many warnings were not shown, and the count.
+  auto done = [&] {
+    if (warningCount > warningsShown) {
+      output::show(error::at(
+          file, 0, std::to_string(warningCount - warningsShown) + " more warnings", true));
+    }
+    if (warnings) *warnings = warningCount;
+  };
+  if (parsed.errorCount != 0) {
+    for (const deck::Error& e : parsed.errors) {
+      output::show(error::at(in(e.file), e.line, e.message));
+    }
+    moreErrors(parsed.errorCount - parsed.errors.size());
+    return std::nullopt;
   }
-  // The first errors and warnings (deck::kErrorsKept of each), then how many more there are.
-  for (const deck::Error& e : errors) output::show(error::at(file, e.line, e.message));
-  if (errorCount > errors.size()) {
-    output::show(error::at(file, 0, std::to_string(errorCount - errors.size()) + " more errors"));
+  const check::Report report = check::deck(parsed.deck, limits);
+  for (const deck::Error& e : report.errors) output::show(error::at(in(e.file), e.line, e.message));
+  moreErrors(report.errorCount - report.errors.size());
+  for (const deck::Error& w : report.warnings) warn(w.file, w.line, w.message);
+  warningCount += report.warningCount - report.warnings.size();
+  if (report.errorCount != 0) {
+    done();
+    return std::nullopt;
   }
-  for (const deck::Error& w : report.warnings) {
-    output::show(error::at(file, w.line, w.message, true));
+  // The car the deck builds, with the command line's values in force; then the test sequence
+  // run on it. Their errors and warnings in the order of their lines.
+  for (check::Findings (*part)(const deck::Deck&, const settings::Overrides&) :
+       {&check::car, &check::sequence}) {
+    const check::Findings found = part(parsed.deck, sets);
+    std::size_t errorsShown = 0;
+    for (const check::Finding& f : found.kept) {
+      if (f.warning) {
+        warn(f.file, f.line, f.message);
+      } else {
+        output::show(error::at(in(f.file), f.line, f.message));
+        ++errorsShown;
+      }
+    }
+    moreErrors(found.errorCount - errorsShown);
+    warningCount += found.warningCount - (found.kept.size() - errorsShown);
+    if (found.errorCount != 0) {
+      done();
+      return std::nullopt;
+    }
   }
-  if (report.warningCount > report.warnings.size()) {
-    output::show(error::at(file, 0,
-                           std::to_string(report.warningCount - report.warnings.size()) +
-                               " more warnings",
-                           true));
-  }
-  if (warnings) *warnings = report.warningCount;
-  if (errorCount != 0) return std::nullopt;
-  // The car the deck builds, with the command line's values in force.
-  bool carErrors = false;
-  for (const check::Finding& f : check::car(parsed.deck, sets)) {
-    output::show(error::at(file, f.line, f.message, f.warning));
-    carErrors = carErrors || !f.warning;
-    if (warnings && f.warning) ++*warnings;
-  }
-  if (carErrors) return std::nullopt;
+  done();
   return std::move(parsed.deck);
+}
+
+// The car the command line gives: --car FILE's values, then --set's, which win over them.
+// Nothing after showing why not (a car file that cannot be read, or its errors).
+std::optional<settings::Overrides> commandCar(const std::string* car,
+                                              const settings::Overrides& sets) {
+  settings::Overrides out;
+  if (car) {
+    std::string why;
+    const std::optional<deck::Parsed> parsed = deck::readCarFile(*car, why);
+    if (!parsed) {
+      output::show(error::doing("cannot read the car file", *car, why));
+      return std::nullopt;
+    }
+    for (const deck::Error& e : parsed->errors) {
+      output::show(error::at(e.file.empty() ? *car : e.file, e.line, e.message));
+    }
+    if (parsed->errorCount > parsed->errors.size()) {
+      output::show(error::at(
+          *car, 0, std::to_string(parsed->errorCount - parsed->errors.size()) + " more errors"));
+    }
+    if (parsed->errorCount != 0) return std::nullopt;
+    out = deck::carOverrides(parsed->deck);
+  }
+  out.insert(out.end(), sets.begin(), sets.end());
+  return out;
 }
 
 }  // namespace
 
 int checkCommand(const Arguments& a) {
+  const std::optional<settings::Overrides> car =
+      commandCar(a.cars.empty() ? nullptr : &a.cars.front(), a.sets);
+  if (!car) return runner::failed;
   std::size_t warnings = 0;
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, {}, &warnings);
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, *car, &warnings);
   if (!d) return runner::failed;
   const std::size_t n = d->statements.size();
   const std::string counted =
@@ -124,7 +187,10 @@ int checkCommand(const Arguments& a) {
 // made, checked and taken before anything is written into it, the log included. The folder's
 // own files of an earlier run go first.
 int runCommand(const Arguments& a) {
-  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, a.sets);
+  const std::optional<settings::Overrides> car =
+      commandCar(a.cars.empty() ? nullptr : &a.cars.front(), a.sets);
+  if (!car) return runner::failed;
+  const std::optional<deck::Deck> d = loadDeck(a.file, a.limits, *car);
   if (!d) return runner::failed;
   auto lib = loadLibrary(a.lib);
   if (!lib) return runner::failed;
@@ -154,8 +220,9 @@ int runCommand(const Arguments& a) {
   }
 
   runner::Options o;
-  o.overrides = a.sets;
+  o.overrides = *car;
   o.setTexts = a.setTexts;
+  if (!a.cars.empty()) o.carFile = a.cars.front();
   o.hostVersion = ZELTO_HOST_VERSION;
   o.deckName = a.file;
   o.deckFolder = fs::absolute(fs::path(a.file)).parent_path();
@@ -165,6 +232,8 @@ int runCommand(const Arguments& a) {
   o.plot = a.plot;
   o.page = !a.noReport;
   header(*lib, "deck", a.file, o.directory.string());
+  // Whose values win over the deck's.
+  if (!a.cars.empty()) output::say("car:       " + a.cars.front());
   const runner::Outcome outcome = runner::run(*d, *lib, o);
   if (outcome.signal != 0) return interrupt::exitStatus(outcome.signal);
   return outcome.exit;
@@ -172,8 +241,26 @@ int runCommand(const Arguments& a) {
 
 int batchCommand(const Arguments& a) {
   batch::Options o;
+  if (a.cars.size() > 1) {
+    // One variant per car file, named by the file's name without its folder and extension.
+    batch::Axis cars{batch::kCarKey, {}};
+    for (const std::string& car : a.cars) {
+      const std::string name = fs::path(car).stem().string();
+      if (std::find(cars.values.begin(), cars.values.end(), name) != cars.values.end()) {
+        return usage(error::plain("two car files named " + name + ": each variant's folder is " +
+                                  cars.key + "=NAME, so the names must differ"));
+      }
+      cars.values.push_back(name);
+    }
+    o.axes.push_back(std::move(cars));
+  }
   for (const std::string& vary : a.varies) {
     if (auto problem = batch::parseVary(vary, o)) return usage(*problem);
+  }
+  // Every car file reads as a car, before any variant runs.
+  for (const std::string& car : a.cars) {
+    if (!commandCar(&car, {})) return runner::failed;
+    o.cars.push_back(fs::absolute(car).string());
   }
   if (a.jobs) {
     int n = 0;
@@ -271,6 +358,24 @@ int convertCommand(const Arguments& a) {
     return interrupt::exitStatus(signal);
   }
   return outcome.exit;
+}
+
+int newCommand(const Arguments& a) {
+  const protocols::Protocol* protocol = protocols::find(a.file);
+  if (!protocol) {
+    std::vector<std::string> names;
+    for (const protocols::Protocol& p : protocols::all()) names.emplace_back(p.name);
+    std::string known;
+    for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+    const std::optional<std::string> meant = deck::closest(deck::lowered(a.file), names);
+    return usage(error::plain("no protocol " + a.file + " (" + known + ")" +
+                              (meant ? "; did you mean " + *meant + "?" : std::string())));
+  }
+  std::string reason;
+  const std::optional<std::string> text = protocols::deck(*protocol, a.protocolSettings, reason);
+  if (!text) return usage(error::plain(reason));
+  output::say(text->substr(0, text->size() - 1));
+  return runner::completed;
 }
 
 }  // namespace cli

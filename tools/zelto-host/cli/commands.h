@@ -1,5 +1,5 @@
 // The commands of zelto-host: check, run, batch (its variants' runs and the summary across them)
-// and convert; merge is studies/merge.h. Each returns the exit status; every error it meets is
+// convert and new; merge is studies/merge.h. Each returns the exit status; every error it meets is
 // shown (output::show) before it returns.
 #pragma once
 
@@ -11,5 +11,6 @@ int checkCommand(const Arguments& a);
 int runCommand(const Arguments& a);
 int batchCommand(const Arguments& a);
 int convertCommand(const Arguments& a);
+int newCommand(const Arguments& a);
 
 }  // namespace cli

@@ -1,18 +1,20 @@
 // zelto-host: runs the library from the command line, with hostsim standing in for the solver.
 //
-//   zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]... [--trace]
-//                       [--max-steps N] [--no-report]
-//   zelto-host batch DECK --vary KEY=V1,V2,...|KEY=START:STOP:STEP... [-j N] [--lib PATH]
-//                       [--out DIR] [--set KEY=VALUE]... [--max-steps N]
+//   zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR] [--plot[=svg|png]]
+//                       [--set KEY=VALUE]... [--trace] [--max-steps N] [--no-report]
+//   zelto-host batch DECK [--vary KEY=V1,V2,...|KEY=START:STOP:STEP]... [--car FILE]... [-j N]
+//                       [--lib PATH] [--out DIR] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host merge RUN_FOLDER... [--out FILE]
 //   zelto-host report FOLDER... [--out FILE]
 //   zelto-host compare RUN_FOLDER RUN_FOLDER... [--out FILE]
-//   zelto-host check DECK [--max-steps N]
+//   zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]
 //   zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]
+//   zelto-host new PROTOCOL [--SETTING VALUE]...
 //   zelto-host --version | --help
 //
 // Exit status: 0 the run completed, 1 the library stopped it, 2 a usage, deck or set-up error,
 // 128 + N a signal N (SIGINT, SIGTERM, SIGHUP) cut it short.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -22,6 +24,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "deck/words.h"
 #include "results/page_report.h"
 #include "run/runner.h"
 #include "studies/merge.h"
@@ -79,9 +82,12 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "--version")
     return args.size() == 1 ? versionCommand()
                             : usage(error::plain("--version takes no arguments"));
-  if (command != "run" && command != "convert" && command != "batch" && command != "check" &&
-      command != "merge" && command != "report" && command != "compare") {
-    return usage(error::plain("unknown command " + command));
+  const std::vector<std::string> commands = {"run",     "batch", "merge",   "report",
+                                             "compare", "check", "convert", "new"};
+  if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+    const std::optional<std::string> meant = deck::closest(command, commands);
+    return usage(error::plain("unknown command " + command +
+                              (meant ? "; did you mean " + *meant + "?" : std::string())));
   }
   Arguments a;
   a.command = command;
@@ -91,6 +97,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "report") return pages::reportCommand(a.folders, a.out);
   if (command == "compare") return pages::compareCommand(a.folders, a.out);
   if (command == "check") return checkCommand(a);
+  if (command == "new") return newCommand(a);
   return command == "run" ? runCommand(a) : convertCommand(a);
 }
 

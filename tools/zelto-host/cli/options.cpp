@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -11,17 +12,22 @@
 namespace cli {
 
 const char* const kUsage =
-    "usage: zelto-host run DECK [--lib PATH] [--out DIR] [--plot[=svg|png]] [--set KEY=VALUE]...\n"
-    "                      [--log FILE] [--trace] [--max-steps N] [--no-report]\n"
-    "       zelto-host batch DECK --vary KEY=V1,V2,...|KEY=START:STOP:STEP... [-j N] [--lib PATH]\n"
-    "                      [--out DIR] [--set KEY=VALUE]... [--max-steps N]\n"
+    "usage: zelto-host run DECK [--car FILE] [--lib PATH] [--out DIR] [--plot[=svg|png]]\n"
+    "                      [--set KEY=VALUE]... [--log FILE] [--trace] [--max-steps N]\n"
+    "                      [--no-report]\n"
+    "       zelto-host batch DECK [--vary KEY=V1,V2,...|KEY=START:STOP:STEP]... [--car FILE]...\n"
+    "                      [-j N] [--lib PATH] [--out DIR] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host merge RUN_FOLDER... [--out FILE]\n"
     "       zelto-host report FOLDER... [--out FILE]\n"
     "       zelto-host compare RUN_FOLDER RUN_FOLDER... [--out FILE]\n"
-    "       zelto-host check DECK [--max-steps N]\n"
+    "       zelto-host check DECK [--car FILE] [--set KEY=VALUE]... [--max-steps N]\n"
     "       zelto-host convert CONTROL_FILE [--no-update] [--lib PATH] [--trace]\n"
+    "       zelto-host new fishhook-protocol|swept-steer|hands-off|tilt-table [--SETTING "
+    "VALUE]...\n"
     "       zelto-host --version\n"
     "       zelto-host --help\n";
+
+const char* const kHelpPointer = "zelto-host --help shows the commands and their options";
 
 const char* const kHelp =
     "zelto-host runs the zelto_solver library the way the solver does, with a substitute host.\n"
@@ -30,9 +36,10 @@ const char* const kHelp =
     "                     error reports and model commands appear here; request and variable\n"
     "                     values go to results.csv, the library's files to the run directory\n"
     "  batch DECK         run the deck once per variant of --vary (every combination of the\n"
-    "                     values of its keys), each in a process of its own and a run folder\n"
-    "                     DIR/KEY=VALUE[,KEY=VALUE...] of its own (default DIR:\n"
-    "                     out/<deck name>-batch), then write batch-summary.csv across them\n"
+    "                     values of its keys, and of two or more --car FILE), each in a process\n"
+    "                     of its own and a run folder DIR/KEY=VALUE[,KEY=VALUE...] of its own\n"
+    "                     (car=NAME for a car file; default DIR: out/<deck name>-batch), then\n"
+    "                     write batch-summary.csv across them\n"
     "  merge FOLDER...    write batch-summary.csv across run folders made anywhere (by batch,\n"
     "                     by hand, by GNU Parallel or a scheduler), or the run folders in\n"
     "                     folders of them, each folder's state shown\n"
@@ -45,6 +52,14 @@ const char* const kHelp =
     "  convert FILE       run one characteristics conversion (control 1151) on a conversion\n"
     "                     control file, in the control file's folder, and show the total\n"
     "                     weight that ARRAY 779 received\n"
+    "  new PROTOCOL       write the protocol's standard deck to standard output, ready to run\n"
+    "                     on the default car or a car file's (--car); its settings, each\n"
+    "                     --SETTING VALUE, are listed in the deck's opening comment:\n"
+    "                       fishhook-protocol  --speeds 56,64,72,76,80 --directions left,right\n"
+    "                                          --scale 6.5 --sweep-time 4\n"
+    "                       swept-steer        --speed 80 --rate 13.5 --time 4\n"
+    "                       hands-off          --speed 130 --crown 3 --time 3\n"
+    "                       tilt-table         --rate 0.5\n"
     "\n"
     "options:\n"
     "  --lib PATH         the library to load (default: the one built next to zelto-host)\n"
@@ -54,8 +69,10 @@ const char* const kHelp =
     "  --plot[=svg|png]   after a swept-steer deck, draw steering-wheel angle against lateral\n"
     "                     acceleration with gnuplot (default svg), and the fishhooks' time\n"
     "                     histories on one page\n"
+    "  --car FILE         a car file (vehicle statements) whose values win over the deck's;\n"
+    "                     (batch) given two or more times, one variant per car file\n"
     "  --set KEY=VALUE    a value of the built-in vehicle (as a vehicle statement writes it)\n"
-    "                     that wins over the deck's; may be given more than once\n"
+    "                     that wins over the deck's and --car's; may be given more than once\n"
     "  --log FILE         (run) write what the run shows, its errors included, into FILE\n"
     "                     instead of standard output (after the run directory is made)\n"
     "  --vary KEY=V1,...  (batch) a vehicle key to vary and its values, or KEY=START:STOP:STEP;\n"
@@ -79,11 +96,44 @@ const char* const kHelp =
 
 int usage(const error::Error& problem) {
   output::show(problem);
-  output::note(std::string_view(kUsage).substr(0, std::string_view(kUsage).size() - 1));
+  output::note(kHelpPointer);
   return runner::failed;
 }
 
+namespace {
+
+// new PROTOCOL [--NAME VALUE | --NAME=VALUE]...: the protocol's settings, checked by the protocol.
+std::optional<error::Error> newOptions(const std::vector<std::string>& args, Arguments& a) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!arg.starts_with("--")) {
+      if (!a.file.empty()) return error::plain("one protocol at a time: " + arg);
+      a.file = arg;
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    if (name.empty() || value.empty()) return error::plain(arg + " needs a value");
+    a.protocolSettings.emplace_back(std::move(name), std::move(value));
+  }
+  if (a.file.empty()) {
+    return error::plain(
+        "new needs a protocol: fishhook-protocol, swept-steer, hands-off or "
+        "tilt-table");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<error::Error> parseOptions(const std::vector<std::string>& args, Arguments& a) {
+  if (a.command == "new") return newOptions(args, a);
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](const char* name,
@@ -123,14 +173,26 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
         a.jobs = arg.substr(2);
       }
     } else if ((arg == "--set" || arg.starts_with("--set=")) &&
-               (a.command == "run" || a.command == "batch")) {
+               (a.command == "run" || a.command == "batch" || a.command == "check")) {
       std::optional<std::string> setting;
       if (auto p = value("--set", setting)) return p;
       std::string reason;
       const std::optional<settings::Setting> v = settings::read(*setting, reason);
       if (!v) return error::plain("--set " + reason);
-      a.sets.push_back(*v);
+      a.sets.push_back({v->first, v->second, {settings::Origin::From::set, "", 0}});
       a.setTexts.push_back(*setting);
+    } else if ((arg == "--car" || arg.starts_with("--car=")) &&
+               (a.command == "run" || a.command == "check" || a.command == "batch")) {
+      std::optional<std::string> car;
+      if (auto p = value("--car", car)) return p;
+      if (!a.cars.empty() && a.command != "batch") {
+        return error::plain("one car file at a time: --car " + a.cars.front() + " and --car " +
+                            *car);
+      }
+      if (std::find(a.cars.begin(), a.cars.end(), *car) != a.cars.end()) {
+        return error::plain("--car " + *car + " is given twice");
+      }
+      a.cars.push_back(*car);
     } else if ((arg == "--max-steps" || arg.starts_with("--max-steps=")) &&
                a.command != "convert") {
       if (auto p = value("--max-steps", a.maxSteps)) return p;
@@ -174,8 +236,8 @@ std::optional<error::Error> parseOptions(const std::vector<std::string>& args, A
     return error::plain(a.command == "convert" ? "convert needs a control file"
                                                : a.command + " needs a deck");
   }
-  if (a.command == "batch" && a.varies.empty()) {
-    return error::plain("batch needs --vary KEY=V1,V2,...");
+  if (a.command == "batch" && a.varies.empty() && a.cars.size() < 2) {
+    return error::plain("batch needs --vary KEY=V1,V2,... or two or more --car FILE");
   }
   return std::nullopt;
 }

@@ -108,15 +108,14 @@ Report deck(const deck::Deck& d, const Limits& limits) {
       ranBefore = false;
     } else if (std::holds_alternative<deck::TiltStatement>(b) && linear) {
       warn(
-          {st.line,
-           "the car is the linear model, which has no roll: the tilt table stands the "
-           "nonlinear car of the same values on the platform"});
+          deck::errorAt(d, st,
+                        "the car is the linear model, which has no roll: the tilt table stands the "
+                        "nonlinear car of the same values on the platform"));
     } else if (const auto* x = std::get_if<deck::SteerStatement>(&b)) {
       if (vehicleUsed && ranBefore && std::holds_alternative<vehicle::Fishhook>(x->steer)) {
-        warn(
-            {st.line,
-             "this fishhook starts from the motion the simulation before it left; "
-             "settle before it to start from straight running"});
+        warn(deck::errorAt(d, st,
+                           "this fishhook starts from the motion the simulation before it left; "
+                           "settle before it to start from straight running"));
       }
     } else if (const auto* x = std::get_if<deck::SimulateStatement>(&b)) {
       if (vehicleUsed) ranBefore = true;
@@ -141,116 +140,20 @@ Report deck(const deck::Deck& d, const Limits& limits) {
         const double velocity = r.par[1];
         if (!(std::fabs(velocity - speed) > kVelocityTolerance)) continue;
         if (!warned.insert({r.line, speed}).second) continue;
-        warn(
-            {r.line, "request " + std::to_string(id) + " (function 1154) gives the velocity " +
-                         text::number(velocity) + " km/h, but the vehicle runs at " +
-                         text::number(speed) + " km/h in the simulation at line " +
-                         std::to_string(st.line)});
+        warn({r.line,
+              "request " + std::to_string(id) + " (function 1154) gives the velocity " +
+                  text::number(velocity) + " km/h, but the vehicle runs at " + text::number(speed) +
+                  " km/h in the simulation at line " + std::to_string(st.line),
+              {}});
       }
     }
     if (error) {
-      if (report.errors.size() < deck::kErrorsKept) report.errors.push_back({st.line, *error});
+      if (report.errors.size() < deck::kErrorsKept)
+        report.errors.push_back(deck::errorAt(d, st, *error));
       ++report.errorCount;
     }
   }
   return report;
-}
-
-namespace {
-
-// A car far in size from the passenger car whose travel and stops the defaults are, that keeps
-// some of them: its stops may set its verdict (docs/zelto-host.md shows how far the tall
-// example's moves with them). Far: mass beyond 0.8 to 1.25 times, centre of gravity or mean
-// track more than 0.1 m off.
-std::optional<std::string> defaultStops(const vehicle::Parameters& p) {
-  const vehicle::Parameters d;
-  std::string kept, far, theirs;
-  auto list = [](std::string& to, const std::string& item) {
-    to += (to.empty() ? "" : ", ") + item;
-  };
-  for (const auto& [value, fallback, key, unit] :
-       {std::tuple{p.bumpTravel, d.bumpTravel, "bump_travel", "m"},
-        std::tuple{p.reboundTravel, d.reboundTravel, "rebound_travel", "m"},
-        std::tuple{p.stopStiffness, d.stopStiffness, "stop_stiffness", "N/m"}}) {
-    if (value == fallback) list(kept, std::string(key) + " " + text::number(value) + " " + unit);
-  }
-  const double track = 0.5 * (p.frontTrack + p.rearTrack), defaultTrack =
-                                                                 0.5 * (d.frontTrack + d.rearTrack);
-  if (p.mass < 0.8 * d.mass || p.mass > 1.25 * d.mass) {
-    list(far, "mass " + text::number(p.mass) + " kg");
-    list(theirs, text::number(d.mass) + " kg");
-  }
-  if (std::fabs(p.cgHeight - d.cgHeight) > 0.1) {
-    list(far, "cg_height " + text::number(p.cgHeight) + " m");
-    list(theirs, text::number(d.cgHeight) + " m");
-  }
-  if (std::fabs(track - defaultTrack) > 0.1) {
-    list(far, "mean track " + text::number(track) + " m");
-    list(theirs, text::number(defaultTrack) + " m");
-  }
-  if (kept.empty() || far.empty()) return std::nullopt;
-  const bool several = far.find(',') != std::string::npos;
-  return "the car keeps the passenger car's " + kept + " while its " + far +
-         (several ? " are" : " is") + " far from that car's (" + theirs +
-         "): its stops may set its verdict; give it travel and stops of its own";
-}
-
-}  // namespace
-
-std::vector<Finding> car(const deck::Deck& deck, const settings::Overrides& o) {
-  std::vector<Finding> out;
-  vehicle::Parameters p;
-  bool handsOff = false;  // the last steer statement lets go of the wheel
-  int handsOffLine = 0;
-  bool stopsNoted = false;
-  auto look = [&](int line) {
-    if (auto bad = vehicle::check(p)) {
-      out.push_back({line, bad->message, false});
-      return;
-    }
-    if (auto stops = defaultStops(p); stops && !stopsNoted) {
-      out.push_back({line, *stops, true});
-      stopsNoted = true;
-    }
-    if (handsOff) {
-      if (auto bad = vehicle::checkHandsOff(p)) {
-        out.push_back({std::max(line, handsOffLine), bad->message, false});
-        return;
-      }
-    }
-    if (p.model != vehicle::Model::linear) return;
-    if (auto critical = vehicle::criticalSpeed(p); critical && p.speed > *critical) {
-      out.push_back({line,
-                     "the linear vehicle's critical speed is " + text::number(*critical, 6) +
-                         " km/h; at " + text::number(p.speed, 6) +
-                         " km/h its motion grows without bound",
-                     true});
-    }
-  };
-  if (!deck::usesVehicle(deck)) return out;
-  // The car is looked at where it runs: at each simulate statement, as the vehicle statements
-  // before it left it (several statements may build one car), named by the last of them.
-  settings::apply(p, o);
-  int last = 0;
-  bool pending = true;
-  for (const deck::Statement& st : deck.statements) {
-    if (const auto* steer = std::get_if<deck::SteerStatement>(&st.body)) {
-      const bool off = std::holds_alternative<vehicle::HandsOff>(steer->steer);
-      pending = pending || (off && !handsOff);
-      if (off && !handsOff) handsOffLine = st.line;
-      handsOff = off;
-    } else if (const auto* v = std::get_if<deck::VehicleStatement>(&st.body)) {
-      for (const auto& [which, value] : v->settings) vehicle::set(p, which, value);
-      settings::apply(p, o);
-      last = st.line;
-      pending = true;
-    } else if (std::holds_alternative<deck::SimulateStatement>(st.body) && pending) {
-      look(last);
-      pending = false;
-      if (!out.empty() && !out.back().warning) break;
-    }
-  }
-  return out;
 }
 
 }  // namespace check

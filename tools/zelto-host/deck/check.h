@@ -1,7 +1,14 @@
-// A deck checked against the library's handlers (handlers.h) before it runs: every control,
-// request and variable statement must name an id its entry routes and give at least the values
-// the handler always reads. Warnings note what runs but is likely not meant, such as a fishhook
-// request whose velocity is not the speed the built-in vehicle runs at.
+// A deck checked before it runs, in three parts:
+//   deck()      against the library's handlers (handlers.h): every control, request and variable
+//               statement must name an id its entry routes and give at least the values the
+//               handler always reads; and the work each simulate asks for (check.cpp);
+//   car()       the car the deck builds, with the command line's values (check_car.cpp);
+//   sequence()  the test sequence's slips: a swept steer that turns the wrong way or stops
+//               short of what the library needs, an answer a handler needs that the deck does
+//               not give, a fishhook amplitude from an ARRAY that nothing sets, fishhooks that
+//               do not coast (check_sequence.cpp).
+// Warnings note what runs but is likely not meant; errors what must not run. Each names the line
+// that set what is wrong, in the file it is a line of, and what to do.
 #pragma once
 
 #include <string>
@@ -38,15 +45,33 @@ struct Limits {
 Report deck(const deck::Deck& d, const Limits& limits = {});
 
 struct Finding {
-  int line = 0;  // 0: before the first vehicle statement
+  int line = 0;  // 0: the deck as a whole (the car the command line builds)
   std::string message;
   bool warning = false;
+  std::string file;  // the car file the line is in; empty: the deck itself
+};
+
+// What car() or sequence() finds, as deck() keeps its errors: the first deck::kErrorsKept errors
+// and as many warnings, in the order of the lines (the deck's, then its car files'), and how many
+// there are of each.
+struct Findings {
+  std::vector<Finding> kept;
+  std::size_t errorCount = 0;
+  std::size_t warningCount = 0;
 };
 
 // The car as the deck leaves it after each vehicle statement, with the command line's values in
 // force: an error for a car the models do not take (the key and its allowed range), a warning
 // for the linear model above its critical speed and for a car far in size from the passenger
 // car that keeps its travel or stops (once). Nothing for a deck that does not use the car.
-std::vector<Finding> car(const deck::Deck& d, const settings::Overrides& o);
+// An error names the line that last gave one of the values a broken rule ties together.
+Findings car(const deck::Deck& d, const settings::Overrides& o);
+
+// The swept steer's target: the library fits the angle at 0.3 g from samples up to this lateral
+// acceleration, g, and needs one above it on each side.
+inline constexpr double kSweptSteerTarget = 0.375;
+
+// The slips of the test sequence, with the car the deck and the command line build.
+Findings sequence(const deck::Deck& d, const settings::Overrides& o);
 
 }  // namespace check

@@ -63,7 +63,8 @@ std::optional<Body> answerStatement(Reader& r) {
     }
   }
   if (!shape) {
-    r.fail("a function name (AZ, TACC, RDISP, DX or DZ)");
+    constexpr std::string_view kNames[] = {"AZ", "TACC", "RDISP", "DX", "DZ"};
+    r.failAmong("a function name (AZ, TACC, RDISP, DX or DZ)", kNames);
     return {};
   }
   ++r.next;
@@ -111,24 +112,36 @@ std::optional<Body> answerStatement(Reader& r) {
     if (!r.end()) return {};
     s.source = FromVehicle{};
   } else {
-    r.fail("constant, table or vehicle");
+    constexpr std::string_view kSources[] = {"constant", "table", "vehicle"};
+    r.failAmong("constant, table or vehicle", kSources);
     return {};
   }
   return s;
 }
 
 // The car's values, each read as --set reads it (deck/settings.h): the value is the token after
-// "=" as written, quotes and all, or nothing at the end of the line.
+// "=" as written, quotes and all, or nothing at the end of the line. file=NAME names a car file.
 std::optional<Body> vehicleStatement(Reader& r) {
   VehicleStatement s;
   const vehicle::ParameterName* name = nullptr;
-  auto known = [&](const Token& key, const std::string&) {
+  auto known = [&](const Token& key, const std::string& k) {
+    if (!key.quoted && k == "file") {
+      name = nullptr;
+      return true;
+    }
     std::string reason;
     name = settings::key(key.quoted ? r.line.substr(key.begin, key.end - key.begin) : key.text,
                          reason, r.hints);
     return name != nullptr || r.failWith(reason);
   };
   const Given given = keyedSettings(r, known, [&](const std::string&) {
+    if (!name) {
+      const Token* t = r.peek();
+      if (!t || t->text.empty()) return r.fail("the name of a car file after file=");
+      s.file = std::string(t->text);
+      ++r.next;
+      return true;
+    }
     std::string_view text;
     if (const Token* t = r.peek()) {
       text = t->quoted ? r.line.substr(t->begin, t->end - t->begin) : t->text;
@@ -178,7 +191,8 @@ std::optional<Body> activationStatement(Reader& r, Context& c, bool active) {
   } else if (r.word("variable")) {
     s.request = false;
   } else {
-    r.fail("request or variable");
+    constexpr std::string_view kKinds[] = {"request", "variable"};
+    r.failAmong("request or variable", kKinds);
     return {};
   }
   if (!r.integer(s.request ? "the REQUEST id" : "the VARIABLE id", s.id) || !r.end()) return {};
@@ -247,6 +261,9 @@ std::optional<Body> inputStatement(Reader& r) {
 constexpr std::string_view kStatements =
     "a statement (string, array, gravity, marker, answer, vehicle, steer, settle, tilt, "
     "request, variable, activate, deactivate, control, simulate or input)";
+constexpr std::string_view kKeywords[] = {
+    "string", "array",   "gravity",  "marker",   "answer",     "vehicle", "steer",    "settle",
+    "tilt",   "request", "variable", "activate", "deactivate", "control", "simulate", "input"};
 
 std::optional<Body> statement(Reader& r, Context& c) {
   const Token& keyword = r.tokens[0];
@@ -271,7 +288,7 @@ std::optional<Body> statement(Reader& r, Context& c) {
   if (is("simulate")) return simulateStatement(r, c);
   if (is("input")) return inputStatement(r);
   r.next = 0;
-  r.fail(kStatements);
+  r.failAmong(kStatements, kKeywords);
   return {};
 }
 
@@ -303,7 +320,8 @@ Parsed parse(std::string_view text) {
     r.error.reset();
     r.hints = r.shown = result.errors.size() < kErrorsKept;
     auto error = [&](std::string message) {
-      if (result.errors.size() < kErrorsKept) result.errors.push_back({number, std::move(message)});
+      if (result.errors.size() < kErrorsKept)
+        result.errors.push_back({number, std::move(message), {}});
       ++result.errorCount;
     };
     if (!tokenize(line, r.tokens)) {
@@ -317,9 +335,18 @@ Parsed parse(std::string_view text) {
       error(r.error.value_or("cannot read this statement"));
       continue;
     }
-    result.deck.statements.push_back({number, std::move(*body)});
+    result.deck.statements.push_back({number, std::move(*body), 0});
   }
   return result;
+}
+
+std::string_view fileOf(const Deck& deck, const Statement& statement, std::string_view deckName) {
+  const std::size_t k = static_cast<std::size_t>(statement.source);
+  return k >= 1 && k <= deck.carFiles.size() ? std::string_view(deck.carFiles[k - 1]) : deckName;
+}
+
+Error errorAt(const Deck& deck, const Statement& statement, std::string message) {
+  return {statement.line, std::move(message), std::string(fileOf(deck, statement, ""))};
 }
 
 bool usesVehicle(const Deck& deck) {

@@ -5,6 +5,8 @@
 // read; it keeps no state between calls and accepts any input.
 #pragma once
 
+#include <vehicle/vehicle.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -12,8 +14,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <vehicle/vehicle.h>
 
 #include "deck/words.h"
 
@@ -69,8 +69,12 @@ struct AnswerStatement {
   Source source;
 };
 
+// Values of the built-in car. `vehicle file=NAME` takes a car file's values first (NAME as
+// written, relative to the file the statement is in); deck::takeCarFiles (car_file.h) puts the
+// car file's statements in its place.
 struct VehicleStatement {
   std::vector<std::pair<vehicle::Parameter, double>> settings;
+  std::string file;
 };
 
 // A steering profile for the built-in vehicle. A fishhook takes its amplitude either as given
@@ -127,23 +131,31 @@ struct InputStatement {
 
 using Body = std::variant<StringStatement, ArrayStatement, GravityStatement, MarkerStatement,
                           AnswerStatement, VehicleStatement, SteerStatement, SettleStatement,
-                          TiltStatement, RequestStatement,
-                          VariableStatement, ActivationStatement, ControlStatement,
-                          SimulateStatement, InputStatement>;
+                          TiltStatement, RequestStatement, VariableStatement, ActivationStatement,
+                          ControlStatement, SimulateStatement, InputStatement>;
 
 struct Statement {
   int line = 0;
   Body body;
+  int source = 0;  // the file it is a line of: 0 the deck, k its car file carFiles[k - 1]
 };
 
 struct Deck {
   std::vector<Statement> statements;
+  std::vector<std::string> carFiles;  // the car files it took in, as messages name them
 };
 
 struct Error {
   int line = 0;
   std::string message;  // what was expected, and what was found
+  std::string file;     // the car file it is a line of; empty: the deck itself
 };
+
+// The file a statement is a line of, as messages name it: `deckName` for the deck's own.
+std::string_view fileOf(const Deck& deck, const Statement& statement, std::string_view deckName);
+
+// An error at a statement's line, in the file it is a line of.
+Error errorAt(const Deck& deck, const Statement& statement, std::string message);
 
 // The errors a deck's check keeps and shows; the rest are counted. So a deck of millions of bad
 // lines is checked in memory and time in proportion to its statements, not to its errors' text,
@@ -152,7 +164,7 @@ inline constexpr std::size_t kErrorsKept = 20;
 
 struct Parsed {
   Deck deck;
-  std::vector<Error> errors;    // the first kErrorsKept; empty when the whole deck was read
+  std::vector<Error> errors;   // the first kErrorsKept; empty when the whole deck was read
   std::size_t errorCount = 0;  // all of them
 };
 

@@ -370,6 +370,25 @@ int nearest(double value) {
   return static_cast<int>(r);
 }
 
+std::vector<HostRead> hostReads(Entry entry, const std::vector<double>& par) {
+  const std::optional<int> id = functionId(par.empty() ? 0.0 : par[0]);
+  auto at = [&par](std::size_t index) {
+    return handlers::nearest(index <= par.size() ? par[index - 1] : 0.0);
+  };
+  if (!id) return {};
+  // The swept-steer handlers, for a side (PAR(7) 1 or 2).
+  if (*id == 1155 && entry != Entry::variable) {
+    const int side = at(7);
+    if (side != 1 && side != 2) return {};
+    return {{"AZ", {at(2), at(3)}}, {"TACC", {at(4), at(5), at(6)}}};
+  }
+  if ((*id == 1163 || *id == 203) && entry == Entry::request) return {{"AZ", {at(2), at(3)}}};
+  const bool accelerometer = (entry == Entry::request && (*id == 1164 || *id == 204)) ||
+                             (entry == Entry::variable && *id == 1101);
+  if (accelerometer) return {{"TACC", {at(2), at(3), at(2)}}, {"RDISP", {at(2), at(3)}}};
+  return {};
+}
+
 std::optional<int> componentIndex(const Handler* handler) {
   if (!handler) return std::nullopt;
   for (const Parameter& p : handler->parameters) {

@@ -91,6 +91,17 @@ std::vector<int> columnSlots(const Handler* handler);
 // The PAR index of the handler's "component" element, or nullopt.
 std::optional<int> componentIndex(const Handler* handler);
 
+// A host function a handler evaluates and the marker ids it passes: what an answer statement of
+// the deck gives ("TACC", {3, 4, 3}).
+struct HostRead {
+  std::string_view function;
+  std::vector<int> ids;
+};
+
+// What the handler of a statement of the entry with these PAR values evaluates at its calls.
+// DX and DZ are left out: a marker's own position answers them.
+std::vector<HostRead> hostReads(Entry entry, const std::vector<double>& par);
+
 // docs/handlers.md, made from the table.
 std::string reference();
 

@@ -38,6 +38,11 @@ bool parseDouble(std::string_view text, double& value) {
 
 }  // namespace
 
+bool number(std::string_view text) {
+  double ignored = 0.0;
+  return parseDouble(text, ignored);
+}
+
 bool tokenize(std::string_view line, std::vector<Token>& tokens) {
   std::size_t i = 0;
   while (i < line.size()) {
@@ -64,6 +69,21 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens) {
 }
 
 bool Reader::fail(std::string_view expected) {
+  if (error || !shown) return failAmong(expected, {});
+  // A word of a list "one of A, B", misspelt: name the one meant.
+  std::vector<std::string_view> names;
+  if (expected.starts_with("one of ")) {
+    std::string_view list = expected.substr(7);
+    while (!list.empty()) {
+      const std::size_t comma = list.find(", ");
+      names.push_back(list.substr(0, comma));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 2);
+    }
+  }
+  return failAmong(expected, names);
+}
+
+bool Reader::failAmong(std::string_view expected, std::span<const std::string_view> words) {
   if (error) return false;
   if (!shown) {
     error.emplace();
@@ -71,22 +91,14 @@ bool Reader::fail(std::string_view expected) {
   }
   if (atEnd()) {
     error = "expected " + std::string(expected) + " at the end of the line";
-  } else {
-    error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
-    // A word of a list, misspelt: name the one meant.
-    if (hints && expected.starts_with("one of ")) {
-      std::vector<std::string> names;
-      std::string_view list = expected.substr(7);
-      while (!list.empty()) {
-        const std::size_t comma = list.find(", ");
-        names.emplace_back(list.substr(0, comma));
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 2);
-      }
-      const std::string_view text = tokens[next].text;
-      if (auto hint = closest(text.substr(0, text.find('=')), names)) {
-        *error += "; did you mean " + *hint + "?";
-      }
-    }
+    return false;
+  }
+  error = "expected " + std::string(expected) + ", found " + quoted(tokens[next].text);
+  if (!hints || tokens[next].quoted || words.empty()) return false;
+  const std::vector<std::string> names(words.begin(), words.end());
+  const std::string_view text = tokens[next].text;
+  if (auto hint = closest(lowered(text.substr(0, text.find('='))), names)) {
+    *error += "; did you mean " + *hint + "?";
   }
   return false;
 }

@@ -25,6 +25,10 @@ struct Token {
   std::size_t end = 0;
 };
 
+// Whether the text is a number as the reader takes one: an optional sign, then digits, a point
+// and an exponent as std::from_chars reads them, nan and inf included.
+bool number(std::string_view text);
+
 // Splits a line; returns false, with the tokens read so far, at an unclosed quote.
 bool tokenize(std::string_view line, std::vector<Token>& tokens);
 
@@ -45,6 +49,9 @@ struct Reader {
 
   // Fails with "expected EXPECTED, found ..." (a misspelt word of a list "one of A, B" named).
   bool fail(std::string_view expected);
+  // The same, naming the word of `words` that the token found most likely misspells ("found
+  // \"simulte\"; did you mean simulate?").
+  bool failAmong(std::string_view expected, std::span<const std::string_view> words);
   // Fails with the message as it is.
   bool failWith(std::string message);
 

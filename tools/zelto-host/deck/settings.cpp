@@ -33,6 +33,9 @@ std::optional<double> value(const vehicle::ParameterName& name, std::string_view
     if (word == name.words[1]) return 1.0;
     reason = std::string(name.key) + " must be " + std::string(name.words[0]) + " or " +
              std::string(name.words[1]) + ", not " + deck::quoted(text);
+    if (auto hint = deck::closest(word, {std::string(name.words[0]), std::string(name.words[1])})) {
+      reason += "; did you mean " + *hint + "?";
+    }
     return std::nullopt;
   }
   // from_chars takes a '-' of its own, not a '+'.
@@ -69,7 +72,22 @@ std::optional<Setting> read(std::string_view setting, std::string& reason) {
 }
 
 void apply(vehicle::Parameters& p, const Overrides& o) {
-  for (const auto& [which, value] : o) vehicle::set(p, which, value);
+  for (const Override& v : o) vehicle::set(p, v.parameter, v.value);
+}
+
+std::string describe(const Origin& origin) {
+  const std::string at = origin.file + ":" + std::to_string(origin.line);
+  switch (origin.from) {
+    case Origin::From::deck:
+      return at;
+    case Origin::From::car:
+      return "--car " + at;
+    case Origin::From::set:
+      return "--set";
+    case Origin::From::fallback:
+      break;
+  }
+  return "default";
 }
 
 }  // namespace settings

@@ -21,8 +21,28 @@ namespace settings {
 // One value: the parameter, and its value (a choice as the index of its word).
 using Setting = std::pair<vehicle::Parameter, double>;
 
+// Where a value of the car was given: its default, a vehicle statement of the deck (or of a car
+// file the deck takes in, `file` then names that file), a car file of --car, or --set. The
+// later wins, in that order: deck < car file < --set.
+struct Origin {
+  enum class From { fallback, deck, car, set };
+  From from = From::fallback;
+  std::string file;  // deck, car: the file of the statement that gave it
+  int line = 0;
+};
+
+// "default", "examples/cars/tall.car:3", "--car examples/cars/tall.car:3", "--set".
+std::string describe(const Origin& origin);
+
+// A value given on the command line (--car FILE, --set KEY=VALUE).
+struct Override {
+  vehicle::Parameter parameter;
+  double value = 0.0;
+  Origin origin;
+};
+
 // Values given on the command line: they win over every vehicle statement of the deck.
-using Overrides = std::vector<Setting>;
+using Overrides = std::vector<Override>;
 
 // The parameter a key names, or nullptr with the reason ("unknown vehicle key "masss"; did you
 // mean mass?"; the hint only `withHint`).

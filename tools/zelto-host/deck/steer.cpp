@@ -41,7 +41,13 @@ std::optional<Body> fishhookSteer(Reader& r, SteerStatement& s) {
     if (key == "rate") return bounded(r, key, f.rate, true);
     if (key == "dwell") {
       rollRate = r.word("roll-rate");
-      return rollRate || bounded(r, key, f.dwell, false);
+      if (rollRate) return true;
+      // A word that is not the one dwell takes is most likely that word, misspelt.
+      if (const Token* t = r.peek(); t && !t->quoted && !number(t->text)) {
+        constexpr std::string_view kWord[] = {"roll-rate"};
+        return r.failAmong("seconds or roll-rate for dwell", kWord);
+      }
+      return bounded(r, key, f.dwell, false);
     }
     if (key == "threshold") return bounded(r, key, f.rollRateThreshold.emplace(), true);
     if (key == "hold") return bounded(r, key, f.hold, false);
@@ -51,7 +57,8 @@ std::optional<Body> fishhookSteer(Reader& r, SteerStatement& s) {
     } else if (r.word("right")) {
       f.direction = -1.0;
     } else {
-      return r.fail("left or right");
+      constexpr std::string_view kDirections[] = {"left", "right"};
+      return r.failAmong("left or right", kDirections);
     }
     return true;
   };
@@ -130,7 +137,8 @@ std::optional<Body> steerStatement(Reader& r) {
     return s;
   }
   if (r.word("fishhook")) return fishhookSteer(r, s);
-  r.fail("none, ramp, step, fishhook or hands-off");
+  constexpr std::string_view kKinds[] = {"none", "ramp", "step", "fishhook", "hands-off"};
+  r.failAmong("none, ramp, step, fishhook or hands-off", kKinds);
   return {};
 }
 

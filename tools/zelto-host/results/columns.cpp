@@ -148,7 +148,7 @@ std::string shown(const Column& c, const Row& row) {
   if (const auto* x = std::get_if<std::string>(&v)) return *x;
   if (const auto* x = std::get_if<std::array<double, 4>>(&v)) {
     std::string out;
-    for (double w : *x) out += (out.empty() ? "" : "/") + text::fixed(w, c.shownDecimals);
+    for (double w : *x) out.append(out.empty() ? "" : "/").append(text::fixed(w, c.shownDecimals));
     return out;
   }
   return "-";

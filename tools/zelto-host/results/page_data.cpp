@@ -313,6 +313,7 @@ std::optional<std::string> readSummary(const fs::path& file, Summary& out) {
   }
   out.deck = text(tree, "deck");
   out.set = text(tree, "set");
+  out.carFile = text(tree, "car_file");
   out.library = text(tree, "library");
   out.hostVersion = text(tree, "zelto_host_version");
   out.wallTime = num(tree, "wall_time_s");

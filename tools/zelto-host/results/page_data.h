@@ -88,7 +88,7 @@ struct Verdict {
 // One car key as a run records it (the "car" section of summary.json).
 struct CarValue {
   std::string key, value, unit;
-  std::string source;  // where the value came from ("deck line 21", "--set"), when recorded
+  std::string source;  // where the value came from ("a.deck:21", "--set"), when recorded
   std::optional<bool> isDefault;
 };
 
@@ -107,7 +107,7 @@ struct Summary {
   bool carRecorded = false;
   std::vector<CarValue> car;
   // What the run records of its making; nullopt where the file does not say.
-  std::optional<std::string> deck, set, library, hostVersion, state;
+  std::optional<std::string> deck, set, carFile, library, hostVersion, state;
   std::optional<std::string> endedAt, reason;  // the time as written ("74"), why it stopped
   std::optional<double> wallTime;
   std::vector<TiltTable> tiltTables;

@@ -243,6 +243,7 @@ std::string runTable(const RunFolder& run, const std::string& id) {
   t.rows.push_back({"folder", run.name});
   t.rows.push_back({"deck", rec(s.deck)});
   t.rows.push_back({"--set", rec(s.set)});
+  if (s.carFile) t.rows.push_back({"--car", *s.carFile});
   t.rows.push_back({"library", rec(s.library)});
   t.rows.push_back({"zelto-host version", rec(s.hostVersion)});
   t.rows.push_back({"wall time", s.wallTime ? fixed(*s.wallTime, 2) + " s" : "not recorded"});
@@ -843,14 +844,15 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   for (std::size_t f = 0; f < frames.size(); ++f)
     data += (f ? "," : "") + fixed(timeAt(frames[f]), 3);
   data += "],\"roll\":[";
+  // Appended: GCC 12 at -O3 reports a false -Wrestrict for a literal joined to a std::string.
   for (std::size_t f = 0; f < frames.size(); ++f)
-    data += (f ? "," : "") + fixed(rollAt(frames[f]), 2);
+    data.append(f ? "," : "").append(fixed(rollAt(frames[f]), 2));
   data += "],\"lift\":[";
   for (int w = 0; w < 4; ++w) {
     if (w) data += ',';
     data += '[';
     for (std::size_t f = 0; f < frames.size(); ++f)
-      data += (f ? "," : "") + fixed(liftAt(w, frames[f]), 1);
+      data.append(f ? "," : "").append(fixed(liftAt(w, frames[f]), 1));
     data += "]";
   }
   data += "]}";

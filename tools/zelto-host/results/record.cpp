@@ -22,8 +22,9 @@ std::string jsonText(const std::string& text) {
   return out + '"';
 }
 
-std::vector<CarValue> car(const vehicle::Parameters& p, const Sources& sources) {
+std::vector<CarValue> car(const vehicle::Parameters& p, const std::vector<std::string>& sources) {
   std::vector<CarValue> out;
+  std::size_t i = 0;
   for (const vehicle::ParameterName& n : vehicle::kParameterNames) {
     const double v = vehicle::get(p, n.parameter);
     CarValue c;
@@ -32,20 +33,8 @@ std::vector<CarValue> car(const vehicle::Parameters& p, const Sources& sources) 
     c.number = !n.choice();
     c.value = n.choice() ? std::string(n.words[v == 0.0 ? 0 : 1]) : text::shortest(v);
     c.isDefault = v == n.fallback;
-    const std::string key(n.key);
-    if (std::find(sources.set.begin(), sources.set.end(), key) != sources.set.end()) {
-      c.source = "--set";
-    } else if (auto it = sources.lines.find(key);
-               it != sources.lines.end() && !it->second.empty()) {
-      const std::vector<int>& lines = it->second;
-      c.source = lines.size() == 1 ? "deck line " : "deck lines ";
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        c.source += (i ? ", " : "") + std::to_string(lines[i]);
-      }
-      if (lines.size() > 1) c.source += " (the last one's value)";
-    } else {
-      c.source = "default";
-    }
+    c.source = i < sources.size() ? sources[i] : std::string("default");
+    ++i;
     out.push_back(std::move(c));
   }
   return out;
@@ -67,7 +56,8 @@ std::string jsonHead(const Run& r) {
          ", \"signal\": " + optionalText(r.signal) +
          ", \"ended_at_s\": " + text::number(r.endedAt) +
          ",\n\"reason\": " + optionalText(r.reason) + ",\n\"deck\": " + jsonText(r.deck) +
-         ", \"set\": " + sets + ",\n\"library\": " + jsonText(r.library) +
+         ", \"set\": " + sets + ", \"car_file\": " + optionalText(r.carFile) +
+         ",\n\"library\": " + jsonText(r.library) +
          ", \"library_path\": " + jsonText(r.libraryPath) +
          ",\n\"zelto_host_version\": " + jsonText(r.hostVersion) +
          ", \"wall_time_s\": " + text::fixed(r.wallTime, 3);

@@ -7,20 +7,21 @@
 //   "ended_at_s"          the simulation time it ended at
 //   "reason"              why it stopped or failed, in words, or null
 //   "deck", "set"         the deck as given, the --set values as given
+//   "car_file"            the --car file as given, or null
 //   "library", "library_path"   the library's banner and release, and the file loaded
 //   "zelto_host_version", "wall_time_s"
 //   "car"                 every key of the built-in car as the run left it: its value (a number,
 //                         or the word of a choice), unit, whether it is the built-in default and
-//                         where the value came from ("default", "deck line 21", "deck lines 21,
-//                         55" (the last one's value), "--set"); null when the deck does not use
-//                         the car
+//                         where the value came from (deck::carValues): "default", "FILE:LINE"
+//                         (the vehicle statement of the deck or of a car file it takes in that
+//                         gave it last), "--car FILE:LINE", "--set"; null when the deck does not
+//                         use the car
 //
 // merge reads these fields to tell how a run ended and what car it ran.
 #pragma once
 
 #include <vehicle/vehicle.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,14 +37,9 @@ struct CarValue {
   std::string source;
 };
 
-// Where each key's value came from, as the run set them: the deck lines of the vehicle
-// statements that set it, in order, and whether --set gave it.
-struct Sources {
-  std::map<std::string, std::vector<int>> lines;
-  std::vector<std::string> set;  // keys
-};
-
-std::vector<CarValue> car(const vehicle::Parameters& p, const Sources& sources);
+// The car's values, each with where it came from: `sources` holds one text per entry of
+// vehicle::kParameterNames, in its order.
+std::vector<CarValue> car(const vehicle::Parameters& p, const std::vector<std::string>& sources);
 
 struct Run {
   std::string state = "completed";
@@ -53,6 +49,7 @@ struct Run {
   std::optional<std::string> reason;
   std::string deck;
   std::vector<std::string> sets;
+  std::optional<std::string> carFile;
   std::string library;
   std::string libraryPath;
   std::string hostVersion;

@@ -107,7 +107,7 @@ constexpr Shown kTable[] = {
 
 std::string heading(const Column& c) {
   std::string out(c.heading);
-  if (c.unit != "-") out += (out.empty() ? "" : " ") + std::string(c.unit);
+  if (c.unit != "-") out.append(out.empty() ? "" : " ").append(c.unit);
   if (wheels(c)) out += " fl/fr/rl/rr";
   return out;
 }
@@ -194,7 +194,7 @@ std::vector<std::string> table(const std::vector<Row>& rows) {
     std::string out;
     for (const Shown& s : kTable) {
       if (s.handsOff && !drift) continue;
-      out += std::string(static_cast<std::size_t>(s.gap), ' ') + padded(text(s), s.width);
+      out.append(static_cast<std::size_t>(s.gap), ' ').append(padded(text(s), s.width));
     }
     return out;
   };

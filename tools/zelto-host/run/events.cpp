@@ -22,6 +22,16 @@ constexpr int kSweptSteer = 1155;
 // what it needs, and what to change.
 void sweptSteerShort(const Session& s) {
   constexpr double kNeeded = 0.375;  // g: the swept-steer handlers fit up to this acceleration
+  // Zeros read for want of an answer: no time or rate brings them up.
+  for (const Key& k : s.noted) {
+    if (k.first != "AZ" && k.first != "TACC") continue;
+    std::string ids;
+    for (int id : k.second) ids.append(" ").append(std::to_string(id));
+    output::say("  note: the deck gives no answer for " + k.first + ids +
+                ", so the swept-steer handlers read zeros: add answer " + k.first + ids +
+                " vehicle before the swept steer");
+    return;
+  }
   std::string reached;
   for (std::size_t side : {0u, 1u}) {
     if (!s.sweepPeak[side]) continue;
@@ -120,7 +130,10 @@ void observe(Session& s, const hostsim::Event& e) {
   } else if (e.service == "MODIFY") {
     command(s, hostsim::commands().back());
   } else if (s.options.trace) {
-    output::say("  . " + e.service + (e.detail.empty() ? "" : " " + text::printable(e.detail)));
+    // Appended: GCC 12 at -O3 reports a false -Wrestrict for " " + std::string.
+    std::string line = "  . " + e.service;
+    if (!e.detail.empty()) line.append(" ").append(text::printable(e.detail));
+    output::say(line);
   }
 }
 

@@ -123,9 +123,6 @@ struct Statement {
     moveCar(s, now);
     for (const auto& [parameter, value] : x.settings) {
       vehicle::set(s.car.parameters, parameter, value);
-      for (const vehicle::ParameterName& n : vehicle::kParameterNames) {
-        if (n.parameter == parameter) s.carSources.lines[std::string(n.key)].push_back(line);
-      }
       // A speed the statement gives is the forward speed from now on, also when it is the one
       // given before and the car has coasted below it since.
       if (parameter == vehicle::Parameter{&vehicle::Parameters::speed}) {

@@ -3,6 +3,7 @@
 #include <hostsim/hostsim.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -77,12 +78,13 @@ constexpr CarColumn kCarColumns[] = {
     {"drift_m", 4, [](const vehicle::Outputs& o) { return o.drift; }},
 };
 
-// A CSV cell of results.csv: 12 significant digits, and a zero of either sign as 0.
-std::string cell(double value) {
-  return text::number(value == 0.0 ? 0.0 : value, 12);
+// A CSV cell of results.csv, after its comma: 12 significant digits, and a zero of either sign
+// as 0.
+void cell(std::string& line, double value) {
+  text::appendNumber(line, value == 0.0 ? 0.0 : value, 12);
 }
 
-void writeLine(Session& s, output::File& file, const std::string& line) {
+void writeLine(Session& s, output::File& file, std::string_view line) {
   if (file.isOpen() && !file.write(line) && !s.writeError) s.writeError = file.error();
 }
 
@@ -129,28 +131,43 @@ void openOutputs(Session& s, const deck::Deck& deck, const fs::path& folder) {
 }
 
 void writeRow(Session& s, const OutputRow& row) {
-  const std::string head = std::to_string(row.simulation) + ',' + cell(row.time);
+  // Each file's row is made in one text kept from row to row: the simulation, the time, and the
+  // cells.
+  std::string& line = s.line;
+  auto head = [&] {
+    line.clear();
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, row.simulation);
+    line.append(digits, r.ptr);
+    line += ',';
+    cell(line, row.time);
+  };
   if (s.results.isOpen()) {
-    std::string line = head;
+    head();
     for (int id : s.requestColumns) {
       auto it = row.requests.find(id);
       for (int slot : s.requestSlots[id]) {
         line += ',';
-        if (it != row.requests.end()) line += cell(it->second[slot - 1]);
+        if (it != row.requests.end()) cell(line, it->second[slot - 1]);
       }
     }
     for (int id : s.variableColumns) {
       line += ',';
       auto it = row.variables.find(id);
-      if (it != row.variables.end()) line += cell(it->second);
+      if (it != row.variables.end()) cell(line, it->second);
     }
-    writeLine(s, s.results, line + '\n');
+    line += '\n';
+    writeLine(s, s.results, line);
   }
   if (s.vehicleCsv.isOpen()) {
     const vehicle::Outputs o = vehicle::outputs(s.car);
-    std::string line = head;
-    for (const CarColumn& c : kCarColumns) line.append(",").append(text::fixed(c.value(o), c.decimals));
-    writeLine(s, s.vehicleCsv, line + '\n');
+    head();
+    for (const CarColumn& c : kCarColumns) {
+      line += ',';
+      text::appendFixed(line, c.value(o), c.decimals);
+    }
+    line += '\n';
+    writeLine(s, s.vehicleCsv, line);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "deck/settings.h"
+#include "deck/sources.h"
 #include "results/fishhook_plot.h"
 #include "results/page_report.h"
 #include "results/summary.h"
@@ -79,6 +80,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
     }
   }
   settings::apply(s.car.parameters, options.overrides);
+  // The car runs at its speed from the start, also when no vehicle statement sets one.
+  vehicle::changed(s.car);
   if (options.results) {
     openOutputs(s, deck, folder);
     if (!s.writeError && !s.summaryFiles.open(folder)) s.writeError = s.summaryFiles.error();
@@ -101,12 +104,14 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   }
   std::optional<error::Error> error;
   int stopLine = 0;
+  std::size_t ran = 0;  // the statements run, the last one included
   if (!s.stop) {
     for (const deck::Statement& st : deck.statements) {
       if (interrupt::requested()) {
         if (!s.interruptedAt) s.interruptedAt = hostsim::time();
         break;
       }
+      ++ran;
       error = execute(s, st);
       if (error || s.writeError || output::logError() || s.interruptedAt) break;
       if (s.stop) {
@@ -136,20 +141,22 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
   record::Run rec;
   rec.deck = options.deckName;
   rec.sets = options.setTexts;
-  rec.library = banner + (lib.buildVersion ? std::string(banner.empty() ? "" : ", ") +
-                                                 "release " + lib.buildVersion()
+  rec.carFile = options.carFile;
+  rec.library = banner + (lib.buildVersion ? std::string(banner.empty() ? "" : ", ") + "release " +
+                                                 lib.buildVersion()
                                            : std::string());
   rec.libraryPath = lib.path;
   rec.hostVersion = options.hostVersion;
   rec.endedAt = outcome.time;
   if (s.vehicleUsed) {
-    record::Sources sources = s.carSources;
-    for (const auto& [parameter, value] : options.overrides) {
-      for (const vehicle::ParameterName& n : vehicle::kParameterNames) {
-        if (n.parameter == parameter) sources.set.emplace_back(n.key);
-      }
+    // Where each value came from, as the statements run built the car: the same account as the
+    // check's.
+    std::vector<std::string> from;
+    for (const deck::CarValue& v :
+         deck::carValues(deck, options.deckName, options.overrides, ran)) {
+      from.push_back(settings::describe(v.origin));
     }
-    rec.car = record::car(s.car.parameters, sources);
+    rec.car = record::car(s.car.parameters, from);
   }
   std::string closing;
   auto end = [&] {
@@ -160,14 +167,14 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       const error::Error& e = s.writeError ? *s.writeError : *output::logError();
       rec.state = "failed";
       rec.reason = error::message(e);
-      closing = std::string(ending::words(ending::Kind::failed)) + "at t = " +
-                text::number(outcome.time) + ": " + error::message(e);
+      closing = std::string(ending::words(ending::Kind::failed)) +
+                "at t = " + text::number(outcome.time) + ": " + error::message(e);
       outcome.exit = failed;
     } else if (error) {
       rec.state = "failed";
       rec.reason = "a deck error: " + error::message(*error);
-      closing = std::string(ending::words(ending::Kind::failed)) + "by a deck error at t = " +
-                text::number(outcome.time);
+      closing = std::string(ending::words(ending::Kind::failed)) +
+                "by a deck error at t = " + text::number(outcome.time);
       outcome.exit = failed;
     } else if (s.interruptedAt) {
       outcome.signal = interrupt::received();
@@ -179,8 +186,8 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       const std::string where = stopLine > 0 ? " (line " + std::to_string(stopLine) + ")" : "";
       rec.state = "stopped";
       rec.reason = "stopped by the library at t = " + text::number(outcome.time) + where;
-      closing = std::string(ending::words(ending::Kind::stopped)) + text::number(outcome.time) +
-                where;
+      closing =
+          std::string(ending::words(ending::Kind::stopped)) + text::number(outcome.time) + where;
       outcome.exit = stopped;
     } else {
       rec.state = "completed";

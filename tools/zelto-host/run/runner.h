@@ -17,18 +17,19 @@ namespace runner {
 enum Exit { completed = 0, stopped = 1, failed = 2 };
 
 struct Options {
-  std::string deckName;              // as the user wrote it, for messages
-  std::filesystem::path deckFolder;  // input statements name files relative to it
-  std::filesystem::path directory;   // the run directory; created when missing
-  bool results = true;               // write results.csv and vehicle.csv
-  bool trace = false;                // show every host service call
-  std::optional<std::string> plot;   // "svg" or "png"
-  settings::Overrides overrides;    // vehicle values that win over the deck's (--set)
-  std::vector<std::string> setTexts;  // the same as given, for the run's record
-  std::string hostVersion;            // zelto-host's, for the run's record
-  bool reportCrashes = true;         // say where the run was when the library crashes
+  std::string deckName;                // as the user wrote it, for messages
+  std::filesystem::path deckFolder;    // input statements name files relative to it
+  std::filesystem::path directory;     // the run directory; created when missing
+  bool results = true;                 // write results.csv and vehicle.csv
+  bool trace = false;                  // show every host service call
+  std::optional<std::string> plot;     // "svg" or "png"
+  settings::Overrides overrides;       // vehicle values that win over the deck's (--car, --set)
+  std::vector<std::string> setTexts;   // the --set values as given, for the run's record
+  std::optional<std::string> carFile;  // the --car file as given, for the run's record
+  std::string hostVersion;             // zelto-host's, for the run's record
+  bool reportCrashes = true;           // say where the run was when the library crashes
   std::optional<std::filesystem::path> log;  // the --log file, absolute: no input replaces it
-  bool page = true;                  // write report.html beside the run's files (with results)
+  bool page = true;  // write report.html beside the run's files (with results)
 };
 
 struct Outcome {

@@ -83,7 +83,6 @@ struct Session {
   vehicle::Vehicle car;
   bool vehicleUsed = false;   // the deck answers a host function from the vehicle
   bool handsOffDeck = false;  // the deck lets go of the wheel: the summary shows the drift
-  record::Sources carSources;  // the deck lines that set each of the car's keys, for the record
   std::vector<int> requestOrder, variableOrder;
   std::map<int, Evaluated> requests, variables;
 
@@ -101,6 +100,7 @@ struct Session {
   std::vector<int> requestColumns, variableColumns;
   std::map<int, std::vector<int>> requestSlots;  // the result slots of each with a column
   output::File results, vehicleCsv;
+  std::string line;  // the row being written, kept from row to row for its room
   // The first file zelto-host could not write but the log (output::logError()); the run ends
   // there, as it does when the log cannot be written.
   std::optional<error::Error> writeError;

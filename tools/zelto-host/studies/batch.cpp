@@ -301,9 +301,19 @@ int run(const Options& o) {
                                          // A study's page links to the command that makes a
                                          // variant's page: a study of many costs no page each.
                                          "--no-report"};
+        if (o.cars.size() == 1 && (o.axes.empty() || o.axes.front().key != kCarKey)) {
+          args.insert(args.end(), {"--car", o.cars.front()});
+        }
+        for (const auto& [key, value] : v.values) {
+          if (key != kCarKey) continue;
+          const std::vector<std::string>& names = o.axes.front().values;
+          const auto at = std::find(names.begin(), names.end(), value) - names.begin();
+          args.insert(args.end(), {"--car", o.cars[static_cast<std::size_t>(at)]});
+        }
         for (const std::string& s : o.sets) args.insert(args.end(), {"--set", s});
-        for (const auto& [key, value] : v.values)
-          args.insert(args.end(), {"--set", key + "=" + value});
+        for (const auto& [key, value] : v.values) {
+          if (key != kCarKey) args.insert(args.end(), {"--set", key + "=" + value});
+        }
         if (o.lib) args.insert(args.end(), {"--lib", *o.lib});
         if (o.maxSteps) args.insert(args.end(), {"--max-steps", *o.maxSteps});
         platform::Child child = platform::start(args, v.folder / "stderr.txt");

@@ -2,9 +2,10 @@
 // own (the library's state lives as long as its process, as in the host), N at a time, each in
 // its own run folder; then one summary across the variants (studies/study.h).
 //
-// --vary may be given once per key: the variants are every combination of the keys' values (the
-// grid), each folder named KEY=VALUE for each key, joined by ",", in the order of the car's
-// table (cg_height=0.8,front_roll_stiffness=40000).
+// --vary may be given once per key, and --car once per car file: the variants are every
+// combination of the keys' values (the grid), each folder named KEY=VALUE for each key, joined by
+// ",", the car file first, then in the order of the car's table
+// (cg_height=0.8,front_roll_stiffness=40000; car=tall,mu=0.8).
 #pragma once
 
 #include <filesystem>
@@ -12,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "studies/study.h"
 #include "sys/error.h"
 
 namespace batch {
+
+// The key of the car files' axis: its values are the files' names, each variant's folder
+// car=NAME (with the keys of --vary after it, car=tall,cg_height=0.8).
+inline constexpr const char* kCarKey = study::kCarFileKey;
 
 // One varied key and its values, as written (each checked).
 struct Axis {
@@ -23,8 +29,11 @@ struct Axis {
 };
 
 struct Options {
-  std::string deck;  // as the user wrote it
-  std::vector<Axis> axes;
+  std::string deck;        // as the user wrote it
+  std::vector<Axis> axes;  // kCarKey's first, when there is one
+  // --car FILE, absolute: with a kCarKey axis one per value, each variant's own; otherwise at
+  // most one, given to every variant.
+  std::vector<std::string> cars;
   int jobs = 1;
   std::optional<std::string> lib;
   std::filesystem::path directory;      // the batch folder; one folder per variant inside

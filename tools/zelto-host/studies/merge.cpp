@@ -182,6 +182,11 @@ bool fromSummary(const fs::path& file, Variant& v) {
     if (const auto sets = tree.get_child_optional("set")) {
       for (const auto& [_, s] : *sets) v.setKeys.push_back(s.data().substr(0, s.data().find('=')));
     }
+    // A car file given on the command line is a key of the study: the file's name.
+    if (const auto carFile = textOf(tree, "car_file")) {
+      v.car[study::kCarFileKey] = fs::path(*carFile).stem().string();
+      v.setKeys.emplace_back(study::kCarFileKey);
+    }
   }
   if (!v.recorded && cut && v.state == "done") v.state = "interrupted";
   if (const auto verdict = tree.get_child_optional("protocol_verdict");

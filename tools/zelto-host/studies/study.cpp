@@ -25,9 +25,11 @@ std::optional<double> numberOf(const std::string& text) {
   return v;
 }
 
-// A key's place in the car's table; keys it does not hold come after, by name.
+// A key's place: the car file first, then the car's table; keys it does not hold come after, by
+// name.
 std::size_t rank(const std::string& key) {
-  std::size_t i = 0;
+  if (key == kCarFileKey) return 0;
+  std::size_t i = 1;
   for (const vehicle::ParameterName& n : vehicle::kParameterNames) {
     if (n.key == key) return i;
     ++i;
@@ -160,7 +162,9 @@ std::string csv(const std::vector<std::string>& keys, const std::vector<Variant>
   for (const Column& c : kTail) header.emplace_back(c.name);
   auto line = [](const std::vector<std::string>& cells) {
     std::string out;
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvCell(cells[i]);
+    // Appended: GCC 12 at -O3 reports a false -Wrestrict for a literal joined to a std::string.
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      out.append(i ? "," : "").append(csvCell(cells[i]));
     return out + "\n";
   };
   std::string out = line(header);
@@ -236,7 +240,8 @@ std::map<std::string, std::string> fromName(const std::string& name) {
     if (stop == std::string::npos) stop = name.size();
     const std::string part = name.substr(start, stop - start);
     const std::size_t eq = part.find('=');
-    if (eq == std::string::npos || eq == 0 || !vehicle::findParameter(part.substr(0, eq))) {
+    if (eq == std::string::npos || eq == 0 ||
+        (part.substr(0, eq) != kCarFileKey && !vehicle::findParameter(part.substr(0, eq)))) {
       return {};
     }
     out[part.substr(0, eq)] = part.substr(eq + 1);

@@ -2,7 +2,9 @@
 // the one table of its columns, from which batch-summary.csv and the table shown are written.
 //
 //   the varied keys   one column each, named by the key (cg_height), the value the run's record
-//                     gives (the folder's name only for a run that recorded none)
+//                     gives (the folder's name only for a run that recorded none); a run given
+//                     a car file (--car) has the key "car", the file's name without its folder
+//                     and extension (tall), first among them
 //   state             done, interrupted, stopped, failed, not started; and in the summary a
 //                     batch keeps while it runs, running and waiting (not started yet)
 //   exit_status       the run's, when known
@@ -29,10 +31,14 @@
 
 namespace study {
 
+// The key of a run's car file among its keys: the name of the --car file its record gives.
+inline constexpr const char* kCarFileKey = "car";
+
 struct Variant {
   std::filesystem::path folder;
   std::string name;                        // the run folder as the summary names it (run_folder)
-  std::map<std::string, std::string> car;  // key: value, as recorded (or from the folder's name)
+  std::map<std::string, std::string> car;  // key: value, as recorded (or from the folder's name),
+                                           // kCarFileKey: the car file's name
   std::vector<std::string> setKeys;        // the keys of the run's --set values
   bool recorded = false;                   // car comes from the run's record
   std::string state = "not started";

@@ -113,8 +113,8 @@ bool File::flush() {
     const std::size_t room = kPage - static_cast<std::size_t>(written_ % kPage);
     std::size_t end = rest.substr(0, room).rfind('\n');
     if (end == std::string_view::npos) end = rest.find('\n');
-    const std::string_view piece = rest.substr(0, end == std::string_view::npos ? rest.size()
-                                                                                : end + 1);
+    const std::string_view piece =
+        rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
     std::size_t done = 0;
     if (!putAll(file_, piece, done)) {
       const int code = errno;
@@ -142,9 +142,12 @@ bool File::close() {
 }
 
 fs::path partName(const fs::path& path, std::string_view piece) {
-  std::string name = "." + path.filename().string();
+  // Appended: GCC 12 at -O3 reports a false -Wrestrict for "." + std::string.
+  std::string name = ".";
+  name.append(path.filename().string());
   if (!piece.empty()) name.append(".").append(piece);
-  return path.parent_path() / (name + ".part");
+  name.append(".part");
+  return path.parent_path() / name;
 }
 
 std::optional<error::Error> writeFile(const fs::path& path, std::string_view text) {
@@ -269,7 +272,8 @@ std::vector<error::Error> clearRunFiles(const fs::path& folder) {
            " ended part way through a row (that run was killed while writing it)");
     }
     if (!fs::remove(file, ec) && ec) {
-      errors.push_back(error::doing("cannot remove the earlier run's", file.string(), ec.message()));
+      errors.push_back(
+          error::doing("cannot remove the earlier run's", file.string(), ec.message()));
     }
   }
   return errors;

@@ -1,6 +1,7 @@
 // Numbers as zelto-host writes them, in messages, tables and files: the same text on every
-// platform, from std::to_chars (no locale, no C library's printf); the library's texts made safe
-// to show; and units as column names end with them.
+// platform, as std::to_chars gives it (no locale, no C library's printf; the common numbers from
+// their exact values by integer arithmetic, text.cpp); the library's texts made safe to show;
+// and units as column names end with them.
 #pragma once
 
 #include <span>
@@ -19,6 +20,11 @@ std::string shortest(double value);
 // A fixed count of decimals: fixed(2.345, 1) is "2.3". A value that rounds to zero is 0 (0.00),
 // never -0.
 std::string fixed(double value, int decimals);
+
+// The same, added to the end of `out`: what a row of a run is made of, without a text of its own
+// per number.
+void appendNumber(std::string& out, double value, int precision = 10);
+void appendFixed(std::string& out, double value, int decimals);
 
 // Numbers as the model holds them, separated by `separator`, each with up to 10 significant
 // digits; a zero of either sign is 0.

@@ -18,6 +18,22 @@ namespace vehicle {
 // V^2 / (ratio * (L + K V^2)), with L the wheelbase and K = m/L * (b/Cf - a/Cr) the understeer
 // gradient.
 double steadyStateGain(const Parameters& p);
+// The steering-wheel angle, deg, at which the car turns steadily at the lateral acceleration
+// `acceleration` (g; positive to the left, negative to the right: a negative angle) at its
+// `speed`: for the linear model ratio * A / gain; for the
+// nonlinear car from the wheel loads of its exact static equilibrium in that turn (`cornering`)
+// and its tyres' steady forces on them: each axle carries its share of m A (b/L front, a/L
+// rear), its slip angle is where its two tyres' forces add up to that share, and the road wheels
+// turn by the front slip less the rear one plus the path's L A / u^2; the tyres' conicity is
+// theirs. The road's crown and a side wind, which a steady turn on a flat, calm road does not
+// meet, are left out. nullopt where the tyres cannot carry the turn or the car lifts a wheel pair
+// before it.
+std::optional<double> steadySteeringWheelAngle(const Parameters& p, double acceleration);
+// The time, s, by which the lateral acceleration lags the steady state of the steering-wheel
+// angle reached while the wheel turns at a constant rate: -G'(0)/G(0) of the linear model's
+// transfer function G from road-wheel angle to lateral acceleration; the nonlinear car's tyres
+// add their relaxation lag sigma/u.
+double rampLag(const Parameters& p);
 // The linear model's critical speed in km/h, above which its motion grows without bound;
 // nullopt for a car that understeers or is neutral.
 std::optional<double> criticalSpeed(const Parameters& p);

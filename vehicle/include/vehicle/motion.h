@@ -41,8 +41,9 @@ class IntegratorHolder {
 };
 
 // The integrator's largest step, s: a simulation of the car over T seconds takes at least
-// T / kLargestStep steps, however calm its motion.
-inline constexpr double kLargestStep = 0.02;
+// T / kLargestStep steps, however calm its motion (the car's own modes hold the steps of most
+// cars shorter: some 33 ms for the default car).
+inline constexpr double kLargestStep = 0.04;
 
 // Where a simulation started: the car's ground position (m) and heading (rad); the start line
 // runs through it along the heading.
