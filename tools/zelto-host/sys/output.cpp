@@ -259,7 +259,10 @@ std::vector<error::Error> clearRunFiles(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with('.') || !name.ends_with(".part")) continue;
     for (const RunFile& f : kRunFiles) {
-      if (name.starts_with("." + std::string(f.name) + ".")) parts.push_back(it->path());
+      const std::string_view rest = std::string_view(name).substr(1);
+      if (rest.starts_with(f.name) && rest.substr(f.name.size()).starts_with('.')) {
+        parts.push_back(it->path());
+      }
     }
   }
   for (const fs::path& p : parts) fs::remove(p, ec);
