@@ -251,6 +251,10 @@ struct Branch {
   }
 };
 
+// Spelt out for the compilers that deduce no aggregate's arguments by themselves.
+template <typename Case>
+Branch(const Parameters&, Geometry, Case, double) -> Branch<Case>;
+
 // Where a condition first holds between two points of the branch (false at a, true at b), by
 // bisection to 1e-11 of the scales; the first point at which it holds.
 template <typename Case, typename Holds>
