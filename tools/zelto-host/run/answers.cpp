@@ -37,7 +37,7 @@ std::optional<std::vector<double>> answer(Session& s, std::string_view name,
         (name == "DX" || name == "DZ") && ids.size() == 1 && hostsim::marker(ids[0]).has_value();
     if (!position && s.noted.insert(key).second) {
       std::string markers;
-      for (int id : ids) markers += " " + std::to_string(id);
+      for (int id : ids) markers.append(" ").append(std::to_string(id));
       output::say("  note: the deck gives no answer for " + text::printable(name) + markers +
                   "; the model answers zeros");
     }
