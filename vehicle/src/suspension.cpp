@@ -68,11 +68,9 @@ Travel travel(const Geometry& g, const Coordinates& c, int a, int side) {
 }  // namespace
 
 void Coordinates::angles() {
-  sinPhi = std::sin(q[cRoll]);
-  cosPhi = std::cos(q[cRoll]);
+  sinCos(q[cRoll], sinPhi, cosPhi);
   for (int a = 0; a < 2; ++a) {
-    sinTh[a] = std::sin(q[rollOf(a)]);
-    cosTh[a] = std::cos(q[rollOf(a)]);
+    sinCos(q[rollOf(a)], sinTh[a], cosTh[a]);
     sinRel[a] = sinPhi * cosTh[a] - cosPhi * sinTh[a];
     cosRel[a] = cosPhi * cosTh[a] + sinPhi * sinTh[a];
   }
@@ -255,25 +253,38 @@ void inertia(const Geometry& g, const Bodies& b, double gy, double gz, MassMatri
   out[cY] += fy;
   out[cZs] += fz;
   out[cRoll] += body.jy[cRoll] * fy + body.jz[cRoll] * fz;
-  // Each axle's centre moves with y, zs, phi, pitch and its own extension and roll.
+  // Each axle's centre moves with y, zs, phi, pitch and its own extension and roll: its
+  // Jacobian is jy = (1, 0, ry, 0, sy, ty) and jz = (0, 1, rz, x, sz, tz) over (y, zs, phi,
+  // pitch, extension, roll), and m J'J is written out over the entries that are not nil, in
+  // the order of the sums over all of them (the same values to the bit).
   for (int a = 0; a < 2; ++a) {
     const Point& at = b.axle[a];
     const double mu = g.unsprung[a];
     const int e = extensionOf(a), t = rollOf(a);
-    const double jy[4] = {1.0, 0.0, at.jy[cRoll], 0.0};
-    const double jz[4] = {0.0, 1.0, at.jz[cRoll], at.jz[cPitch]};
+    const double ry = at.jy[cRoll], rz = at.jz[cRoll], x = at.jz[cPitch];
+    const double sy = at.jy[e], sz = at.jz[e], ty = at.jy[t], tz = at.jz[t];
     const double ay = mu * (gy - at.by), az = mu * (gz - at.bz);
-    for (int i = 0; i < 4; ++i) {
-      for (int k = i; k < 4; ++k) m.body[i][k] += mu * (jy[i] * jy[k] + jz[i] * jz[k]);
-      m.coupling[a][i][0] = mu * (jy[i] * at.jy[e] + jz[i] * at.jz[e]);
-      m.coupling[a][i][1] = mu * (jy[i] * at.jy[t] + jz[i] * at.jz[t]);
-      out[i] += jy[i] * ay + jz[i] * az;
-    }
-    m.axle[a] = {mu * (at.jy[e] * at.jy[e] + at.jz[e] * at.jz[e]),
-                 mu * (at.jy[e] * at.jy[t] + at.jz[e] * at.jz[t]),
-                 mu * (at.jy[t] * at.jy[t] + at.jz[t] * at.jz[t]) + g.axleInertia[a]};
-    out[e] += at.jy[e] * ay + at.jz[e] * az;
-    out[t] += at.jy[t] * ay + at.jz[t] * az;
+    m.body[0][0] += mu;
+    m.body[0][2] += mu * ry;
+    m.body[1][1] += mu;
+    m.body[1][2] += mu * rz;
+    m.body[1][3] += mu * x;
+    m.body[2][2] += mu * (ry * ry + rz * rz);
+    m.body[2][3] += mu * (rz * x);
+    m.body[3][3] += mu * (x * x);
+    auto& coupling = m.coupling[a];
+    coupling[0] = {mu * sy, mu * ty};
+    coupling[1] = {mu * sz, mu * tz};
+    coupling[2] = {mu * (ry * sy + rz * sz), mu * (ry * ty + rz * tz)};
+    coupling[3] = {mu * (x * sz), mu * (x * tz)};
+    out[cY] += ay;
+    out[cZs] += az;
+    out[cRoll] += ry * ay + rz * az;
+    out[cPitch] += x * az;
+    m.axle[a] = {mu * (sy * sy + sz * sz), mu * (sy * ty + sz * tz),
+                 mu * (ty * ty + tz * tz) + g.axleInertia[a]};
+    out[e] += sy * ay + sz * az;
+    out[t] += ty * ay + tz * az;
   }
 }
 
