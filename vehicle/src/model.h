@@ -99,6 +99,8 @@ struct WheelSlips {
   double front = 0.0, rear = 0.0, relax = 0.0;
 };
 WheelSlips wheelSlips(const Parameters& p, const double* state, double roadWheel);
+// That rate alone, 1/s.
+double relaxationRate(const Parameters& p, const double* state);
 
 // The steering-wheel angle the driver's input gives at `time` (rad), the offset included.
 double driverWheelAt(const Vehicle& v, double time);
@@ -115,6 +117,11 @@ void evaluate(const Vehicle& v, const Geometry& g, const double* state, double t
 // and damping, or gives nothing, wherever the parts are (a step's contacts, stepper.h).
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e, const Engaged& engaged);
+// The same for a car driven by the driver's input (hands on, off the platform) at a state whose
+// wheels' slips at road-wheel angle `roadWheel` (driverWheelAt over the ratio, at `time`) are
+// already known: the additive stepper's stages (stepper.h), which work them out first.
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, const Engaged& engaged, const WheelSlips& slips, double roadWheel);
 
 // ---- Parameters (parameters.cpp) ----
 // A value as the car's messages show it (six significant digits).

@@ -231,8 +231,8 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
       y[k] = x1_[k] + h * sum;
     }
     const double t = std::min(t1_ + additive::kC[i] * h, before);
-    const WheelSlips slips = wheelSlips(v.parameters, y.data(), driverWheelAt(v, t) /
-                                                                    v.parameters.steeringRatio);
+    const double roadWheel = driverWheelAt(v, t) / v.parameters.steeringRatio;
+    const WheelSlips slips = wheelSlips(v.parameters, y.data(), roadWheel);
     const double implicitRate = h * additive::kGamma * slips.relax;
     for (int w = 0; w < 4; ++w) {
       double base = x1_[kFl + w];
@@ -240,7 +240,9 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
       const double wheel = w < 2 ? slips.front : slips.rear;
       y[kFl + w] = (base + implicitRate * wheel) / (1.0 + implicitRate);
     }
-    evaluate(v, g, y.data(), t, trial_, contacts_);
+    // The stage's own slips do not enter its wheels' slips: the evaluation takes them as
+    // worked out here.
+    evaluate(v, g, y.data(), t, trial_, contacts_, slips, roadWheel);
     ++counts_.evaluations;
     split(i, trial_.derivative);
   }
@@ -289,7 +291,7 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     double sum = 0.0;
     double tight = 1.0;
     if (method_ == Method::additive) {
-      const double lags = h * wheelSlips(v.parameters, x1_.data(), 0.0).relax;
+      const double lags = h * relaxationRate(v.parameters, x1_.data());
       tight = lags < kFollowingLags ? kTransitionTolerance : kAdditiveTolerance;
     }
     for (std::size_t i = 0; i < kStateSize; ++i) {
