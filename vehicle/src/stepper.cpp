@@ -34,6 +34,17 @@ constexpr double kTransitionTolerance = 0.3;
 // A step longer than this many of the tyres' lag times takes the lagging slips as following
 // the wheels' own: in its error's tolerance, and in its interpolant (stateAt).
 constexpr double kFollowingLags = 20.0;
+// A step longer than this many lag times takes the lagging slips' error through the implicit
+// part's own (1 - h gamma J)^-1, J the slips' equation's Jacobian (their rate -L on themselves,
+// L times the wheels' slips' on the rest), as stiff codes filter the error of their stiff
+// components: the embedded solution's slips are not stiffly accurate, and their error, O(1)
+// times the wheels' slips' change over the step however well the step follows them, would
+// hold the steps far below what the slips' own error asks. The slips' error is then that of
+// the wheels' slips they follow, and the pair keeps to kFilteredTolerance of the tolerances,
+// where its explicit part's error sets the step (measured on the benchmark's fishhooks at
+// relaxation lengths of 1 to 10 mm, as the shares above).
+constexpr double kFilteredLags = 50.0;
+constexpr double kFilteredTolerance = 0.1;
 double interpolate(const std::array<double, 10>& reach, double angle) {
   const double at = std::clamp((angle / std::numbers::pi - 0.5) * 18.0, 0.0, 9.0);
   const auto i = std::min<std::size_t>(static_cast<std::size_t>(at), 8);
@@ -265,6 +276,23 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
     x[kFl + w] = x1_[kFl + w] + h * step;
     error[kFl + w] = h * (step - low);
   }
+  const Parameters& p = v.parameters;
+  const double lags = h * relaxationRate(p, x1_.data());
+  if (lags >= kFilteredLags) {
+    // Each wheel's slip, delta - atan((v + x r) / u) with x the axle's station, changes by
+    // -(u (dv + x dr) - (v + x r) du) / (u^2 + (v + x r)^2) with the other states' errors (the
+    // road wheels' angle is the driver's, exact).
+    const double r = additive::kGamma * lags, u = x1_[kU];
+    for (int a = 0; a < 2; ++a) {
+      const double station = a == 0 ? p.frontAxle : -p.rearAxle;
+      const double lateral = x1_[kV] + station * x1_[kR];
+      const double wheel = -(u * (error[kV] + station * error[kR]) - lateral * error[kU]) /
+                           (u * u + lateral * lateral);
+      for (int w = 2 * a; w < 2 * a + 2; ++w) {
+        error[kFl + w] = (error[kFl + w] + r * wheel) / (1.0 + r);
+      }
+    }
+  }
   evaluate(v, g, x.data(), std::min(t1_ + h, before), trial_, contacts_);
   ++counts_.evaluations;
   d = trial_.derivative;
@@ -292,7 +320,9 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     double tight = 1.0;
     if (method_ == Method::additive) {
       const double lags = h * relaxationRate(v.parameters, x1_.data());
-      tight = lags < kFollowingLags ? kTransitionTolerance : kAdditiveTolerance;
+      tight = lags < kFollowingLags  ? kTransitionTolerance
+              : lags < kFilteredLags ? kAdditiveTolerance
+                                     : kFilteredTolerance;
     }
     for (std::size_t i = 0; i < kStateSize; ++i) {
       const double scale =
