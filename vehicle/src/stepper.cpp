@@ -62,6 +62,8 @@ constexpr double kKinkMerge = 1e-9;
 constexpr double kKinkStretch = 1.1;
 // A contact's gap is taken as found within this time (s).
 constexpr double kContactResolution = 1e-10;
+// The share of the starting step a step from a contact's change takes.
+constexpr double kContactStart = 0.5;
 
 // The size of each state, for the Rosenbrock stepper's differences.
 constexpr StiffStepper::State kScale = {
@@ -357,7 +359,9 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     rejected_ = false;
     if (const auto change = contactChange(v, g)) {
       // The step ends there, and the next goes on with the contacts as they are, from a step
-      // fit to them.
+      // fit to them: half the starting step the equations' scales give (firstStep), which
+      // overshoots a motion that a contact has just taken up about twice (on the benchmark's
+      // tip-up, 30 of its 32 contacts' first steps were rejected at the whole of it, 2 at half).
       ++counts_.contacts;
       t1_ = *change;
       stateAt(v, t1_, x1_);
@@ -368,7 +372,7 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
       counts_.evaluations += 2;
       d1_ = end_.derivative;
       boundSteps(v, g);
-      next_ = std::min(next_, firstStep(v, g));
+      next_ = std::min(next_, kContactStart * firstStep(v, g));
       return true;
     }
     if (list(engagedBy(end_.gaps)) != list(contacts_)) {
