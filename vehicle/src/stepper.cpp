@@ -237,12 +237,15 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
   };
   split(0, d1_);
   State y;
+  // The sums over the stages run stage by stage over all the states (the same sums, in the
+  // same order, as state by state), which the compiler takes two states at a time.
   for (int i = 1; i < additive::kStages; ++i) {
-    for (std::size_t k = 0; k < kStateSize; ++k) {
-      double sum = 0.0;
-      for (int j = 0; j < i; ++j) sum += additive::kE[i][j] * explicitPart_[j][k];
-      y[k] = x1_[k] + h * sum;
+    State sum{};
+    for (int j = 0; j < i; ++j) {
+      const double a = additive::kE[i][j];
+      for (std::size_t k = 0; k < kStateSize; ++k) sum[k] += a * explicitPart_[j][k];
     }
+    for (std::size_t k = 0; k < kStateSize; ++k) y[k] = x1_[k] + h * sum[k];
     const double t = std::min(t1_ + additive::kC[i] * h, before);
     const double roadWheel = driverWheelAt(v, t) / v.parameters.steeringRatio;
     const WheelSlips slips = wheelSlips(v.parameters, y.data(), roadWheel);
@@ -259,15 +262,17 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
     ++counts_.evaluations;
     split(i, trial_.derivative);
   }
-  for (std::size_t k = 0; k < kStateSize; ++k) {
-    double step = 0.0, low = 0.0;
-    for (int j = 0; j < additive::kStages; ++j) {
-      const double f = explicitPart_[j][k];
-      step += additive::kB[j] * f;
-      low += additive::kEmbedded[j] * f;
+  State step{}, low{};
+  for (int j = 0; j < additive::kStages; ++j) {
+    const double b = additive::kB[j], embedded = additive::kEmbedded[j];
+    for (std::size_t k = 0; k < kStateSize; ++k) {
+      step[k] += b * explicitPart_[j][k];
+      low[k] += embedded * explicitPart_[j][k];
     }
-    x[k] = x1_[k] + h * step;
-    error[k] = h * (step - low);
+  }
+  for (std::size_t k = 0; k < kStateSize; ++k) {
+    x[k] = x1_[k] + h * step[k];
+    error[k] = h * (step[k] - low[k]);
   }
   for (int w = 0; w < 4; ++w) {
     double step = 0.0, low = 0.0;
