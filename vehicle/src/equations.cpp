@@ -156,7 +156,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       const double force =
           -contact.load[w] * (s[kY] + kPlatformDamping * s[kV]) / kPlatformGrip;
       (w < 2 ? front : rear) += force;
-      for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w][k];
+      for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w / 2][k];
     }
   } else {
     const bool instant = p.relaxationLength < kInstantRelaxation;
@@ -183,7 +183,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       }
       (axle == 0 ? front : rear) += lateral;
       // Both tyres of an axle push on the same material point of it.
-      const Vector8& at = contact.lateral[2 * axle];
+      const Vector8& at = contact.lateral[axle];
       double moves = 0.0;  // the contact's lateral velocity
       for (int k = 0; k < kCoordinates; ++k) {
         q[k] += lateral * at[k];

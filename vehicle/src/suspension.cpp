@@ -188,7 +188,8 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, c
     // A lateral force acts on the road under the wheel: on the axle's material point at the
     // road's height, whose lateral move is the centre's and the axle's roll times the
     // centre's height.
-    Vector8 lateral = centre.jy;
+    Vector8& lateral = contact.lateral[a];
+    lateral = centre.jy;
     lateral[th] += centre.z;
     // Vertical: each tyre's deflection is its static one less its contact point's rise, the
     // centre's and the axle's roll times the contact point's lateral arm.
@@ -208,7 +209,6 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, c
       if (gaps) gaps->tyre[w] = pushGap(g.tyreLag, deflection, -rate);
       contact.load[w] = force;
       contact.lift[w] = std::max(0.0, -deflection);
-      contact.lateral[w] = lateral;
       load += force;
       moment += force * arm;
     }
@@ -239,15 +239,15 @@ void inertia(const Geometry& g, const Bodies& b, double gy, double gz, MassMatri
              Vector8& out) {
   // A mass at a point adds m J'J to the mass matrix and m J' (gravity - velocity terms) to Q.
   // The body's centre of gravity moves with y, zs and phi.
-  m = MassMatrix{};
   const Point& body = b.body;
   const double ms = g.sprung;
-  m.body[0][0] = ms;
+  m.body[0] = {ms, 0.0, ms * body.jy[cRoll], 0.0};
   m.body[1][1] = ms;
-  m.body[0][2] = ms * body.jy[cRoll];
   m.body[1][2] = ms * body.jz[cRoll];
+  m.body[1][3] = 0.0;
   m.body[2][2] = ms * (body.jy[cRoll] * body.jy[cRoll] + body.jz[cRoll] * body.jz[cRoll]) +
                  g.bodyInertia;
+  m.body[2][3] = 0.0;
   m.body[3][3] = g.pitchInertia;
   const double fy = ms * (gy - body.by), fz = ms * (gz - body.bz);
   out[cY] += fy;
