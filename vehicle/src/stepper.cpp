@@ -293,8 +293,11 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
     for (int a = 0; a < 2; ++a) {
       const double station = a == 0 ? p.frontAxle : -p.rearAxle;
       const double lateral = x1_[kV] + station * x1_[kR];
-      const double wheel = -(u * (error[kV] + station * error[kR]) - lateral * error[kU]) /
-                           (u * u + lateral * lateral);
+      const double speed2 = u * u + lateral * lateral;  // nil only for a wheel at rest
+      const double wheel =
+          speed2 > 0.0
+              ? -(u * (error[kV] + station * error[kR]) - lateral * error[kU]) / speed2
+              : 0.0;
       for (int w = 2 * a; w < 2 * a + 2; ++w) {
         error[kFl + w] = (error[kFl + w] + r * wheel) / (1.0 + r);
       }
