@@ -104,7 +104,7 @@ std::pair<double, double> gravity(const Vehicle& v, double time) {
 }
 
 void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time, Evaluation& e,
-               bool motion, const Engaged* engaged) {
+               bool motion, const Engaged* engaged, const WheelSlips* known) {
   const Parameters& p = v.parameters;
   const double u = s[kU];
   const Coordinates c = coordinates(s);
@@ -156,11 +156,11 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       const double force =
           -contact.load[w] * (s[kY] + kPlatformDamping * s[kV]) / kPlatformGrip;
       (w < 2 ? front : rear) += force;
-      for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w][k];
+      for (int k = 0; k < kCoordinates; ++k) q[k] += force * contact.lateral[w / 2][k];
     }
   } else {
     const bool instant = p.relaxationLength < kInstantRelaxation;
-    const auto [frontSlip, rearSlip, relax] = wheelSlips(p, s, delta);
+    const auto [frontSlip, rearSlip, relax] = known ? *known : wheelSlips(p, s, delta);
     double sinDelta, cosDelta;
     sinCos(delta, sinDelta, cosDelta);
     for (int axle = 0; axle < 2; ++axle) {
@@ -183,7 +183,7 @@ void nonlinear(const Vehicle& v, const Geometry& g, const double* s, double time
       }
       (axle == 0 ? front : rear) += lateral;
       // Both tyres of an axle push on the same material point of it.
-      const Vector8& at = contact.lateral[2 * axle];
+      const Vector8& at = contact.lateral[axle];
       double moves = 0.0;  // the contact's lateral velocity
       for (int k = 0; k < kCoordinates; ++k) {
         q[k] += lateral * at[k];
@@ -237,8 +237,12 @@ WheelSlips wheelSlips(const Parameters& p, const double* s, double roadWheel) {
   // Driving forwards, the angles' tangents are the lateral over the forward velocity.
   const bool forwards = u > 0.0;
   return {roadWheel - (forwards ? std::atan(front / u) : std::atan2(front, u)),
-          -(forwards ? std::atan(rear / u) : std::atan2(rear, u)),
-          std::max(std::sqrt(u * u + s[kV] * s[kV]), kSlowestRelaxation) / p.relaxationLength};
+          -(forwards ? std::atan(rear / u) : std::atan2(rear, u)), relaxationRate(p, s)};
+}
+
+double relaxationRate(const Parameters& p, const double* s) {
+  const double u = s[kU];
+  return std::max(std::sqrt(u * u + s[kV] * s[kV]), kSlowestRelaxation) / p.relaxationLength;
 }
 
 std::array<double, 2> restoring(const Vehicle& v, const Geometry& g, const double* s,
@@ -312,7 +316,7 @@ void evaluateWith(const Vehicle& v, const Geometry& g, const double* state, doub
   if (v.parameters.model == Model::linear) {
     linear(v.parameters, state, e.roadWheel, e, motion);
   } else {
-    nonlinear(v, g, state, time, e, motion, engaged);
+    nonlinear(v, g, state, time, e, motion, engaged, nullptr);
   }
 }
 
@@ -326,6 +330,14 @@ void evaluate(const Vehicle& v, const Geometry& g, const double* state, double t
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e, const Engaged& engaged) {
   evaluateWith(v, g, state, time, e, true, &engaged);
+}
+
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, const Engaged& engaged, const WheelSlips& slips, double roadWheel) {
+  e.roadWheel = roadWheel;
+  e.driveForce = 0.0;
+  e.steeringTorque = 0.0;
+  nonlinear(v, g, state, time, e, true, &engaged, &slips);
 }
 
 }  // namespace vehicle

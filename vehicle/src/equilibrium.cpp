@@ -60,7 +60,7 @@ X residual(const Parameters& p, const Geometry& g, const LoadCase& k, const X& x
     const double force =
         k.platform ? (total > 0.0 ? -g.mass * k.gy * contact.load[w] / total : 0.0)
                    : 0.5 * k.acceleration * (g.sprungShare[a] + g.unsprung[a]);
-    for (int i = 0; i < kCoordinates; ++i) q[i] += force * contact.lateral[w][i];
+    for (int i = 0; i < kCoordinates; ++i) q[i] += force * contact.lateral[w / 2][i];
   }
   for (int i = 0; i < kCoordinates; ++i) q[i] -= k.acceleration * mass[i][cY];
   if (loads) *loads = contact.load;
@@ -251,7 +251,7 @@ struct Branch {
   }
 };
 
-// Spelt out for compilers without deduction for aggregates (clang before 17, the fuzz build's).
+// Spelt out for the compilers that deduce no aggregate's arguments by themselves.
 template <typename Case>
 Branch(const Parameters&, Geometry, Case, double) -> Branch<Case>;
 

@@ -99,6 +99,8 @@ struct WheelSlips {
   double front = 0.0, rear = 0.0, relax = 0.0;
 };
 WheelSlips wheelSlips(const Parameters& p, const double* state, double roadWheel);
+// That rate alone, 1/s.
+double relaxationRate(const Parameters& p, const double* state);
 
 // The steering-wheel angle the driver's input gives at `time` (rad), the offset included.
 double driverWheelAt(const Vehicle& v, double time);
@@ -115,6 +117,11 @@ void evaluate(const Vehicle& v, const Geometry& g, const double* state, double t
 // and damping, or gives nothing, wherever the parts are (a step's contacts, stepper.h).
 void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
               Evaluation& e, const Engaged& engaged);
+// The same for a car driven by the driver's input (hands on, off the platform) at a state whose
+// wheels' slips at road-wheel angle `roadWheel` (driverWheelAt over the ratio, at `time`) are
+// already known: the additive stepper's stages (stepper.h), which work them out first.
+void evaluate(const Vehicle& v, const Geometry& g, const double* state, double time,
+              Evaluation& e, const Engaged& engaged, const WheelSlips& slips, double roadWheel);
 
 // ---- Parameters (parameters.cpp) ----
 // A value as the car's messages show it (six significant digits).
@@ -228,10 +235,13 @@ struct Bodies {
 Bodies bodies(const Geometry& g, const Coordinates& c);
 
 // Generalised forces, and what the contact shows.
+// tyreContact() sets all of it; a Contact is left as it is made, unset, for it.
 struct Contact {
-  std::array<double, 4> load{};  // N, vertical
-  std::array<double, 4> lift{};  // m, contact point above the road
-  std::array<Vector8, 4> lateral{};  // a lateral force's generalised force per newton
+  std::array<double, 4> load;  // N, vertical
+  std::array<double, 4> lift;  // m, contact point above the road
+  // A lateral force's generalised force per newton, on either tyre of each axle (both push on
+  // the same material point of it).
+  std::array<Vector8, 2> lateral;
 };
 // Which contacts count as engaged, for the static equilibrium's active sets and for a step of
 // the motion: an engaged tyre or stop pushes (or pulls) by its stiffness wherever the parts
@@ -263,10 +273,12 @@ void inertia(const Geometry& g, const Coordinates& c, double gy, double gz,
 // themselves (`body`, its upper triangle), each axle's two (extension, roll) among themselves
 // (`axle`: ss, s th, th th) and with the body's (`coupling`, a row per body coordinate); the
 // two axles do not couple.
+// inertia() sets every entry these name (the body's lower triangle is not read); a MassMatrix
+// is left as it is made, unset, for it.
 struct MassMatrix {
-  std::array<std::array<double, 4>, 4> body{};
-  std::array<std::array<std::array<double, 2>, 4>, 2> coupling{};
-  std::array<std::array<double, 3>, 2> axle{};
+  std::array<std::array<double, 4>, 4> body;
+  std::array<std::array<std::array<double, 2>, 4>, 2> coupling;
+  std::array<std::array<double, 3>, 2> axle;
 };
 void inertia(const Geometry& g, const Bodies& b, double gy, double gz, MassMatrix& mass,
              Vector8& q);

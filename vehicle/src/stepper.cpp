@@ -34,6 +34,17 @@ constexpr double kTransitionTolerance = 0.3;
 // A step longer than this many of the tyres' lag times takes the lagging slips as following
 // the wheels' own: in its error's tolerance, and in its interpolant (stateAt).
 constexpr double kFollowingLags = 20.0;
+// A step longer than this many lag times takes the lagging slips' error through the implicit
+// part's own (1 - h gamma J)^-1, J the slips' equation's Jacobian (their rate -L on themselves,
+// L times the wheels' slips' on the rest), as stiff codes filter the error of their stiff
+// components: the embedded solution's slips are not stiffly accurate, and their error, O(1)
+// times the wheels' slips' change over the step however well the step follows them, would
+// hold the steps far below what the slips' own error asks. The slips' error is then that of
+// the wheels' slips they follow, and the pair keeps to kFilteredTolerance of the tolerances,
+// where its explicit part's error sets the step (measured on the benchmark's fishhooks at
+// relaxation lengths of 1 to 10 mm, as the shares above).
+constexpr double kFilteredLags = 50.0;
+constexpr double kFilteredTolerance = 0.1;
 double interpolate(const std::array<double, 10>& reach, double angle) {
   const double at = std::clamp((angle / std::numbers::pi - 0.5) * 18.0, 0.0, 9.0);
   const auto i = std::min<std::size_t>(static_cast<std::size_t>(at), 8);
@@ -51,6 +62,8 @@ constexpr double kKinkMerge = 1e-9;
 constexpr double kKinkStretch = 1.1;
 // A contact's gap is taken as found within this time (s).
 constexpr double kContactResolution = 1e-10;
+// The share of the starting step a step from a contact's change takes.
+constexpr double kContactStart = 0.5;
 
 // The size of each state, for the Rosenbrock stepper's differences.
 constexpr StiffStepper::State kScale = {
@@ -224,15 +237,18 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
   };
   split(0, d1_);
   State y;
+  // The sums over the stages run stage by stage over all the states (the same sums, in the
+  // same order, as state by state), which the compiler takes two states at a time.
   for (int i = 1; i < additive::kStages; ++i) {
-    for (std::size_t k = 0; k < kStateSize; ++k) {
-      double sum = 0.0;
-      for (int j = 0; j < i; ++j) sum += additive::kE[i][j] * explicitPart_[j][k];
-      y[k] = x1_[k] + h * sum;
+    State sum{};
+    for (int j = 0; j < i; ++j) {
+      const double a = additive::kE[i][j];
+      for (std::size_t k = 0; k < kStateSize; ++k) sum[k] += a * explicitPart_[j][k];
     }
+    for (std::size_t k = 0; k < kStateSize; ++k) y[k] = x1_[k] + h * sum[k];
     const double t = std::min(t1_ + additive::kC[i] * h, before);
-    const WheelSlips slips = wheelSlips(v.parameters, y.data(), driverWheelAt(v, t) /
-                                                                    v.parameters.steeringRatio);
+    const double roadWheel = driverWheelAt(v, t) / v.parameters.steeringRatio;
+    const WheelSlips slips = wheelSlips(v.parameters, y.data(), roadWheel);
     const double implicitRate = h * additive::kGamma * slips.relax;
     for (int w = 0; w < 4; ++w) {
       double base = x1_[kFl + w];
@@ -240,19 +256,23 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
       const double wheel = w < 2 ? slips.front : slips.rear;
       y[kFl + w] = (base + implicitRate * wheel) / (1.0 + implicitRate);
     }
-    evaluate(v, g, y.data(), t, trial_, contacts_);
+    // The stage's own slips do not enter its wheels' slips: the evaluation takes them as
+    // worked out here.
+    evaluate(v, g, y.data(), t, trial_, contacts_, slips, roadWheel);
     ++counts_.evaluations;
     split(i, trial_.derivative);
   }
-  for (std::size_t k = 0; k < kStateSize; ++k) {
-    double step = 0.0, low = 0.0;
-    for (int j = 0; j < additive::kStages; ++j) {
-      const double f = explicitPart_[j][k];
-      step += additive::kB[j] * f;
-      low += additive::kEmbedded[j] * f;
+  State step{}, low{};
+  for (int j = 0; j < additive::kStages; ++j) {
+    const double b = additive::kB[j], embedded = additive::kEmbedded[j];
+    for (std::size_t k = 0; k < kStateSize; ++k) {
+      step[k] += b * explicitPart_[j][k];
+      low[k] += embedded * explicitPart_[j][k];
     }
-    x[k] = x1_[k] + h * step;
-    error[k] = h * (step - low);
+  }
+  for (std::size_t k = 0; k < kStateSize; ++k) {
+    x[k] = x1_[k] + h * step[k];
+    error[k] = h * (step[k] - low[k]);
   }
   for (int w = 0; w < 4; ++w) {
     double step = 0.0, low = 0.0;
@@ -262,6 +282,26 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
     }
     x[kFl + w] = x1_[kFl + w] + h * step;
     error[kFl + w] = h * (step - low);
+  }
+  const Parameters& p = v.parameters;
+  const double lags = h * relaxationRate(p, x1_.data());
+  if (lags >= kFilteredLags) {
+    // Each wheel's slip, delta - atan((v + x r) / u) with x the axle's station, changes by
+    // -(u (dv + x dr) - (v + x r) du) / (u^2 + (v + x r)^2) with the other states' errors (the
+    // road wheels' angle is the driver's, exact).
+    const double r = additive::kGamma * lags, u = x1_[kU];
+    for (int a = 0; a < 2; ++a) {
+      const double station = a == 0 ? p.frontAxle : -p.rearAxle;
+      const double lateral = x1_[kV] + station * x1_[kR];
+      const double speed2 = u * u + lateral * lateral;  // nil only for a wheel at rest
+      const double wheel =
+          speed2 > 0.0
+              ? -(u * (error[kV] + station * error[kR]) - lateral * error[kU]) / speed2
+              : 0.0;
+      for (int w = 2 * a; w < 2 * a + 2; ++w) {
+        error[kFl + w] = (error[kFl + w] + r * wheel) / (1.0 + r);
+      }
+    }
   }
   evaluate(v, g, x.data(), std::min(t1_ + h, before), trial_, contacts_);
   ++counts_.evaluations;
@@ -289,8 +329,10 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     double sum = 0.0;
     double tight = 1.0;
     if (method_ == Method::additive) {
-      const double lags = h * wheelSlips(v.parameters, x1_.data(), 0.0).relax;
-      tight = lags < kFollowingLags ? kTransitionTolerance : kAdditiveTolerance;
+      const double lags = h * relaxationRate(v.parameters, x1_.data());
+      tight = lags < kFollowingLags  ? kTransitionTolerance
+              : lags < kFilteredLags ? kAdditiveTolerance
+                                     : kFilteredTolerance;
     }
     for (std::size_t i = 0; i < kStateSize; ++i) {
       const double scale =
@@ -325,7 +367,9 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     rejected_ = false;
     if (const auto change = contactChange(v, g)) {
       // The step ends there, and the next goes on with the contacts as they are, from a step
-      // fit to them.
+      // fit to them: half the starting step the equations' scales give (firstStep), which
+      // overshoots a motion that a contact has just taken up about twice (on the benchmark's
+      // tip-up, 30 of its 32 contacts' first steps were rejected at the whole of it, 2 at half).
       ++counts_.contacts;
       t1_ = *change;
       stateAt(v, t1_, x1_);
@@ -336,7 +380,7 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
       counts_.evaluations += 2;
       d1_ = end_.derivative;
       boundSteps(v, g);
-      next_ = std::min(next_, firstStep(v, g));
+      next_ = std::min(next_, kContactStart * firstStep(v, g));
       return true;
     }
     if (list(engagedBy(end_.gaps)) != list(contacts_)) {

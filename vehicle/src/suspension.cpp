@@ -68,11 +68,9 @@ Travel travel(const Geometry& g, const Coordinates& c, int a, int side) {
 }  // namespace
 
 void Coordinates::angles() {
-  sinPhi = std::sin(q[cRoll]);
-  cosPhi = std::cos(q[cRoll]);
+  sinCos(q[cRoll], sinPhi, cosPhi);
   for (int a = 0; a < 2; ++a) {
-    sinTh[a] = std::sin(q[rollOf(a)]);
-    cosTh[a] = std::cos(q[rollOf(a)]);
+    sinCos(q[rollOf(a)], sinTh[a], cosTh[a]);
     sinRel[a] = sinPhi * cosTh[a] - cosPhi * sinTh[a];
     cosRel[a] = cosPhi * cosTh[a] + sinPhi * sinTh[a];
   }
@@ -190,7 +188,8 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, c
     // A lateral force acts on the road under the wheel: on the axle's material point at the
     // road's height, whose lateral move is the centre's and the axle's roll times the
     // centre's height.
-    Vector8 lateral = centre.jy;
+    Vector8& lateral = contact.lateral[a];
+    lateral = centre.jy;
     lateral[th] += centre.z;
     // Vertical: each tyre's deflection is its static one less its contact point's rise, the
     // centre's and the axle's roll times the contact point's lateral arm.
@@ -210,7 +209,6 @@ void tyreContact(const Parameters& p, const Geometry& g, const Coordinates& c, c
       if (gaps) gaps->tyre[w] = pushGap(g.tyreLag, deflection, -rate);
       contact.load[w] = force;
       contact.lift[w] = std::max(0.0, -deflection);
-      contact.lateral[w] = lateral;
       load += force;
       moment += force * arm;
     }
@@ -241,39 +239,52 @@ void inertia(const Geometry& g, const Bodies& b, double gy, double gz, MassMatri
              Vector8& out) {
   // A mass at a point adds m J'J to the mass matrix and m J' (gravity - velocity terms) to Q.
   // The body's centre of gravity moves with y, zs and phi.
-  m = MassMatrix{};
   const Point& body = b.body;
   const double ms = g.sprung;
-  m.body[0][0] = ms;
+  m.body[0] = {ms, 0.0, ms * body.jy[cRoll], 0.0};
   m.body[1][1] = ms;
-  m.body[0][2] = ms * body.jy[cRoll];
   m.body[1][2] = ms * body.jz[cRoll];
+  m.body[1][3] = 0.0;
   m.body[2][2] = ms * (body.jy[cRoll] * body.jy[cRoll] + body.jz[cRoll] * body.jz[cRoll]) +
                  g.bodyInertia;
+  m.body[2][3] = 0.0;
   m.body[3][3] = g.pitchInertia;
   const double fy = ms * (gy - body.by), fz = ms * (gz - body.bz);
   out[cY] += fy;
   out[cZs] += fz;
   out[cRoll] += body.jy[cRoll] * fy + body.jz[cRoll] * fz;
-  // Each axle's centre moves with y, zs, phi, pitch and its own extension and roll.
+  // Each axle's centre moves with y, zs, phi, pitch and its own extension and roll: its
+  // Jacobian is jy = (1, 0, ry, 0, sy, ty) and jz = (0, 1, rz, x, sz, tz) over (y, zs, phi,
+  // pitch, extension, roll), and m J'J is written out over the entries that are not nil, in
+  // the order of the sums over all of them (the same values to the bit).
   for (int a = 0; a < 2; ++a) {
     const Point& at = b.axle[a];
     const double mu = g.unsprung[a];
     const int e = extensionOf(a), t = rollOf(a);
-    const double jy[4] = {1.0, 0.0, at.jy[cRoll], 0.0};
-    const double jz[4] = {0.0, 1.0, at.jz[cRoll], at.jz[cPitch]};
+    const double ry = at.jy[cRoll], rz = at.jz[cRoll], x = at.jz[cPitch];
+    const double sy = at.jy[e], sz = at.jz[e], ty = at.jy[t], tz = at.jz[t];
     const double ay = mu * (gy - at.by), az = mu * (gz - at.bz);
-    for (int i = 0; i < 4; ++i) {
-      for (int k = i; k < 4; ++k) m.body[i][k] += mu * (jy[i] * jy[k] + jz[i] * jz[k]);
-      m.coupling[a][i][0] = mu * (jy[i] * at.jy[e] + jz[i] * at.jz[e]);
-      m.coupling[a][i][1] = mu * (jy[i] * at.jy[t] + jz[i] * at.jz[t]);
-      out[i] += jy[i] * ay + jz[i] * az;
-    }
-    m.axle[a] = {mu * (at.jy[e] * at.jy[e] + at.jz[e] * at.jz[e]),
-                 mu * (at.jy[e] * at.jy[t] + at.jz[e] * at.jz[t]),
-                 mu * (at.jy[t] * at.jy[t] + at.jz[t] * at.jz[t]) + g.axleInertia[a]};
-    out[e] += at.jy[e] * ay + at.jz[e] * az;
-    out[t] += at.jy[t] * ay + at.jz[t] * az;
+    m.body[0][0] += mu;
+    m.body[0][2] += mu * ry;
+    m.body[1][1] += mu;
+    m.body[1][2] += mu * rz;
+    m.body[1][3] += mu * x;
+    m.body[2][2] += mu * (ry * ry + rz * rz);
+    m.body[2][3] += mu * (rz * x);
+    m.body[3][3] += mu * (x * x);
+    auto& coupling = m.coupling[a];
+    coupling[0] = {mu * sy, mu * ty};
+    coupling[1] = {mu * sz, mu * tz};
+    coupling[2] = {mu * (ry * sy + rz * sz), mu * (ry * ty + rz * tz)};
+    coupling[3] = {mu * (x * sz), mu * (x * tz)};
+    out[cY] += ay;
+    out[cZs] += az;
+    out[cRoll] += ry * ay + rz * az;
+    out[cPitch] += x * az;
+    m.axle[a] = {mu * (sy * sy + sz * sz), mu * (sy * ty + sz * tz),
+                 mu * (ty * ty + tz * tz) + g.axleInertia[a]};
+    out[e] += sy * ay + sz * az;
+    out[t] += ty * ay + tz * az;
   }
 }
 
