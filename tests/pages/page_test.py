@@ -5,6 +5,7 @@
     page_test.py --tool TOOL --work DIR compare FOLDER FOLDER... -- CHECK_ARGS...
     page_test.py --tool TOOL --work DIR --host HOST batch DECK KEY=V,V... -- CHECK_ARGS...
     page_test.py --tool TOOL --work DIR grid FOLDER... -- CHECK_ARGS...
+    page_test.py --tool TOOL --work DIR --host HOST interrupted DECK -- CHECK_ARGS...
 
 run and compare copy the folders (golden outputs) into DIR first, so that nothing is written
 beside the sources. Without CHECK_ARGS, what the page must say is read from the folders
@@ -13,14 +14,19 @@ new goldens need no change here. batch runs `zelto-host batch` into DIR/study an
 variant, so that the study page has a link to follow and others to make. grid lays out a study
 of two varied keys from the folders given (one variant per folder, two values of the second key
 each) with the richer batch-summary.csv columns (lowest_tip_up_speed_km_h), and a variant that
-did not run. Exits 77 (skipped) without Chromium, as check_page.py does.
+did not run. interrupted runs a copy of a fishhook deck whose first fishhook is one long output
+step, ends it with SIGTERM once it is inside that step, and makes the page of what the run left
+(status 143, the cut simulation marked). Exits 77 (skipped) without Chromium, as check_page.py does.
 """
 import argparse
 import json
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -88,6 +94,68 @@ def fresh(path):
     return path
 
 
+LONG = 100000.0  # s of the car's motion in the first fishhook's one output step
+
+
+def interrupted_run(host, deck, work):
+    """Runs a copy of DECK whose first fishhook simulation is one output step of LONG seconds
+    (every later end moved on by as much), driven at its speed rather than coasting (a coasting
+    car comes to rest within the step, and a car at rest is not integrated), sends SIGTERM once
+    the run is inside that step, and returns the run folder. The run must end with 143."""
+    lines, shift, long_at = open(deck).read().splitlines(), 0.0, None
+    fishhook, start = False, 0.0
+    for i, line in enumerate(lines):
+        if line.startswith("steer fishhook"):
+            fishhook = True
+        if line.strip() == "vehicle drive=coast":
+            lines[i] = "vehicle drive=hold"
+        found = re.match(r"simulate end=(\S+) step=(\S+)$", line)
+        if not found:
+            continue
+        end = float(found.group(1))
+        if fishhook and long_at is None:
+            long_at, shift = start, LONG
+            lines[i] = "simulate end=%.17g step=%.17g" % (end + shift, end + shift - start)
+        elif shift:
+            lines[i] = "simulate end=%.17g step=%s" % (end + shift, found.group(2))
+        start = end
+    if long_at is None:
+        sys.exit("FAIL: %s has no fishhook simulation" % deck)
+    # The deck's folder beside a cars folder, as in the examples (vehicle file=../cars/...).
+    os.makedirs(os.path.join(work, "deck"))
+    copy = os.path.join(work, "deck", "interrupted.deck")
+    with open(copy, "w") as out:
+        out.write("\n".join(lines) + "\n")
+    for name in os.listdir(os.path.dirname(os.path.abspath(deck))):
+        source = os.path.join(os.path.dirname(os.path.abspath(deck)), name)
+        if os.path.isfile(source) and not name.endswith(".deck"):
+            shutil.copy(source, os.path.join(work, "deck"))
+    cars = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(deck))), "cars")
+    if os.path.isdir(cars):
+        shutil.copytree(cars, os.path.join(work, "cars"))
+    folder = os.path.join(work, "run")
+    with open(os.path.join(work, "stdout.txt"), "w") as log:
+        child = subprocess.Popen([host, "run", copy, "--out", folder], stdout=log,
+                                 stderr=subprocess.STDOUT, cwd=work)
+        # The library writes the swept steer's summary to the test data file ("ang average
+        # is ...") just before the fishhooks; a second later the run is inside the long step,
+        # which takes seconds (vehicle.csv is written in blocks, so it shows nothing sooner).
+        table, deadline = os.path.join(folder, "test_data.tdt"), time.monotonic() + 60
+        while time.monotonic() < deadline and child.poll() is None:
+            if os.path.exists(table) and b"ang average is" in open(table, "rb").read():
+                break
+            time.sleep(0.02)
+        time.sleep(1.0)
+        if child.poll() is not None:
+            sys.exit("FAIL: the run ended before it was signalled (status %d)" % child.returncode)
+        child.send_signal(signal.SIGTERM)
+        status = child.wait(timeout=60)
+    shutil.copy(os.path.join(work, "stdout.txt"), os.path.join(folder, "stdout.txt"))
+    if status != 143:
+        sys.exit("FAIL: the run ended with %d after SIGTERM, not 143" % status)
+    return folder
+
+
 def main():
     argv = sys.argv[1:]
     check_args = []
@@ -98,7 +166,7 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--host")
-    parser.add_argument("kind", choices=["run", "compare", "batch", "grid"])
+    parser.add_argument("kind", choices=["run", "compare", "batch", "grid", "interrupted"])
     parser.add_argument("items", nargs="+")
     args = parser.parse_args(argv)
 
@@ -151,6 +219,13 @@ def main():
             words = ("%d of %d variants tip up" % (tipping, total) if tipping
                      else "No variant tips up at any speed run")
             check_args = check_arguments([words], ["variants"], 0)
+    elif args.kind == "interrupted":
+        out = interrupted_run(args.host, args.items[0], work)
+        page = os.path.join(out, "report.html")
+        run([args.tool, "run", out])
+        if not check_args:
+            expect, tables, rear = expectations(out)
+            check_args = check_arguments(expect + ["interrupted at t ="], tables, rear)
     else:
         study = os.path.join(work, "study")
         os.makedirs(study)
