@@ -7,7 +7,10 @@ add_library(zelto_host_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/summary_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_svg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/page_sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_verdict.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_charts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_rear_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_study.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_report.cpp)
 target_include_directories(zelto_host_pages PUBLIC ${CMAKE_CURRENT_LIST_DIR})
