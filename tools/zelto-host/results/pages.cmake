@@ -4,6 +4,10 @@
 # record its car) and Boost's JSON reader.
 add_library(zelto_host_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_csv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_summary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_traces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/summary_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_html.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_svg.cpp
