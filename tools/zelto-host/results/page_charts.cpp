@@ -1,7 +1,5 @@
 // A run page's charts of the time histories in vehicle.csv: the swept steer, the fishhooks'
 // panels, the hands-off runs and the path seen from above, for one car or several side by side.
-#include "page_sections.h"
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <set>
 
 #include "page_html.h"
+#include "page_sections.h"
 #include "page_svg.h"
 
 namespace pages {

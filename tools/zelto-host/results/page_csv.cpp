@@ -1,10 +1,9 @@
 // summary.csv and the other CSV files of the project's own, read as text cells: quoted cells
 // (which may hold commas and line ends), and a last row cut short left out and said.
-#include "page_data.h"
-
 #include <algorithm>
 #include <fstream>
 
+#include "page_data.h"
 #include "page_lines.h"
 
 namespace pages {

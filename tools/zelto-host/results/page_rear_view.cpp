@@ -1,7 +1,5 @@
 // The rear view: the worst run of each speed (or of each car) seen from behind and drawn to
 // scale at its largest roll, with its frames for the script that plays it.
-#include "page_sections.h"
-
 #include <vehicle/parameters.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <tuple>
 
 #include "page_html.h"
+#include "page_sections.h"
 
 namespace pages {
 

@@ -1,12 +1,11 @@
 // A run page's tables (the run, the car, the summary, the tilt table) and its notes on the
 // folder's files: their problems, links to them, and what a run too large to draw shows instead.
-#include "page_sections.h"
-
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include "page_html.h"
+#include "page_sections.h"
 
 namespace pages {
 

@@ -1,13 +1,12 @@
 // vehicle.csv read for the charts: each simulation's time histories, thinned to about as many
 // points as a chart draws, and the path on the ground, from the file or worked out.
-#include "page_data.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "page_data.h"
 #include "page_lines.h"
 
 namespace pages {

@@ -1,10 +1,9 @@
 // The verdict a run page opens with, in words: the protocol's where the run has one (where it
 // tips up, what is missing or cut short), else how the run ended and what its simulations did.
-#include "page_sections.h"
-
 #include <algorithm>
 
 #include "page_html.h"
+#include "page_sections.h"
 
 namespace pages {
 
