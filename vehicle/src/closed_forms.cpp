@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "linear_solve.h"
 #include "model.h"
 
 namespace vehicle {
@@ -67,30 +68,6 @@ Linear linearised(const Parameters& p, const Geometry& g, double gravity,
     }
   }
   return l;
-}
-
-// Solves h x = b by Gaussian elimination with partial pivoting; false when h is singular.
-bool solve(Matrix h, Vector b, Vector& x) {
-  for (int c = 0; c < kN; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < kN; ++r) {
-      if (std::fabs(h[r][c]) > std::fabs(h[pivot][c])) pivot = r;
-    }
-    if (!(std::fabs(h[pivot][c]) > 0.0)) return false;
-    std::swap(h[c], h[pivot]);
-    std::swap(b[c], b[pivot]);
-    for (int r = c + 1; r < kN; ++r) {
-      const double f = h[r][c] / h[c][c];
-      for (int k = c; k < kN; ++k) h[r][k] -= f * h[c][k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (int r = kN - 1; r >= 0; --r) {
-    double s = b[r];
-    for (int k = r + 1; k < kN; ++k) s -= h[r][k] * x[k];
-    x[r] = s / h[r][r];
-  }
-  return true;
 }
 
 // The inner wheel's load change per unit of x: -kt (z + T/2 th).
@@ -192,7 +169,7 @@ double rollGradient(const Parameters& p) {
   const Geometry g = geometry(p);
   const Linear l = linearised(p, g, kGravity, {false, false}, 0.0);
   Vector x{};
-  if (!solve(l.h, l.b, x)) return INFINITY;
+  if (!solveLinear(l.h, l.b, x)) return INFINITY;
   return x[xRoll];
 }
 
@@ -210,7 +187,7 @@ double linearLiftThreshold(const Parameters& p, double gravity) {
   // On all four wheels: the inner wheel of each axle unloads in proportion to A.
   Linear l = linearised(p, g, gravity, {false, false}, 0.0);
   Vector x{};
-  if (!solve(l.h, l.b, x)) return 0.0;
+  if (!solveLinear(l.h, l.b, x)) return 0.0;
   std::array<double, 2> at{};
   for (int a = 0; a < 2; ++a) {
     const double rate = innerLoad(p, g, a, x);
@@ -226,7 +203,7 @@ double linearLiftThreshold(const Parameters& p, double gravity) {
   l = linearised(p, g, gravity, lifted, a1);
   Vector dx{};
   const double left = 0.5 * g.axleLoad[second] + a1 * innerLoad(p, g, second, x);
-  if (!solve(l.h, l.b, dx)) return a1 / gravity;
+  if (!solveLinear(l.h, l.b, dx)) return a1 / gravity;
   const double rate = innerLoad(p, g, second, dx);
   if (!(rate < 0.0)) return a1 / gravity;
   return (a1 + left / -rate) / gravity;

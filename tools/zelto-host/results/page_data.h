@@ -2,7 +2,8 @@
 // car when recorded), summary.csv and vehicle.csv (columns found by their header names, so a
 // column added or moved later does not change what is read), and the closing line of stdout.txt.
 // Nothing here fails a page: a file that is missing or cannot be read is kept as a problem that
-// the page shows, and the page draws what the other files give.
+// the page shows, and the page draws what the other files give. Read in page_summary.cpp,
+// page_csv.cpp, page_traces.cpp and page_data.cpp (the folder whole).
 #pragma once
 
 #include <array>

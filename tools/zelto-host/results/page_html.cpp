@@ -53,6 +53,10 @@ std::string shortNumber(double value) {
   return std::string(buf, end);
 }
 
+std::string speedText(double kmPerHour) {
+  return shortNumber(std::round(kmPerHour * 10) / 10) + " km/h";
+}
+
 namespace {
 
 // System fonts only: nothing is fetched. Colours: ink #1d2430, rule #d5dae1, accent #24598f.

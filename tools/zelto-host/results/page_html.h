@@ -18,6 +18,8 @@ std::string escape(std::string_view text);
 std::string fixed(double value, int decimals);
 // A number as short as it reads exactly at up to 6 significant digits ("0.55", "60000", "1e-05").
 std::string shortNumber(double value);
+// A speed to a tenth of a km/h, as short as it reads: "56 km/h", "72.5 km/h".
+std::string speedText(double kmPerHour);
 
 // The start of a page up to and including <body>: the title, the content policy, the styles.
 std::string pageHead(std::string_view title);

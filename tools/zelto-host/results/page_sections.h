@@ -1,7 +1,8 @@
 // The parts a run page is made of, shared with the comparison page: the verdict, the run's and
 // the car's tables, the summary table and the charts. A chart takes one or more cars (run
 // folders): for one car each run has its own colour, for several each car has one; left-first
-// runs are solid, right-first ones dashed, everywhere.
+// runs are solid, right-first ones dashed, everywhere. Made in page_verdict.cpp, page_tables.cpp,
+// page_charts.cpp and page_rear_view.cpp.
 #pragma once
 
 #include <string>

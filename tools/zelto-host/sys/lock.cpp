@@ -60,17 +60,31 @@ long holderId(Read read) {
   return 0;
 }
 
+#if defined(_WIN32)
+using Handle = HANDLE;
+#else
+using Handle = int;
+#endif
+
+// What one try at the lock file came to: the lock taken (the file open and locked, its process
+// id written), no lock needed (a folder this process may not write), the lock held by another
+// process, the file removed under this one by a holder that let go (to be tried again), or a
+// failure with the system's reason.
+struct Try {
+  enum Outcome { taken, notNeeded, held, removed, failed };
+  Outcome outcome;
+  Handle handle{};    // taken
+  long holder = 0;    // held: the holder's process id, 0 when it gives none
+  std::string why{};  // failed
+};
+
+// One try, as the platform takes its lock (below).
+Try tryLock(const fs::path& file);
+
 }  // namespace
 
-Folder::Folder(Folder&& other) noexcept : file_(std::move(other.file_)) {
-  other.file_.clear();
-#if defined(_WIN32)
-  handle_ = other.handle_;
-  other.handle_ = nullptr;
-#else
-  fd_ = other.fd_;
-  other.fd_ = -1;
-#endif
+Folder::Folder(Folder&& other) noexcept {
+  *this = std::move(other);
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
@@ -165,67 +179,57 @@ void removeHeld(HANDLE held, const fs::path& file) {
   CloseHandle(h);
 }
 
-}  // namespace
-
-std::optional<std::string> Folder::take(const fs::path& folder, const std::string& what) {
-  release();
-  // Absolute: the run works in its folder, and the lock must still be found on the way out.
-  std::error_code ec;
-  const fs::path file = fs::absolute(folder, ec) / kFileName;
-  auto cannot = [&](const std::string& why) {
-    return "cannot lock the " + what + " " + folder.string() + ": " + file.string() + ": " + why;
-  };
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    // Shared for deleting too: the holder removes the file while others may have it open, as on
-    // POSIX.
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      // A file its holder has just removed stays, refusing every open, until the last process
-      // that had it open lets it go: a moment.
-      if (code == ERROR_ACCESS_DENIED && removalPending()) {
-        Sleep(1);
-        continue;
-      }
-      // A folder this process may not write needs no lock: no run of it can write there either.
-      if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return std::nullopt;
-      return cannot(systemReason(code));
+Try tryLock(const fs::path& file) {
+  // Shared for deleting too: the holder removes the file while others may have it open, as on
+  // POSIX.
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A file its holder has just removed stays, refusing every open, until the last process
+    // that had it open lets it go: a moment.
+    if (code == ERROR_ACCESS_DENIED && removalPending()) {
+      Sleep(1);
+      return {.outcome = Try::removed};
     }
-    OVERLAPPED range = lockedRange();
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
-      const DWORD code = GetLastError();
-      if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-        CloseHandle(h);
-        return cannot(systemReason(code));
-      }
-      const long pid = holderId([h] { return readAll(h); });
-      CloseHandle(h);
-      return inUse(folder, what, pid);
+    // A folder this process may not write needs no lock: no run of it can write there either.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
+      return {.outcome = Try::notNeeded};
     }
-    // Removed by the holder that let go while this process had it open: a new one is made.
-    if (deletePending(h)) {
-      CloseHandle(h);
-      continue;
-    }
-    const std::string text = idText();
-    DWORD n = 0;
-    OVERLAPPED at{};
-    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &at) || n != text.size() ||
-        SetFilePointer(h, static_cast<LONG>(n), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-        !SetEndOfFile(h)) {
-      const DWORD code = GetLastError();
-      removeHeld(h, file);
-      CloseHandle(h);
-      return cannot(systemReason(code));
-    }
-    file_ = file;
-    handle_ = h;
-    return std::nullopt;
+    return {.outcome = Try::failed, .why = systemReason(code)};
   }
-  return inUse(folder, what, 0);
+  OVERLAPPED range = lockedRange();
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
+      CloseHandle(h);
+      return {.outcome = Try::failed, .why = systemReason(code)};
+    }
+    const long pid = holderId([h] { return readAll(h); });
+    CloseHandle(h);
+    return {.outcome = Try::held, .holder = pid};
+  }
+  // Removed by the holder that let go while this process had it open: a new one is made.
+  if (deletePending(h)) {
+    CloseHandle(h);
+    return {.outcome = Try::removed};
+  }
+  const std::string text = idText();
+  DWORD n = 0;
+  OVERLAPPED at{};
+  if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &at) || n != text.size() ||
+      SetFilePointer(h, static_cast<LONG>(n), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !SetEndOfFile(h)) {
+    const DWORD code = GetLastError();
+    removeHeld(h, file);
+    CloseHandle(h);
+    return {.outcome = Try::failed, .why = systemReason(code)};
+  }
+  return {.outcome = Try::taken, .handle = h};
 }
+
+}  // namespace
 
 void Folder::release() {
   if (handle_ != nullptr) {
@@ -258,73 +262,61 @@ bool writeId(int fd) {
          ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
-}  // namespace
-
-std::optional<std::string> Folder::take(const fs::path& folder, const std::string& what) {
-  release();
-  // Absolute: the run works in its folder, and the lock must still be found on the way out.
-  std::error_code ec;
-  const fs::path file = fs::absolute(folder, ec) / kFileName;
-  auto cannot = [&](const std::string& why) {
-    return "cannot lock the " + what + " " + folder.string() + ": " + file.string() + ": " + why;
-  };
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    // Never through a symbolic link (the id is written into the file), never blocking on a FIFO.
-    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    bool writable = true;
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-      // A lock file another user left in a folder this process may write is locked as it is.
-      const int denied = errno;
-      writable = false;
-      fd = open(file.c_str(), O_RDONLY | kFlags);
-      if (fd < 0) errno = denied;
-    }
-    if (fd < 0) {
-      // A folder this process may not write needs no lock: no run of it can write there either,
-      // and its first file reports why.
-      if (errno == EACCES || errno == EPERM || errno == EROFS) return std::nullopt;
-      if (errno == ELOOP) return cannot("it is a symbolic link");
-      return cannot(output::reason(errno));
-    }
-    struct stat held {};
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      close(fd);
-      return cannot("it is not a regular file");
-    }
-    int locked;
-    do {
-      locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      const int code = errno;
-      if (code != EWOULDBLOCK) {
-        close(fd);
-        return cannot(output::reason(code));
-      }
-      const long pid = holderId([fd] { return readAll(fd); });
-      close(fd);
-      return inUse(folder, what, pid);
-    }
-    // The holder that let go just before removed the file this process had opened: another
-    // process may already hold a new one under the name.
-    struct stat named {};
-    if (lstat(file.c_str(), &named) != 0 || !sameFile(held, named)) {
-      close(fd);
-      continue;
-    }
-    if (writable && !writeId(fd)) {
-      const int code = errno;
-      unlink(file.c_str());
-      close(fd);
-      return cannot(output::reason(code));
-    }
-    file_ = file;
-    fd_ = fd;
-    return std::nullopt;
+Try tryLock(const fs::path& file) {
+  // Never through a symbolic link (the id is written into the file), never blocking on a FIFO.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  bool writable = true;
+  int fd = open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    // A lock file another user left in a folder this process may write is locked as it is.
+    const int denied = errno;
+    writable = false;
+    fd = open(file.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) errno = denied;
   }
-  return inUse(folder, what, 0);
+  if (fd < 0) {
+    // A folder this process may not write needs no lock: no run of it can write there either,
+    // and its first file reports why.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return {.outcome = Try::notNeeded};
+    if (errno == ELOOP) return {.outcome = Try::failed, .why = "it is a symbolic link"};
+    return {.outcome = Try::failed, .why = output::reason(errno)};
+  }
+  struct stat held {};
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    close(fd);
+    return {.outcome = Try::failed, .why = "it is not a regular file"};
+  }
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int code = errno;
+    if (code != EWOULDBLOCK) {
+      close(fd);
+      return {.outcome = Try::failed, .why = output::reason(code)};
+    }
+    const long pid = holderId([fd] { return readAll(fd); });
+    close(fd);
+    return {.outcome = Try::held, .holder = pid};
+  }
+  // The holder that let go just before removed the file this process had opened: another
+  // process may already hold a new one under the name.
+  struct stat named {};
+  if (lstat(file.c_str(), &named) != 0 || !sameFile(held, named)) {
+    close(fd);
+    return {.outcome = Try::removed};
+  }
+  if (writable && !writeId(fd)) {
+    const int code = errno;
+    unlink(file.c_str());
+    close(fd);
+    return {.outcome = Try::failed, .why = output::reason(code)};
+  }
+  return {.outcome = Try::taken, .handle = fd};
 }
+
+}  // namespace
 
 void Folder::release() {
   if (fd_ >= 0) {
@@ -341,5 +333,35 @@ void Folder::release() {
 }
 
 #endif
+
+std::optional<std::string> Folder::take(const fs::path& folder, const std::string& what) {
+  release();
+  // Absolute: the run works in its folder, and the lock must still be found on the way out.
+  std::error_code ec;
+  const fs::path file = fs::absolute(folder, ec) / kFileName;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const Try t = tryLock(file);
+    switch (t.outcome) {
+      case Try::taken:
+        file_ = file;
+#if defined(_WIN32)
+        handle_ = t.handle;
+#else
+        fd_ = t.handle;
+#endif
+        return std::nullopt;
+      case Try::notNeeded:
+        return std::nullopt;
+      case Try::held:
+        return inUse(folder, what, t.holder);
+      case Try::failed:
+        return "cannot lock the " + what + " " + folder.string() + ": " + file.string() + ": " +
+               t.why;
+      case Try::removed:
+        break;
+    }
+  }
+  return inUse(folder, what, 0);
+}
 
 }  // namespace lock
