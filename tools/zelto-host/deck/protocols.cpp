@@ -1,6 +1,7 @@
 #include "deck/protocols.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -41,6 +42,30 @@ std::vector<std::string_view> items(std::string_view text) {
     if (stop == std::string_view::npos) stop = text.size();
     out.push_back(text.substr(start, stop - start));
     start = stop + 1;
+  }
+  return out;
+}
+
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// Settings that are one number each, read in turn, each within its range; the first that is
+// not stops the reading with its reason.
+struct Range {
+  std::string_view name;
+  double low, high;
+  std::string_view unit;
+};
+
+template <std::size_t N>
+std::optional<std::array<double, N>> numbers(const Values& v, const Range (&ranges)[N],
+                                             std::string& reason) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const Range& r = ranges[i];
+    const std::optional<double> got =
+        number(r.name, v.find(r.name)->second, r.low, r.high, r.unit, reason);
+    if (!got) return std::nullopt;
+    out[i] = *got;
   }
   return out;
 }
@@ -126,7 +151,6 @@ constexpr Protocol kProtocols[] = {
     {"tilt-table", "the tilt-table test", kTilt},
 };
 
-using Values = std::map<std::string, std::string, std::less<>>;
 
 // The opening comment: what the deck runs, its settings, where its car comes from.
 std::string header(const Protocol& p, const Values& v, std::string_view what) {
@@ -225,16 +249,15 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
   if (!speeds) return std::nullopt;
   const auto dirs = directions(v.at("directions"), reason);
   if (!dirs) return std::nullopt;
-  const auto scale = number("scale", v.at("scale"), 0.1, 100, "-", reason);
-  if (!scale) return std::nullopt;
-  const auto time = number("sweep-time", v.at("sweep-time"), 1, 60, "s", reason);
-  if (!time) return std::nullopt;
+  const auto got = numbers(v, {{"scale", 0.1, 100, "-"}, {"sweep-time", 1, 60, "s"}}, reason);
+  if (!got) return std::nullopt;
+  const auto [scale, time] = *got;
   std::string dirsText;
   for (int d : *dirs) dirsText += std::string(dirsText.empty() ? "" : ",") + word(d);
   const Values shown = {{"speeds", list(*speeds)},
                         {"directions", dirsText},
-                        {"scale", n(*scale)},
-                        {"sweep-time", n(*time)}};
+                        {"scale", n(scale)},
+                        {"sweep-time", n(time)}};
 
   Lines add{header(p, shown,
                    "! The fishhook protocol, as zelto-host new fishhook-protocol writes it: the "
@@ -245,14 +268,14 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
                    "has fallen to\n"
                    "! 1.5 deg/s.\n")};
   add.text += "!\n" + std::string(kCar) + std::string(kMarkers);
-  double now = sweptSteer(add, {80, 13.5, *time});
+  double now = sweptSteer(add, {80, 13.5, time});
   const double first = speeds->front(), last = speeds->back();
   const double increment = speeds->size() > 1 ? (*speeds)[1] - first : 0.0;
   // Request 40's elements after the velocity and direction.
   const std::string rest = " 12 " + n(increment) + " " + n(first) + " " +
-                           std::to_string(dirs->front()) + " " + n(last) + " " + n(*scale) + " 2";
+                           std::to_string(dirs->front()) + " " + n(last) + " " + n(scale) + " 2";
   add();
-  add("! The fishhooks: " + n(*scale) +
+  add("! The fishhooks: " + n(scale) +
       " times the angle at 0.3 g, at 720 deg/s. Request 40: velocity, direction");
   add("! (1 left first, 2 right first), STRING of the file, speed increment, initial velocity,");
   add("! fishhook direction, final velocity, multiplier, file switch. The car's speed is the");
@@ -273,26 +296,25 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
       add("request 40 1154 " + n(speed) + " " + std::to_string(d) + rest);
       add("vehicle speed=" + n(speed));
       add("settle");
-      add("steer fishhook array=777 scale=" + n(*scale) +
+      add("steer fishhook array=777 scale=" + n(scale) +
           " rate=720 dwell=roll-rate hold=3 direction=" + word(d));
       add("simulate end=" + n(now) + " step=0.1");
     }
   }
   add();
   add("! Direction and scale record; it closes the table");
-  add("control 1159 12 " + std::to_string(dirs->front()) + " " + n(*scale) + " " + n(first) + " " +
+  add("control 1159 12 " + std::to_string(dirs->front()) + " " + n(scale) + " " + n(first) + " " +
       n(last) + " " + std::to_string(dirs->size()) + " 2");
   return add.text;
 }
 
 std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, std::string& reason) {
-  const auto speed = number("speed", v.at("speed"), 1, 300, "km/h", reason);
-  if (!speed) return std::nullopt;
-  const auto rate = number("rate", v.at("rate"), 0.5, 100, "deg/s", reason);
-  if (!rate) return std::nullopt;
-  const auto time = number("time", v.at("time"), 1, 60, "s", reason);
-  if (!time) return std::nullopt;
-  const Values shown = {{"speed", n(*speed)}, {"rate", n(*rate)}, {"time", n(*time)}};
+  const auto got =
+      numbers(v, {{"speed", 1, 300, "km/h"}, {"rate", 0.5, 100, "deg/s"}, {"time", 1, 60, "s"}},
+              reason);
+  if (!got) return std::nullopt;
+  const auto [speed, rate, time] = *got;
+  const Values shown = {{"speed", n(speed)}, {"rate", n(rate)}, {"time", n(time)}};
   Lines add{header(
       p, shown,
       "! The swept steer, as zelto-host new swept-steer writes it: the wheel turns clockwise, "
@@ -303,18 +325,16 @@ std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, st
       "! table. The library needs a lateral acceleration above 0.375 g on each side: zelto-host\n"
       "! check says how long the car takes to reach it.\n")};
   add.text += "!\n" + std::string(kCar) + std::string(kMarkers);
-  sweptSteer(add, {*speed, *rate, *time});
+  sweptSteer(add, {speed, rate, time});
   return add.text;
 }
 
 std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::string& reason) {
-  const auto speed = number("speed", v.at("speed"), 1, 300, "km/h", reason);
-  if (!speed) return std::nullopt;
-  const auto crown = number("crown", v.at("crown"), -10, 10, "%", reason);
-  if (!crown) return std::nullopt;
-  const auto time = number("time", v.at("time"), 2, 60, "s", reason);
-  if (!time) return std::nullopt;
-  const Values shown = {{"speed", n(*speed)}, {"crown", n(*crown)}, {"time", n(*time)}};
+  const auto got =
+      numbers(v, {{"speed", 1, 300, "km/h"}, {"crown", -10, 10, "%"}, {"time", 2, 60, "s"}}, reason);
+  if (!got) return std::nullopt;
+  const auto [speed, crown, time] = *got;
+  const Values shown = {{"speed", n(speed)}, {"crown", n(crown)}, {"time", n(time)}};
   Lines add{header(
       p, shown,
       "! The hands-off test, as zelto-host new hands-off writes it: the car runs straight on a\n"
@@ -327,28 +347,29 @@ std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::str
       "! wheel held straight: the summary's drift shows what the trim did.\n")};
   add.text += "!\n" + std::string(kCar);
   add();
-  add("vehicle speed=" + n(*speed) + " crown=" + n(*crown));
+  add("vehicle speed=" + n(speed) + " crown=" + n(crown));
   add("answer AZ 1 2 vehicle");
   add();
-  add("! Run 1: hands off for " + n(*time) + " s");
+  add("! Run 1: hands off for " + n(time) + " s");
   add("steer hands-off");
   add("request 50 1163 1 2");
-  add("simulate end=" + n(*time) + " step=0.05");
+  add("simulate end=" + n(time) + " step=0.05");
   add("control 1167");
   add("deactivate request 50");
   add();
   add("! Run 2: straight running again, the wheel held straight plus the offset from ARRAY 1531");
   add("settle");
   add("steer none");
-  add("simulate end=" + n(2 * *time) + " step=0.05");
+  add("simulate end=" + n(2 * time) + " step=0.05");
   return add.text;
 }
 
 std::optional<std::string> tiltTable(const Protocol& p, const Values& v, std::string& reason) {
-  const auto rate = number("rate", v.at("rate"), 0.05, 5, "deg/s", reason);
-  if (!rate) return std::nullopt;
+  const auto got = numbers(v, {{"rate", 0.05, 5, "deg/s"}}, reason);
+  if (!got) return std::nullopt;
+  const auto [rate] = *got;
   Lines add{header(
-      p, {{"rate", n(*rate)}},
+      p, {{"rate", n(rate)}},
       "! The tilt table, as zelto-host new tilt-table writes it: the car at rest on a platform\n"
       "! whose tilt, left side up, rises until both uphill wheels have left it; the platform is\n"
       "! then held there to see whether the car comes back onto its wheels or rolls over.\n"
@@ -356,7 +377,7 @@ std::optional<std::string> tiltTable(const Protocol& p, const Values& v, std::st
       "! threshold of its suspension, and writes them to summary.json.\n")};
   add.text += "!\n" + std::string(kCar);
   add();
-  add("tilt rate=" + n(*rate));
+  add("tilt rate=" + n(rate));
   return add.text;
 }
 
