@@ -278,7 +278,7 @@ TEST(Verdict, SaysTheProtocolsVerdictOrHowTheRunEnded) {
                    verdict(speedRuns(56, verdictCell(true), verdictCell(false)), "56.000",
                            ", \"state\": \"incomplete\", \"missing\": [\"64 km/h left first\"]")),
        "", "incomplete", "Incomplete protocol: tips up from 56 km/h among the runs made",
-       "Not run: 64 km/h left first"},
+       "Without an answer: 64 km/h left first"},
       {"no protocol", summaryJson({simulation(1, 80, "ramp", "left")}, "null"),
        "run completed at t = 4", "plain", "Run completed at t = 4", ""},
       {"signal, no protocol",

@@ -117,7 +117,7 @@ VerdictText verdictText(const RunFolder& run) {
                                      " among the runs made"
                                : "Incomplete protocol: no verdict";
       if (!cutCells.empty()) detail.push_back("cut short: " + joinWords(cutCells));
-      if (!gaps.empty()) detail.push_back("not run: " + joinWords(gaps));
+      if (!gaps.empty()) detail.push_back("without an answer: " + joinWords(gaps));
       if (!cut.empty()) detail.push_back(joinWords(cut));
       if (s.state && cutState(*s.state)) detail.push_back("the run " + *s.state);
     } else if (v.lowestTipUp) {
