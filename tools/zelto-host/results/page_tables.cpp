@@ -109,24 +109,32 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
   if (c.rows.empty()) {
     return "<p class=\"note\">summary.csv holds no simulation: the deck ran none.</p>\n";
   }
-  auto plain = [](const char* name) {
-    return [name](const Csv& t, std::size_t r) { return t.cell(r, t.column(name)); };
+  // A column shown as it is, under a header of its own.
+  auto plain = [](const char* header, const char* name, bool numeric) {
+    return Shown{header, [name](const Csv& t, std::size_t r) { return t.cell(r, t.column(name)); },
+                 numeric, {name}};
+  };
+  // An event: "yes" with its time (and side or wheel), or "no".
+  auto event = [](const char* header, const char* flag, const char* what, const char* time) {
+    std::vector<std::string> uses{flag};
+    if (what) uses.emplace_back(what);
+    uses.emplace_back(time);
+    return Shown{header,
+                 [=](const Csv& t, std::size_t r) { return yesAt(t, r, flag, what, time); }, false,
+                 uses};
   };
   std::vector<Shown> shown = {
-      {"sim", plain("simulation"), true, {"simulation"}},
-      {"speed km/h", plain("speed_km_h"), true, {"speed_km_h"}},
-      {"steer", plain("steer"), false, {"steer"}},
-      {"direction", plain("direction"), false, {"direction"}},
-      {"state", plain("state"), false, {"state"}},
-      {"interrupted at s", plain("interrupted_at_s"), true, {"interrupted_at_s"}},
-      {"cut short", plain("cut_short"), false, {"cut_short"}},
-      {"peak lateral acc. g",
-       plain("peak_lateral_acceleration_g"),
-       true,
-       {"peak_lateral_acceleration_g"}},
-      {"peak roll deg", plain("peak_roll_deg"), true, {"peak_roll_deg"}},
-      {"peak yaw rate deg/s", plain("peak_yaw_rate_deg_s"), true, {"peak_yaw_rate_deg_s"}},
-      {"peak sideslip deg", plain("peak_sideslip_deg"), true, {"peak_sideslip_deg"}},
+      plain("sim", "simulation", true),
+      plain("speed km/h", "speed_km_h", true),
+      plain("steer", "steer", false),
+      plain("direction", "direction", false),
+      plain("state", "state", false),
+      plain("interrupted at s", "interrupted_at_s", true),
+      plain("cut short", "cut_short", false),
+      plain("peak lateral acc. g", "peak_lateral_acceleration_g", true),
+      plain("peak roll deg", "peak_roll_deg", true),
+      plain("peak yaw rate deg/s", "peak_yaw_rate_deg_s", true),
+      plain("peak sideslip deg", "peak_sideslip_deg", true),
       {"largest lift mm",
        [](const Csv& t, std::size_t r) {
          double best = -1;
@@ -142,36 +150,16 @@ std::string summaryTable(const RunFolder& run, const std::string& id) {
        true,
        {"max_lift_front_left_mm", "max_lift_front_right_mm", "max_lift_rear_left_mm",
         "max_lift_rear_right_mm"}},
-      {"first wheel lift",
-       [](const Csv& t, std::size_t r) {
-         return yesAt(t, r, "wheel_lift", "lift_wheel", "lift_time_s");
-       },
-       false,
-       {"wheel_lift", "lift_wheel", "lift_time_s"}},
-      {"two-wheel lift",
-       [](const Csv& t, std::size_t r) {
-         return yesAt(t, r, "two_wheel_lift", "two_wheel_lift_side", "two_wheel_lift_time_s");
-       },
-       false,
-       {"two_wheel_lift", "two_wheel_lift_side", "two_wheel_lift_time_s"}},
-      {"rollover",
-       [](const Csv& t, std::size_t r) {
-         return yesAt(t, r, "rolled_over", nullptr, "rolled_over_time_s");
-       },
-       false,
-       {"rolled_over", "rolled_over_time_s"}},
-      {"spin-out",
-       [](const Csv& t, std::size_t r) {
-         return yesAt(t, r, "spun_out", nullptr, "spun_out_time_s");
-       },
-       false,
-       {"spun_out", "spun_out_time_s"}},
-      {"start speed km/h", plain("start_speed_km_h"), true, {"start_speed_km_h"}},
-      {"end speed km/h", plain("end_speed_km_h"), true, {"end_speed_km_h"}},
-      {"settled wheel deg", plain("settled_wheel_deg"), true, {"settled_wheel_deg"}},
-      {"settle time s", plain("settle_time_s"), true, {"settle_time_s"}},
-      {"drift at 100 m m", plain("drift_100m_m"), true, {"drift_100m_m"}},
-      {"drift at end m", plain("drift_end_m"), true, {"drift_end_m"}},
+      event("first wheel lift", "wheel_lift", "lift_wheel", "lift_time_s"),
+      event("two-wheel lift", "two_wheel_lift", "two_wheel_lift_side", "two_wheel_lift_time_s"),
+      event("rollover", "rolled_over", nullptr, "rolled_over_time_s"),
+      event("spin-out", "spun_out", nullptr, "spun_out_time_s"),
+      plain("start speed km/h", "start_speed_km_h", true),
+      plain("end speed km/h", "end_speed_km_h", true),
+      plain("settled wheel deg", "settled_wheel_deg", true),
+      plain("settle time s", "settle_time_s", true),
+      plain("drift at 100 m m", "drift_100m_m", true),
+      plain("drift at end m", "drift_end_m", true),
   };
   std::set<std::string> known;
   for (const Shown& s : shown) known.insert(s.uses.begin(), s.uses.end());
