@@ -125,10 +125,10 @@ std::string rearView(const Car& car, const Trace& tr, const std::string& id,
   std::string data = "{\"k\":" + fixed(k, 5) + ",\"cx\":" + n1(cx) + ",\"cy\":" + n1(cy) +
                      ",\"hx\":" + n1(half) + ",\"gy\":" + n1(ground) +
                      ",\"tr\":" + fixed(g.track, 4) + ",\"t\":[";
-  for (std::size_t f = 0; f < frames.size(); ++f)
-    data += (f ? "," : "") + fixed(timeAt(frames[f]), 3);
-  data += "],\"roll\":[";
   // Appended: GCC 12 at -O3 reports a false -Wrestrict for a literal joined to a std::string.
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    data.append(f ? "," : "").append(fixed(timeAt(frames[f]), 3));
+  data += "],\"roll\":[";
   for (std::size_t f = 0; f < frames.size(); ++f)
     data.append(f ? "," : "").append(fixed(rollAt(frames[f]), 2));
   data += "],\"lift\":[";
