@@ -224,7 +224,7 @@ void Stepper::dormandPrince(const Vehicle& v, const Geometry& g, double h, doubl
 }
 
 void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double before, State& x,
-                       State& d, State& error) {
+                       State& error) {
   // Each stage: the states but the lagging slips explicitly from the stages before; the slips
   // by the implicit part, which is linear in them, s = (base + h gamma L alpha) / (1 + h gamma
   // L), with the rate L and the wheels' slips alpha of the stage's other states.
@@ -303,9 +303,6 @@ void Stepper::additive(const Vehicle& v, const Geometry& g, double h, double bef
       }
     }
   }
-  evaluate(v, g, x.data(), std::min(t1_ + h, before), trial_, contacts_);
-  ++counts_.evaluations;
-  d = trial_.derivative;
 }
 
 bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest) {
@@ -321,7 +318,7 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
     const double before =
         lands && kink->jump ? std::nextafter(kink->time, -INFINITY) : INFINITY;
     if (method_ == Method::additive) {
-      additive(v, g, h, before, x, d, error);
+      additive(v, g, h, before, x, error);
     } else {
       dormandPrince(v, g, h, before, x, d, error);
     }
@@ -351,6 +348,13 @@ bool Stepper::explicitStep(const Vehicle& v, const Geometry& g, double smallest)
       continue;
     }
     ++counts_.steps;
+    if (method_ == Method::additive) {
+      // The pair's error needs no evaluation at the step's end (its stages are all inside the
+      // step): it is made once the step is taken, not for a step rejected.
+      evaluate(v, g, x.data(), std::min(t1_ + h, before), trial_, contacts_);
+      ++counts_.evaluations;
+      d = trial_.derivative;
+    }
     const double end = lands ? kink->time : t1_ + h;
     dense_ = {t1_, end, x1_, d1_, x, d};
     t1_ = end;

@@ -70,12 +70,13 @@ class Stepper {
 
  private:
   bool explicitStep(const Vehicle& v, const Geometry& g, double smallest);
-  // One try of each explicit method from (x1, d1) over h: the new state and derivative (trial_
-  // holds the evaluation there) and the error estimate.
+  // One try of each explicit method from (x1, d1) over h: the new state and the error
+  // estimate; Dormand-Prince's also the derivative there (trial_ holds the evaluation), which
+  // the additive pair leaves to the step once it is accepted.
   void dormandPrince(const Vehicle& v, const Geometry& g, double h, double before, State& x,
                      State& d, State& error);
   void additive(const Vehicle& v, const Geometry& g, double h, double before, State& x,
-                State& d, State& error);
+                State& error);
   // Where in the last step a contact first came on or went off, if one did.
   std::optional<double> contactChange(const Vehicle& v, const Geometry& g);
   // The longest explicit step the car's modes let stay stable, with the contacts as held.
