@@ -48,8 +48,8 @@ std::vector<std::string_view> items(std::string_view text) {
 
 using Values = std::map<std::string, std::string, std::less<>>;
 
-// Settings that are one number each, read in turn, each within its range; the first that is
-// not stops the reading with its reason.
+// Settings that are one number each, read in turn, each within its range, and added to `shown`
+// as the deck's comment gives them; the first that is not stops the reading with its reason.
 struct Range {
   std::string_view name;
   double low, high;
@@ -58,7 +58,7 @@ struct Range {
 
 template <std::size_t N>
 std::optional<std::array<double, N>> numbers(const Values& v, const Range (&ranges)[N],
-                                             std::string& reason) {
+                                             Values& shown, std::string& reason) {
   std::array<double, N> out{};
   for (std::size_t i = 0; i < N; ++i) {
     const Range& r = ranges[i];
@@ -66,6 +66,7 @@ std::optional<std::array<double, N>> numbers(const Values& v, const Range (&rang
         number(r.name, v.find(r.name)->second, r.low, r.high, r.unit, reason);
     if (!got) return std::nullopt;
     out[i] = *got;
+    shown[std::string(r.name)] = text::shortest(*got);
   }
   return out;
 }
@@ -249,15 +250,15 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
   if (!speeds) return std::nullopt;
   const auto dirs = directions(v.at("directions"), reason);
   if (!dirs) return std::nullopt;
-  const auto got = numbers(v, {{"scale", 0.1, 100, "-"}, {"sweep-time", 1, 60, "s"}}, reason);
+  Values shown;
+  const auto got =
+      numbers(v, {{"scale", 0.1, 100, "-"}, {"sweep-time", 1, 60, "s"}}, shown, reason);
   if (!got) return std::nullopt;
   const auto [scale, time] = *got;
   std::string dirsText;
   for (int d : *dirs) dirsText += std::string(dirsText.empty() ? "" : ",") + word(d);
-  const Values shown = {{"speeds", list(*speeds)},
-                        {"directions", dirsText},
-                        {"scale", n(scale)},
-                        {"sweep-time", n(time)}};
+  shown["speeds"] = list(*speeds);
+  shown["directions"] = dirsText;
 
   Lines add{header(p, shown,
                    "! The fishhook protocol, as zelto-host new fishhook-protocol writes it: the "
@@ -309,12 +310,12 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
 }
 
 std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, std::string& reason) {
+  Values shown;
   const auto got =
       numbers(v, {{"speed", 1, 300, "km/h"}, {"rate", 0.5, 100, "deg/s"}, {"time", 1, 60, "s"}},
-              reason);
+              shown, reason);
   if (!got) return std::nullopt;
   const auto [speed, rate, time] = *got;
-  const Values shown = {{"speed", n(speed)}, {"rate", n(rate)}, {"time", n(time)}};
   Lines add{header(
       p, shown,
       "! The swept steer, as zelto-host new swept-steer writes it: the wheel turns clockwise, "
@@ -330,11 +331,12 @@ std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, st
 }
 
 std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::string& reason) {
+  Values shown;
   const auto got =
-      numbers(v, {{"speed", 1, 300, "km/h"}, {"crown", -10, 10, "%"}, {"time", 2, 60, "s"}}, reason);
+      numbers(v, {{"speed", 1, 300, "km/h"}, {"crown", -10, 10, "%"}, {"time", 2, 60, "s"}}, shown,
+              reason);
   if (!got) return std::nullopt;
   const auto [speed, crown, time] = *got;
-  const Values shown = {{"speed", n(speed)}, {"crown", n(crown)}, {"time", n(time)}};
   Lines add{header(
       p, shown,
       "! The hands-off test, as zelto-host new hands-off writes it: the car runs straight on a\n"
@@ -365,11 +367,12 @@ std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::str
 }
 
 std::optional<std::string> tiltTable(const Protocol& p, const Values& v, std::string& reason) {
-  const auto got = numbers(v, {{"rate", 0.05, 5, "deg/s"}}, reason);
+  Values shown;
+  const auto got = numbers(v, {{"rate", 0.05, 5, "deg/s"}}, shown, reason);
   if (!got) return std::nullopt;
   const auto [rate] = *got;
   Lines add{header(
-      p, {{"rate", n(rate)}},
+      p, shown,
       "! The tilt table, as zelto-host new tilt-table writes it: the car at rest on a platform\n"
       "! whose tilt, left side up, rises until both uphill wheels have left it; the platform is\n"
       "! then held there to see whether the car comes back onto its wheels or rolls over.\n"
