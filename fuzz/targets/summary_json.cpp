@@ -21,22 +21,6 @@ namespace {
 namespace pt = boost::property_tree;
 using pages::SimulationObject;
 
-SimulationObject fromTree(const pt::ptree& node) {
-  SimulationObject out;
-  for (const auto& [key, child] : node) {
-    SimulationObject::Member m;
-    m.key = key;
-    if (child.empty()) {
-      m.value = child.data();
-    } else {
-      m.array = true;
-      for (const auto& [_, item] : child) m.items.push_back(item.data());
-    }
-    out.members.push_back(std::move(m));
-  }
-  return out;
-}
-
 bool same(const SimulationObject& a, const SimulationObject& b) {
   if (a.members.size() != b.members.size()) return false;
   for (std::size_t i = 0; i < a.members.size(); ++i) {
@@ -120,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed && !e) {
     std::vector<SimulationObject> expected;
     if (const auto s = whole.get_child_optional("simulations")) {
-      for (const auto& [_, child] : *s) expected.push_back(fromTree(child));
+      for (const auto& [_, child] : *s) expected.push_back(pages::simulationOf(child));
     }
     FUZZ_CHECK(sims.size() == expected.size());
     for (std::size_t i = 0; i < sims.size(); ++i) FUZZ_CHECK(same(sims[i], expected[i]));

@@ -253,8 +253,9 @@ struct Depth {
   }
 };
 
-// A simulation of a tree, as one of a line.
-SimulationObject fromTree(const pt::ptree& node) {
+}  // namespace
+
+SimulationObject simulationOf(const pt::ptree& node) {
   SimulationObject out;
   for (const auto& [key, child] : node) {
     SimulationObject::Member m;
@@ -269,8 +270,6 @@ SimulationObject fromTree(const pt::ptree& node) {
   }
   return out;
 }
-
-}  // namespace
 
 std::optional<std::string> readSummaryText(
     std::FILE* in, const std::string& name,
@@ -332,7 +331,7 @@ std::optional<std::string> readSummaryJson(
   }
   // A file laid out otherwise holds its simulations still.
   if (auto sims = rest.get_child_optional("simulations")) {
-    for (const auto& [_, s] : *sims) each(fromTree(s));
+    for (const auto& [_, s] : *sims) each(simulationOf(s));
     sims->clear();
   }
   return std::nullopt;

@@ -38,6 +38,9 @@ struct SimulationObject {
   bool yes(std::string_view key) const;                          // the value is true
 };
 
+// A simulation of a tree (a file read whole), as one of a line.
+SimulationObject simulationOf(const boost::property_tree::ptree& node);
+
 // A simulation's object as summary.json writes it, one flat object of strings, numbers, true,
 // false, null and arrays of those; false when `text` is no such object.
 bool readObject(std::string_view text, SimulationObject& out);
