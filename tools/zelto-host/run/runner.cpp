@@ -113,12 +113,9 @@ Outcome run(const deck::Deck& deck, const library::Library& lib, const Options& 
       }
       ++ran;
       error = execute(s, st);
-      // A signal that came while the library ran a control ends the run there as interrupted,
-      // whatever the library made of the read it cut short (a report of no values, a stop).
-      if (!s.interruptedAt && interrupt::requested() &&
-          std::holds_alternative<deck::ControlStatement>(st.body)) {
-        s.interruptedAt = hostsim::time();
-      }
+      // A signal that came while the statement ran ends the run there as interrupted, whatever
+      // the library made of a read it cut short (a report of no values, a stop).
+      if (!s.interruptedAt && interrupt::requested()) s.interruptedAt = hostsim::time();
       if (error || s.writeError || output::logError() || s.interruptedAt) break;
       if (s.stop) {
         stopLine = st.line;
