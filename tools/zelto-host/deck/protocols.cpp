@@ -57,8 +57,8 @@ struct Range {
 };
 
 template <std::size_t N>
-std::optional<std::array<double, N>> numbers(const Values& v, const Range (&ranges)[N],
-                                             Values& shown, std::string& reason) {
+std::optional<std::array<double, N>> numberSettings(const Values& v, const Range (&ranges)[N],
+                                                    Values& shown, std::string& reason) {
   std::array<double, N> out{};
   for (std::size_t i = 0; i < N; ++i) {
     const Range& r = ranges[i];
@@ -151,7 +151,6 @@ constexpr Protocol kProtocols[] = {
     {"hands-off", "the hands-off test and a run with the trim it gives", kHandsOff},
     {"tilt-table", "the tilt-table test", kTilt},
 };
-
 
 // The opening comment: what the deck runs, its settings, where its car comes from.
 std::string header(const Protocol& p, const Values& v, std::string_view what) {
@@ -252,7 +251,7 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
   if (!dirs) return std::nullopt;
   Values shown;
   const auto got =
-      numbers(v, {{"scale", 0.1, 100, "-"}, {"sweep-time", 1, 60, "s"}}, shown, reason);
+      numberSettings(v, {{"scale", 0.1, 100, "-"}, {"sweep-time", 1, 60, "s"}}, shown, reason);
   if (!got) return std::nullopt;
   const auto [scale, time] = *got;
   std::string dirsText;
@@ -311,9 +310,9 @@ std::optional<std::string> fishhookProtocol(const Protocol& p, const Values& v,
 
 std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, std::string& reason) {
   Values shown;
-  const auto got =
-      numbers(v, {{"speed", 1, 300, "km/h"}, {"rate", 0.5, 100, "deg/s"}, {"time", 1, 60, "s"}},
-              shown, reason);
+  const auto got = numberSettings(
+      v, {{"speed", 1, 300, "km/h"}, {"rate", 0.5, 100, "deg/s"}, {"time", 1, 60, "s"}}, shown,
+      reason);
   if (!got) return std::nullopt;
   const auto [speed, rate, time] = *got;
   Lines add{header(
@@ -332,9 +331,8 @@ std::optional<std::string> sweptSteerOnly(const Protocol& p, const Values& v, st
 
 std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::string& reason) {
   Values shown;
-  const auto got =
-      numbers(v, {{"speed", 1, 300, "km/h"}, {"crown", -10, 10, "%"}, {"time", 2, 60, "s"}}, shown,
-              reason);
+  const auto got = numberSettings(
+      v, {{"speed", 1, 300, "km/h"}, {"crown", -10, 10, "%"}, {"time", 2, 60, "s"}}, shown, reason);
   if (!got) return std::nullopt;
   const auto [speed, crown, time] = *got;
   Lines add{header(
@@ -368,7 +366,7 @@ std::optional<std::string> handsOff(const Protocol& p, const Values& v, std::str
 
 std::optional<std::string> tiltTable(const Protocol& p, const Values& v, std::string& reason) {
   Values shown;
-  const auto got = numbers(v, {{"rate", 0.05, 5, "deg/s"}}, shown, reason);
+  const auto got = numberSettings(v, {{"rate", 0.05, 5, "deg/s"}}, shown, reason);
   if (!got) return std::nullopt;
   const auto [rate] = *got;
   Lines add{header(
